@@ -1,0 +1,29 @@
+// Turns terminal input (bytes, library-decoded keys) and the time into DOS
+// keys. Pure: fed from outside, so a lone Esc or an Alt pair is testable
+// without sleeping.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// How long an Esc waits for the rest of a sequence before it counts alone.
+inline constexpr int EscWaitMs = 50;
+
+struct KeyDecoder {
+  std::string pending;          // bytes of an unfinished sequence
+  std::int64_t pendingSince = 0;
+};
+
+// Feeds one Byte or Named event that arrived at nowMs; appends finished keys.
+void DecoderFeed(KeyDecoder& d, const InputEvent& ev, std::int64_t nowMs, std::vector<DosKey>& out);
+// No input came: an unfinished sequence whose time is up is flushed as keys.
+void DecoderTick(KeyDecoder& d, std::int64_t nowMs, std::vector<DosKey>& out);
+// Milliseconds until DecoderTick is due; -1 when nothing is pending.
+int DecoderDeadline(const KeyDecoder& d, std::int64_t nowMs);
+
+}  // namespace platform
