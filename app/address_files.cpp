@@ -1,0 +1,108 @@
+#include "app/address_files.h"
+
+#include "app/notice.h"
+#include "picker/picker.h"
+#include "platform/console.h"
+#include "platform/cursor.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/windows.h"
+
+namespace app {
+
+namespace {
+
+using namespace platform::colour;
+
+// AcceptEmpty, BlankZero, EraseOnFirstKey: a full name does not move on.
+inline constexpr std::uint16_t SaveNameOptions = 11;
+
+Line Padded(std::string_view text) {
+  Line line;
+  line.Set(platform::AlignLeft(text, static_cast<int>(Line::Capacity), ' '));
+  return line;
+}
+
+Line& LabelLine(int i) { return Label().LabelText[static_cast<std::size_t>(i)]; }
+
+platform::CountedString<8> AskSaveName() {
+  forms::FormEngine& engine = Forms();
+  platform::CountedString<8> name;
+  platform::OpenWindow(20, 13, 60, 17, Yellow, Black, 1);
+  forms::Create_Fields(engine, 1);
+  forms::Set_Field_Options(engine, SaveNameOptions);
+  platform::SetTextBackground(Black);
+  platform::SetTextColour(Yellow);
+  platform::MoveCursor(22, 15);
+  platform::ConsoleWrite("Enter Name To Save :");
+  // Up and Previous stay in the field; Enter, Tab and Down leave the form.
+  forms::Add_Field(engine, 1, 1, 0, 1, 0, 43, 15);
+  forms::Bind_String(engine, 1, name, "!!!!!!!!.ADD");
+  forms::Run_Form(engine, 1);
+  forms::Dispose_fields(engine);
+  platform::CloseWindow();
+  return name;
+}
+
+// The file replaces an older one only once it is whole.
+bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
+  platform::DosFile file;
+  platform::AssignFile(file, fileName);
+  platform::CreateFile(file, AddressRecordSize);
+  if (platform::LastIoError() != 0) return false;
+  platform::WriteRecord(file, &record);
+  const bool written = platform::LastIoError() == 0;
+  if (written) platform::CloseFile(file);
+  // A failed write is not closed: the platform abandons the replacement.
+  return written && platform::LastIoError() == 0;
+}
+
+}  // namespace
+
+AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
+                                std::string_view city) {
+  return {Padded(name), Padded(street), Padded(city)};
+}
+
+void SaveAddress() {
+  LabelState& s = Label();
+  s.ListingKey = 0;
+  s.Address = MakeAddressRecord(LabelLine(NameLine).Text(), LabelLine(StreetLine).Text(),
+                                LabelLine(CityLine).Text());
+  const platform::CountedString<8> name = AskSaveName();
+  if (name.Empty()) return;
+  if (!WriteAddressFile(name.Text() + ".add", s.Address)) ShowNotice("Address Not Saved");
+}
+
+void LoadAddress() {
+  LabelState& s = Label();
+  s.ListingKey = 0;
+  const std::string fileName = picker::PickFile("*.add", s.PickResultCode);
+  if (fileName.empty()) {
+    ShowNotice("File Not Found");
+    return;
+  }
+  platform::DosFile file;
+  platform::AssignFile(file, fileName);
+  platform::OpenFileForReading(file, AddressRecordSize);
+  if (platform::LastIoError() != 0) {
+    ShowNotice("File Not Found");
+    return;
+  }
+  AddressRecord record;
+  platform::ReadRecord(file, &record);
+  const bool whole = platform::LastIoError() == 0;
+  platform::CloseFile(file);
+  platform::LastIoError();
+  // Half a record would give lines that were never saved together.
+  if (!whole) {
+    ShowNotice("Not An Address File");
+    return;
+  }
+  s.Address = record;
+  LabelLine(NameLine).Set(record.Name.Text());
+  LabelLine(StreetLine).Set(record.Street.Text());
+  LabelLine(CityLine).Set(record.City.Text());
+}
+
+}  // namespace app

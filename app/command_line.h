@@ -1,0 +1,28 @@
+// The command line: it sets up the platform only (printer target, drives,
+// mouse, bell, display, heap); the label program itself reads no options.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/settings.h"
+
+namespace app {
+
+enum class StartAction { Run, Help, Version, Error };
+
+struct CommandLine {
+  StartAction action = StartAction::Run;
+  platform::Settings settings;
+  std::string error;  // one line, for StartAction::Error
+};
+
+// args without the program name. Pure: touches neither the terminal nor the
+// file system.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+std::string UsageText();
+inline constexpr std::string_view VersionText = "Tessivo 1.0";
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#include "app/label_cycle.h"
+
+#include "app/about_screen.h"
+#include "app/entry_form.h"
+#include "app/label_printing.h"
+#include "app/label_state.h"
+#include "app/notice.h"
+#include "forms/form_engine.h"
+#include "platform/console.h"
+#include "platform/cursor.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+
+namespace app {
+
+namespace {
+
+using namespace platform::colour;
+
+// Ctrl and the minus key at the picture listing.
+inline constexpr std::uint8_t ListingQuitKey = 31;
+
+// The first missing entry, or null when the form gave all three.
+const char* MissingEntry() {
+  const LabelState& s = Label();
+  if (s.LibraryName.Empty()) return "You Must Enter A Library Name";
+  if (s.PictureNumber == 0) return "You Must Enter A Graphic Number";
+  if (s.LabelCount == 0) return "You Must Enter Number Of Labels";
+  return nullptr;
+}
+
+}  // namespace
+
+void PrepareApplication() {
+  platform::ClearScreen();
+  platform::CursorOff();
+  platform::SetCapsLock(false);
+  platform::SetNumLock(false);
+  ResetLabelState();
+  // Only table 1 is used; the engine keeps two as it always has.
+  forms::Create_Tables(Forms(), 2);
+  platform::SetTextBackground(Black);
+  platform::ClearScreen();
+}
+
+void StartApplication() {
+  PrepareApplication();
+  ShowAboutScreen();
+}
+
+bool RunLabelCycle() {
+  platform::ClearScreen();
+  platform::SetTextColour(Yellow);
+  ResetCycleState();
+  platform::FillArea(1, 1, 80, 25, Black, Blue, 177);
+  platform::OpenWindow(6, 3, 74, 5, Yellow, Blue, 1);
+  platform::PutTextCentred(4, Yellow, Blue, "*****   Tessivo V1  *****");
+
+  RunEntryForm();
+
+  bool printed = false;
+  if (const char* missing = MissingEntry()) {
+    ShowNotice(missing);
+  } else {
+    printed = RunPrintJob();
+  }
+  platform::CloseWindow();
+  return printed;
+}
+
+void RunMainLoop() {
+  for (;;) {
+    const bool printed = RunLabelCycle();
+    // The screen is left as it is, so the last one stays in the terminal.
+    if (!printed && Label().ListingKey == ListingQuitKey) platform::EndProgram(0);
+  }
+}
+
+}  // namespace app

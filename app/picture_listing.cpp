@@ -1,0 +1,98 @@
+#include "app/picture_listing.h"
+
+#include <string>
+
+#include "app/label_state.h"
+#include "app/notice.h"
+#include "platform/console.h"
+#include "platform/cursor.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "platform/windows.h"
+
+namespace app {
+
+namespace {
+
+using namespace platform::colour;
+
+inline constexpr int NameBytes = 16;
+inline constexpr int ListLeft = 30, ListRight = 50, ListTop = 6, ListBottom = 21;
+// Not 240: the first pause falls one byte short of the 15th line's end.
+inline constexpr int BytesPerPause = 239;
+
+struct Listing {
+  int lineNumber = 1;
+  int row = ListTop;
+  int onLine = 0;
+  int sincePause = 0;
+};
+
+void WriteLinePrefix(int lineNumber) {
+  platform::ConsoleWrite(" " + platform::IntToText(lineNumber) + "-");
+}
+
+void StartNextLine(Listing& l) {
+  if (++l.row > ListBottom) {
+    platform::ScrollArea(0, ListLeft, ListTop, ListRight, ListBottom);
+    l.row = ListBottom;
+  }
+  ++l.lineNumber;
+  platform::MoveCursor(ListLeft, l.row);
+  WriteLinePrefix(l.lineNumber);
+  l.onLine = 0;
+}
+
+// False when the user ended the listing with Esc at a pause.
+bool ShowNames(platform::DosFile* index) {
+  Listing l;
+  std::uint8_t byte = 0;
+  while (index != nullptr && !platform::AtEndOfFile(*index)) {
+    platform::ReadRecord(*index, &byte);
+    if (platform::LastIoError() != 0) break;  // a read error ends it like the end of the file
+    if (l.onLine == NameBytes) StartNextLine(l);
+    platform::ConsoleWrite(std::string(1, static_cast<char>(byte)));
+    ++l.onLine;
+    if (++l.sincePause == BytesPerPause) {
+      Label().ListingKey = ReadPromptKey();
+      if (Label().ListingKey == platform::keys::Esc) return false;
+      l.sincePause = 0;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ListPictureNames() {
+  platform::CursorLine();
+  platform::SetTextBackground(Black);
+  platform::SetTextColour(Yellow);
+
+  // An empty name lists like an empty file.
+  platform::DosFile index;
+  const bool named = !Label().LibraryName.Empty();
+  if (named) {
+    platform::AssignFile(index, Label().LibraryName.Text());
+    platform::OpenFileForReading(index, 1);
+    if (platform::LastIoError() != 0) return;
+  }
+
+  platform::MoveCursor(ListLeft, ListTop);
+  platform::OpenWindow(29, 5, 51, 22, Yellow, Black, 2);
+  WriteLinePrefix(1);
+  platform::CursorOff();
+
+  const bool toEnd = ShowNames(named ? &index : nullptr);
+  if (named) platform::CloseFile(index);
+  if (toEnd) {
+    platform::OpenWindow(21, 22, 59, 24, Yellow, Blue, 1);
+    platform::PutTextCentred(23, Black, Brown, " Press Any Key When Ready......");
+    Label().ListingKey = ReadPromptKey();
+    platform::CloseWindow();
+  }
+  platform::CloseWindow();
+}
+
+}  // namespace app
