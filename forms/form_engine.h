@@ -193,9 +193,10 @@ FieldTable* ActiveTable(FormEngine& engine);
 FieldRecord* FieldAt(FormEngine& engine, int id);
 
 // The message of a fatal error; codes outside the table give "Aborting".
-std::string FormErrorMessage(int code, long number);
+// Error 2 shows number as the bytes available and required as the bytes needed.
+std::string FormErrorMessage(int code, long number, long required = 0);
 // Writes the message at row 12 in black on light grey, waits until a key is
 // waiting (leaving it unread), ends the program with exit code 10.
-[[noreturn]] void Fatal_Form_Error(int code, long number);
+[[noreturn]] void Fatal_Form_Error(int code, long number = 0, long required = 0);
 
 }  // namespace forms

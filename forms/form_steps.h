@@ -52,10 +52,15 @@ void Apply_Refresh(FormEngine& engine, RefreshCode refresh);
 void Enter_Field(FormEngine& engine, int id);
 void Move_To_Field(FormEngine& engine, int target);
 void Handle_Key(FormEngine& engine);
+// The engine's own action for a key (typing, editing, moves, Esc, Alt-E, Ins);
+// any other key beeps.
+void Carry_Out_Key(FormEngine& engine, platform::KeyCode key);
 void Type_Character(FormEngine& engine, char typed);
 void Erase_All(FormEngine& engine);
 
 // The active table, ending the program with error 14 when none exists.
 FieldTable& RequireTable(FormEngine& engine);
+// A field of the active table, or the fatal errors 14, 3 and 4 of the field-ID check.
+FieldRecord& RequireField(FormEngine& engine, int id);
 
 }  // namespace forms
