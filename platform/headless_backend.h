@@ -68,6 +68,7 @@ class HeadlessBackend : public Backend {
   CursorShape shape_ = CursorShape::Line;
   std::vector<ToneRecord> tones_;
   std::size_t cellsWritten_ = 0;
+  std::size_t idlePolls_ = 0;  // polls in a row that found nothing
 };
 
 // Sets the platform up over a headless backend for one test and shuts it

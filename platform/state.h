@@ -60,6 +60,7 @@ struct PlatformState {
   int mouseX = 40, mouseY = 13;         // pointer reference (screen centre)
   int mouseDx = 0, mouseDy = 0;         // motion since the last GetKey
   bool mouseLeft = false, mouseRight = false;
+  bool mouseLeftPressed = false, mouseRightPressed = false;  // presses GetKey has not returned
   bool capsLock = false, numLock = false;
 
   // Speaker.

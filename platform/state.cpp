@@ -1,0 +1,41 @@
+#include "platform/state.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+PlatformState& Storage() {
+  static PlatformState state;
+  return state;
+}
+}  // namespace
+
+PlatformState& State() { return Storage(); }
+
+void InitPlatform(const Settings& settings, std::unique_ptr<Backend> backend, bool headless) {
+  if (PlatformReady()) throw std::logic_error("InitPlatform: the platform is already running");
+  if (!backend) throw std::logic_error("InitPlatform: no backend");
+  PlatformState& s = Storage();
+  // Every service starts from its power-on state, also after an earlier session.
+  s = PlatformState{};
+  s.settings = settings;
+  s.backend = std::move(backend);
+  s.headless = headless;
+  s.heap.arena.assign(settings.heapBytes, std::byte{0});
+  InitDos(s.dos, s.settings);
+}
+
+void ShutdownPlatform() {
+  PlatformState& s = Storage();
+  if (!s.backend) return;
+  ShutdownDos(s.dos);
+  s.backend->Restore();
+  s.backend.reset();
+  s.windows.clear();
+  s.heap = HeapState{};
+}
+
+bool PlatformReady() { return Storage().backend != nullptr; }
+
+}  // namespace platform
