@@ -1,0 +1,120 @@
+#include "tools/preview/contact_sheet.h"
+
+#include <cmath>
+
+#include "tools/preview/drawing.h"
+
+namespace preview {
+namespace {
+
+constexpr Rgb kFrame{0.80, 0.80, 0.80};
+constexpr Rgb kFaintInk{0.70, 0.70, 0.72};
+constexpr Rgb kWarning{0.80, 0.10, 0.10};
+constexpr double kNumberCell = 0.1;   // 10 characters per inch
+constexpr double kNameCell = 0.058;   // 16 characters fit a cell
+constexpr double kMarkCell = 0.07;
+// The picture as the printer prints it: 88 columns at 120 per inch, 52 rows
+// of needles at 72 per inch.
+constexpr double kPrintedWidth = kPictureWidth / 120.0;
+constexpr double kPrintedHeight = kPictureHeight / 72.0;
+constexpr double kPictureTop = 0.2;
+
+std::vector<Position> PictureDots(const std::vector<std::uint8_t>& record) {
+  std::vector<Position> dots;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      if (PictureDot(record, x, y)) dots.push_back({x * kUnitsPerInchX / 120, y * kNeedlePitchY});
+    }
+  }
+  return dots;
+}
+
+std::string MarkFor(PictureState state) {
+  switch (state) {
+    case PictureState::Good: return "";
+    case PictureState::Damaged: return "DAMAGED";
+    case PictureState::Short: return "SHORT";
+    case PictureState::Missing: return "NO PICTURE";
+  }
+  return "";
+}
+
+double CentredText(double left, double width, std::size_t chars, double cell) {
+  return left + (width - static_cast<double>(chars) * cell) / 2;
+}
+
+void DrawCell(cairo_t* cr, const SheetCell& cell) {
+  cairo_set_source_rgb(cr, kFrame.r, kFrame.g, kFrame.b);
+  cairo_set_line_width(cr, 1.0 / 144);
+  cairo_rectangle(cr, cell.x, cell.y, kCellWidth, kCellHeight);
+  cairo_stroke(cr);
+
+  DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.numberText.size(), kNumberCell),
+                cell.y + 0.04, cell.numberText, kNumberCell, kInk);
+
+  const double px = cell.x + (kCellWidth - kPrintedWidth) / 2;
+  const double py = cell.y + kPictureTop;
+  const Picture& pic = *cell.picture;
+  if (!pic.record.empty()) {
+    const auto dots = PictureDots(pic.record);
+    DrawDots(cr, dots, px, py, kDotDiameterInches,
+             pic.state == PictureState::Good ? kInk : kFaintInk);
+  }
+  if (!cell.markText.empty()) {
+    cairo_set_source_rgb(cr, kWarning.r, kWarning.g, kWarning.b);
+    cairo_set_line_width(cr, 1.0 / 72);
+    cairo_move_to(cr, px, py);
+    cairo_line_to(cr, px + kPrintedWidth, py + kPrintedHeight);
+    cairo_move_to(cr, px + kPrintedWidth, py);
+    cairo_line_to(cr, px, py + kPrintedHeight);
+    cairo_stroke(cr);
+    DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.markText.size(), kMarkCell),
+                  py + kPrintedHeight / 2 - 0.04, cell.markText, kMarkCell, kWarning);
+  }
+
+  DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.nameText.size(), kNameCell),
+                py + kPrintedHeight + 0.08, cell.nameText, kNameCell, kInk);
+}
+
+}  // namespace
+
+std::string PrintableName(const std::string& name) {
+  std::string text = name;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b > 0x7E) c = '?';
+  }
+  return text;
+}
+
+SheetPlan PlanSheet(const Library& library) {
+  SheetPlan plan;
+  const std::size_t count = library.pictures.size();
+  const std::size_t rows = (count + kSheetColumns - 1) / kSheetColumns;
+  plan.page.widthInches = 2 * kSheetMargin + kSheetColumns * kCellWidth;
+  plan.page.heightInches =
+      2 * kSheetMargin + kTitleHeight + static_cast<double>(std::max<std::size_t>(rows, 1)) * kCellHeight;
+  plan.title = PrintableName(library.indexPath.filename().string()) + "  " + std::to_string(count) +
+               (count == 1 ? " picture" : " pictures");
+  for (std::size_t i = 0; i < count; ++i) {
+    const Picture& pic = library.pictures[i];
+    SheetCell cell;
+    cell.x = kSheetMargin + static_cast<double>(i % kSheetColumns) * kCellWidth;
+    cell.y = kSheetMargin + kTitleHeight + static_cast<double>(i / kSheetColumns) * kCellHeight;
+    cell.numberText = std::to_string(pic.number);
+    cell.nameText = pic.hasName ? PrintableName(pic.name) : "(no name)";
+    cell.markText = MarkFor(pic.state);
+    cell.picture = &pic;
+    plan.cells.push_back(std::move(cell));
+  }
+  return plan;
+}
+
+void DrawSheet(cairo_t* cr, const SheetPlan& plan) {
+  FillBackground(cr, plan.page, kPaper);
+  DrawDraftText(cr, kSheetMargin, kSheetMargin, plan.title, kNumberCell, kInk);
+  for (const SheetCell& cell : plan.cells) DrawCell(cr, cell);
+}
+
+}  // namespace preview

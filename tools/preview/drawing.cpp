@@ -1,0 +1,90 @@
+#include "tools/preview/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tools/preview/draft_font.h"
+
+namespace preview {
+namespace {
+
+constexpr Rgb kInchLine{0.55, 0.70, 0.90};
+// Dots per path: one fill for many dots is far faster than one each, and
+// overlapping dots then print as one blot instead of darkening each other.
+constexpr std::size_t kDotsPerFill = 4096;
+
+void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+}  // namespace
+
+void FillBackground(cairo_t* cr, PageSize page, Rgb colour) {
+  SetColour(cr, colour);
+  cairo_rectangle(cr, 0, 0, page.widthInches, page.heightInches);
+  cairo_fill(cr);
+}
+
+void DrawDots(cairo_t* cr, std::span<const Position> dots, double x, double y, double diameter,
+              Rgb colour) {
+  SetColour(cr, colour);
+  const double radius = diameter / 2;
+  std::size_t pending = 0;
+  for (const Position& p : dots) {
+    const double cx = x + static_cast<double>(p.x) / kUnitsPerInchX + radius;
+    const double cy = y + static_cast<double>(p.y) / kUnitsPerInchY + radius;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
+    if (++pending == kDotsPerFill) {
+      cairo_fill(cr);
+      pending = 0;
+    }
+  }
+  if (pending) cairo_fill(cr);
+}
+
+void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, double cellWidth,
+                   Rgb colour) {
+  // Laid out in printer units at 10 per inch, then scaled to the size asked.
+  const double scale = cellWidth * 10;
+  std::vector<Position> dots;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph g{{static_cast<std::int64_t>(i) * kPicaCellX, 0}, kPicaCellX,
+                  static_cast<unsigned char>(text[i])};
+    const auto glyphDots = GlyphDots(g);
+    dots.insert(dots.end(), glyphDots.begin(), glyphDots.end());
+  }
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, scale, scale);
+  DrawDots(cr, dots, 0, 0, kDotDiameterInches, colour);
+  cairo_restore(cr);
+}
+
+PageSize PaperFor(const Printout& printout) {
+  const double length = static_cast<double>(printout.paperLength) / kUnitsPerInchY;
+  return {static_cast<double>(kPaperWidthX) / kUnitsPerInchX, std::max(1.0, length)};
+}
+
+void DrawPrintout(cairo_t* cr, const Printout& printout) {
+  const PageSize page = PaperFor(printout);
+  FillBackground(cr, page, kPaper);
+
+  cairo_save(cr);
+  SetColour(cr, kInchLine);
+  cairo_set_line_width(cr, 1.0 / 144);
+  for (int inch = 1; inch < page.heightInches; ++inch) {
+    cairo_move_to(cr, 0, inch);
+    cairo_line_to(cr, page.widthInches, inch);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+
+  std::vector<Position> dots = printout.dots;
+  for (const Glyph& g : printout.glyphs) {
+    const auto glyphDots = GlyphDots(g);
+    dots.insert(dots.end(), glyphDots.begin(), glyphDots.end());
+  }
+  DrawDots(cr, dots, 0, 0, kDotDiameterInches, kInk);
+}
+
+}  // namespace preview

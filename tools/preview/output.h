@@ -1,0 +1,53 @@
+// One drawing, two outputs: a PNG image or a PDF page, by the file's extension.
+#pragma once
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace preview {
+
+enum class OutputFormat { Png, Pdf };
+
+// PNG or PDF from the extension, in any case; nothing for anything else.
+std::optional<OutputFormat> FormatFor(const std::filesystem::path& out);
+
+struct PageSize {
+  double widthInches = 0;
+  double heightInches = 0;
+};
+
+// Draws with the origin at the top left of the page and one unit per inch.
+using DrawFunction = std::function<void(cairo_t*)>;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+inline constexpr double kDefaultPixelsPerInch = 144;
+// cairo's limit for either side of an image.
+inline constexpr int kMaxImageSide = 32767;
+
+// The drawing as an image in memory; null if cairo cannot make one that size.
+Surface RenderImage(PageSize page, double pixelsPerInch, const DrawFunction& draw);
+
+struct WriteResult {
+  bool ok = false;
+  std::string error;            // when not ok
+  double pixelsPerInch = 0;     // used for a PNG: lower than asked if the page is too long
+};
+
+WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, PageSize page,
+                         double pixelsPerInch, const DrawFunction& draw);
+
+}  // namespace preview

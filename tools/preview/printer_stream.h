@@ -1,0 +1,53 @@
+// What an Epson 9-pin printer makes of a byte stream: the dots it strikes,
+// the characters it prints, and where it gives up. Pure: no drawing, no files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace preview {
+
+// Positions on the paper. Across: 1/720 inch, the finest step every graphics
+// density divides (60, 72, 80, 90, 120, 144 and 240 dots per inch). Down:
+// 1/216 inch, the finest paper feed. Both count from the top left corner of
+// the first page.
+inline constexpr std::int64_t kUnitsPerInchX = 720;
+inline constexpr std::int64_t kUnitsPerInchY = 216;
+inline constexpr std::int64_t kNeedlePitchY = kUnitsPerInchY / 72;  // needles are 1/72 inch apart
+inline constexpr std::int64_t kPaperWidthX = 8 * kUnitsPerInchX;
+inline constexpr std::int64_t kPicaCellX = kUnitsPerInchX / 10;  // 10 characters per inch
+
+struct Position {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// One character as printed: the top left of its cell (y is the top needle)
+// and the width of the cell, which the pitch and double width decide.
+struct Glyph {
+  Position at;
+  std::int64_t width = kPicaCellX;
+  unsigned char code = ' ';
+};
+
+struct Warning {
+  std::size_t offset = 0;  // of the first byte of the command concerned
+  std::string text;
+};
+
+struct Printout {
+  std::vector<Position> dots;  // top left of each needle strike
+  std::vector<Glyph> glyphs;
+  std::vector<Warning> warnings;
+  Position head;  // where the stream left the print head
+  std::int64_t paperLength = 0;  // down to the head or the lowest mark, whichever is further
+  bool cutOff = false;  // the stream ends inside a command
+};
+
+Printout InterpretStream(std::span<const std::uint8_t> stream);
+
+}  // namespace preview
