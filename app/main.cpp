@@ -1,0 +1,62 @@
+// tessivo: the label program. The options only set up the platform (printer
+// target, drives, mouse, bell, display, heap); they are read before the
+// terminal is touched, so a bad one leaves the terminal as it was.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/label_cycle.h"
+#include "picker/picker.h"
+#include "platform/state.h"
+#include "platform/terminal_backend.h"
+
+namespace {
+
+int UsageError(const std::string& message) {
+  std::cerr << "tessivo: " << message << "\n\n" << app::UsageText();
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  app::CommandLine commandLine = app::ParseCommandLine(args);
+  switch (commandLine.action) {
+    case app::StartAction::Help:
+      std::cout << app::UsageText();
+      return 0;
+    case app::StartAction::Version:
+      std::cout << app::VersionText << "\n";
+      return 0;
+    case app::StartAction::Error:
+      return UsageError(commandLine.error);
+    case app::StartAction::Run:
+      break;
+  }
+
+  platform::Settings& settings = commandLine.settings;
+  std::error_code ec;
+  for (const auto& [letter, dir] : settings.drives) {
+    if (!std::filesystem::is_directory(dir, ec)) {
+      return UsageError(std::string("--drive ") + letter + "=" + dir + ": no such folder");
+    }
+  }
+  settings.startDir = std::filesystem::current_path(ec).string();
+
+  std::string error;
+  std::unique_ptr<platform::Backend> backend = platform::OpenTerminalBackend(settings, error);
+  if (!backend) {
+    std::cerr << "tessivo: " << error << "\n";
+    return 1;
+  }
+  platform::InitPlatform(settings, std::move(backend), false);
+  // The form engine starts with no tables: its state record is value-initialised.
+  picker::InitPicker();
+  app::StartApplication();
+  app::RunMainLoop();
+}

@@ -1,0 +1,109 @@
+#include "app_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/label_cycle.h"
+#include "app/label_state.h"
+#include "platform/program_end.h"
+
+namespace app_test {
+
+AppTest::AppTest() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessivo-app-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  settings_.drives = {{'C', dir_.string()}};
+  settings_.printer = (dir_ / "LPT1.PRN").string();
+  settings_.startDir = dir_.string();
+  settings_.quiet = true;
+  session_ = std::make_unique<platform::HeadlessSession>(settings_);
+  app::Forms() = forms::FormEngine{};
+}
+
+AppTest::~AppTest() {
+  session_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void AppTest::Prepare() { app::PrepareApplication(); }
+
+RunResult AppTest::Run(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const platform::ScriptExhausted&) {
+    return {Stop::WaitingForKey, -1};
+  } catch (const platform::ProgramExit& exit) {
+    return {Stop::Exited, exit.code};
+  }
+  return {Stop::Returned, -1};
+}
+
+void AppTest::WriteFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string AppTest::ReadFile(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void AppTest::TypeLabel(std::string_view library, std::string_view number, std::string_view count,
+                        std::string_view name, std::string_view street, std::string_view city) {
+  const auto field = [this](std::string_view text, std::size_t capacity) {
+    Keys().PushText(text);
+    if (text.size() < capacity) Keys().PushKey(platform::keys::Enter);
+  };
+  field(library, 30);
+  field(number, 3);
+  field(count, 3);
+  field(name, 30);
+  field(street, 30);
+  field(city, 30);
+}
+
+std::vector<std::uint8_t> PackRecord(const DotRows& rows) {
+  std::vector<std::uint8_t> record(577, 0);
+  record[0] = 0x0B;
+  record[1] = 0x34;
+  record[2] = 0x58;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t x = 0; x < rows[r].size(); ++x) {
+      if (rows[r][x] == '#') record[4 + r * 11 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return record;
+}
+
+DotRows TestPicture(int seed) {
+  DotRows rows(52, std::string(88, '.'));
+  for (int r = 0; r < 52; ++r) {
+    for (int x = 0; x < 88; ++x) {
+      if ((x * 7 + r * 13 + seed * 5) % (seed + 3) == 0 || x == (r + seed) % 88) {
+        rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(x)] = '#';
+      }
+    }
+  }
+  return rows;
+}
+
+std::string SdrBytes(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + std::string(16 - n.size(), ' ');
+  return out;
+}
+
+std::string ShpBytes(const std::vector<DotRows>& pictures) {
+  std::string out;
+  for (const DotRows& p : pictures) {
+    const std::vector<std::uint8_t> record = PackRecord(p);
+    out.append(record.begin(), record.end());
+  }
+  return out;
+}
+
+}  // namespace app_test

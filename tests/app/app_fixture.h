@@ -1,0 +1,75 @@
+// A headless Tessivo for one test: a scratch folder as drive C:, the printer
+// going to a file in it, the label state and the form engine at start-up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/settings.h"
+
+namespace app_test {
+
+// How a piece of the program stopped.
+enum class Stop { Returned, WaitingForKey, Exited };
+
+struct RunResult {
+  Stop stop = Stop::Returned;
+  int exitCode = -1;
+};
+
+// A picture given as 52 rows of 88 characters, '#' printed.
+using DotRows = std::vector<std::string>;
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest();
+  ~AppTest() override;
+
+  // Everything of start-up but the about screen.
+  void Prepare();
+  // Runs the step until it returns, waits for a key the script lacks, or
+  // ends the program.
+  RunResult Run(const std::function<void()>& step);
+
+  platform::HeadlessBackend& Keys() { return session_->backend(); }
+  std::string Row(int y) { return session_->backend().Row(y); }
+  // Columns x..x+width-1 of row y.
+  std::string Text(int x, int y, int width) { return Row(y).substr(x - 1, width); }
+  std::uint8_t Attr(int x, int y) { return session_->backend().AttrAt(x, y); }
+  std::string Screen() { return session_->backend().Dump(); }
+
+  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  void WriteFile(const std::string& name, std::string_view bytes);
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+  std::string PrinterBytes() const { return ReadFile("LPT1.PRN"); }
+
+  // Types the six fields of the entry form and leaves it forward from the
+  // last one. A field filled to capacity moves on by itself, so no Enter.
+  void TypeLabel(std::string_view library, std::string_view number, std::string_view count,
+                 std::string_view name, std::string_view street, std::string_view city);
+
+  platform::Settings settings_;
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<platform::HeadlessSession> session_;
+};
+
+// Packs dot rows into a picture record (rows after the given ones blank).
+std::vector<std::uint8_t> PackRecord(const DotRows& rows);
+// A picture of its own for each number, so a wrong record shows.
+DotRows TestPicture(int seed);
+// A library of pictures: NAME.SDR with 16-byte names, NAME.SHP with records.
+std::string SdrBytes(const std::vector<std::string>& names);
+std::string ShpBytes(const std::vector<DotRows>& pictures);
+
+}  // namespace app_test
