@@ -26,6 +26,14 @@ constexpr std::uint8_t Searchable = 55;
 constexpr std::uint8_t FilePassBits = 47;
 constexpr std::uint8_t DirOnly = platform::attr::Directory;
 
+void WriteListMessage(const PickerState& s, std::string_view text, bool blink) {
+  const PickerSettings& set = Settings();
+  const int fg = set.FileFg + (blink ? 128 : 0);
+  platform::PutTextAttr(s.Left + 2, s.ListTop + 1, platform::ColourAttr(fg, set.ListBg), text);
+}
+
+}  // namespace
+
 void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& rec) {
   // Only a plain directory counts in the directory pass: flagged ones stay out.
   if (passMask == DirOnly && rec.Attr != DirOnly) return;
@@ -58,14 +66,6 @@ void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& 
   ++s.EntryCount;
   if (e->Attr == DirOnly) ++s.DirCount;
 }
-
-void WriteListMessage(const PickerState& s, std::string_view text, bool blink) {
-  const PickerSettings& set = Settings();
-  const int fg = set.FileFg + (blink ? 128 : 0);
-  platform::PutTextAttr(s.Left + 2, s.ListTop + 1, platform::ColourAttr(fg, set.ListBg), text);
-}
-
-}  // namespace
 
 std::string AddBackslash(std::string_view t) {
   std::string r(t);

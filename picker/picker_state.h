@@ -8,6 +8,7 @@
 
 #include "picker/picker.h"
 #include "platform/cursor.h"
+#include "platform/directories.h"
 #include "platform/heap.h"
 #include "platform/types.h"
 
@@ -85,6 +86,7 @@ void SplitMask(PickerState& s);
 void ListDirectory(PickerState& s);
 void Relist(PickerState& s);
 void ReadEntries(PickerState& s, std::string_view pattern, std::uint8_t attrMask);
+void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& rec);
 FileEntry* EntryAt(const PickerState& s, int i);
 FileEntry* NextShown(const PickerState& s, FileEntry* e);  // the entry after e in display order
 std::string EntryName(const FileEntry& e);

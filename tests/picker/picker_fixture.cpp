@@ -1,0 +1,179 @@
+#include "picker_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/screen.h"
+#include "platform/state.h"
+
+namespace picker_test {
+
+namespace fs = std::filesystem;
+
+TempDrive::TempDrive() {
+  std::string pattern = (fs::temp_directory_path() / "tessivo-picker-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+}
+
+TempDrive::~TempDrive() {
+  std::error_code ec;
+  // Read-only test directories must be writable again to be removed.
+  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(root_, ec);
+}
+
+std::string TempDrive::Host(std::string_view rel) const { return root_ + "/" + std::string(rel); }
+
+void TempDrive::AddDir(std::string_view rel) const { fs::create_directories(Host(rel)); }
+
+void TempDrive::AddFile(std::string_view rel, std::uint64_t size) const {
+  const std::string path = Host(rel);
+  fs::create_directories(fs::path(path).parent_path());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  const int rc = ftruncate(fd, static_cast<off_t>(size));
+  close(fd);
+  if (rc != 0) throw std::runtime_error("cannot size " + path);
+}
+
+void TempDrive::SetTime(std::string_view rel, int year, int month, int day, int hour,
+                        int minute) const {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  const timespec when{mktime(&tm), 0};
+  const timespec times[2] = {when, when};
+  if (utimensat(AT_FDCWD, Host(rel).c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot date " + Host(rel));
+  }
+}
+
+void TempDrive::SetMode(std::string_view rel, unsigned mode) const {
+  if (chmod(Host(rel).c_str(), static_cast<mode_t>(mode)) != 0) {
+    throw std::runtime_error("cannot chmod " + Host(rel));
+  }
+}
+
+PickerTest::PickerTest() { Restart({}); }
+
+PickerTest::~PickerTest() = default;
+
+void PickerTest::Restart(platform::Settings settings) {
+  session_.reset();
+  settings.drives = {{'C', drive.root()}, {'D', driveD.root()}};
+  // Nothing of the printer may land in a listed directory or the build tree.
+  settings.printer = "/dev/null";
+  session_ = std::make_unique<platform::HeadlessSession>(settings);
+  picker::InitPicker();
+}
+
+void PickerTest::RestartWithHeap(std::size_t bytes) {
+  platform::Settings settings;
+  settings.heapBytes = bytes;
+  Restart(settings);
+}
+
+void PickerTest::RestartWithMouse() {
+  platform::Settings settings;
+  settings.mouse = true;
+  Restart(settings);
+}
+
+void PickerTest::RestartMonochrome() {
+  platform::Settings settings;
+  settings.mono = true;
+  Restart(settings);
+}
+
+void PickerTest::SetCurrentDir(std::string_view dir) {
+  platform::State().dos.currentDirs['C'] = std::string(dir);
+}
+
+void PickerTest::Push(platform::KeyCode k) {
+  namespace keys = platform::keys;
+  // A mouse code is the pointer moved from the screen centre, or a click.
+  switch (k) {
+    case keys::MouseUp: backend().PushMouse(40, 11, false, false); return;
+    case keys::MouseDown: backend().PushMouse(40, 15, false, false); return;
+    case keys::MouseLeft: backend().PushMouse(36, 13, false, false); return;
+    case keys::MouseRight: backend().PushMouse(44, 13, false, false); return;
+    case keys::MouseLeftButton:
+      backend().PushMouse(40, 13, true, false);
+      backend().PushMouse(40, 13, false, false);
+      return;
+    case keys::MouseRightButton:
+      backend().PushMouse(40, 13, false, true);
+      backend().PushMouse(40, 13, false, false);
+      return;
+    default: backend().PushKey(k);
+  }
+}
+
+std::string PickerTest::Pick(std::string_view mask, std::initializer_list<platform::KeyCode> keys,
+                             std::int16_t& code) {
+  for (platform::KeyCode k : keys) Push(k);
+  return picker::PickFile(mask, code);
+}
+
+void PickerTest::PickUntilDry(std::string_view mask,
+                              std::initializer_list<platform::KeyCode> keys) {
+  for (platform::KeyCode k : keys) Push(k);
+  std::int16_t code = -1;
+  EXPECT_THROW(picker::PickFile(mask, code), platform::ScriptExhausted)
+      << "the picker ended with code " << code;
+}
+
+std::string PickerTest::Text(int x, int y, int length) const {
+  std::string t;
+  for (int k = 0; k < length && x + k <= 80; ++k) {
+    t += static_cast<char>(session_->backend().CharAt(x + k, y));
+  }
+  return t;
+}
+
+std::uint8_t PickerTest::Attr(int x, int y) const { return session_->backend().AttrAt(x, y); }
+
+std::vector<std::uint8_t> PickerTest::Screen() const {
+  std::vector<std::uint8_t> bytes(platform::ScreenBytes());
+  platform::CopyFromScreen(bytes.data());
+  return bytes;
+}
+
+std::string PickerTest::Highlighted() const {
+  const picker::PickerSettings& set = picker::Settings();
+  const std::uint8_t highlight = platform::ColourAttr(set.HighlightFg, set.HighlightBg);
+  for (int y = 1; y <= platform::ScreenRows(); ++y) {
+    int x = 1;
+    while (x <= 80 && Attr(x, y) != highlight) ++x;
+    if (x > 80) continue;
+    int end = x;
+    while (end <= 80 && Attr(end, y) == highlight) ++end;
+    return Trim(Text(x, y, end - x));
+  }
+  return {};
+}
+
+std::string PickerTest::Dump() const { return session_->backend().Dump(); }
+
+std::string Trim(std::string_view t) {
+  const std::size_t first = t.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = t.find_last_not_of(' ');
+  return std::string(t.substr(first, last - first + 1));
+}
+
+}  // namespace picker_test
