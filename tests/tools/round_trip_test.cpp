@@ -1,0 +1,131 @@
+// A picture record through the label program's own band encoder and back
+// through the preview: what the user sees must be the picture in the file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/band_encoder.h"
+#include "app/picture_record.h"
+#include "preview_fixtures.h"
+#include "tools/preview/drawing.h"
+#include "tools/preview/output.h"
+#include "tools/preview/printer_stream.h"
+
+namespace preview {
+namespace {
+
+using Bitmap = std::array<std::array<bool, app::PictureWidth>, app::PictureHeight>;
+
+// Scattered dots, plus the corners and the rows where bands meet, where a
+// transposed bit or a band off by one shows first.
+app::PictureBytes TestPicture() {
+  app::PictureBytes record{};
+  std::copy(app::PictureRecordHeader.begin(), app::PictureRecordHeader.end(), record.begin());
+  std::mt19937 random(7);
+  for (int row = 0; row < app::PictureHeight; ++row) {
+    for (int x = 0; x < app::PictureWidth; ++x) {
+      if (random() % 3 == 0) app::SetDot(record, x, row);
+    }
+  }
+  for (int x = 0; x < app::PictureWidth; ++x) app::SetDot(record, x, 0);  // the top row, full
+  app::SetDot(record, app::PictureWidth - 1, app::PictureHeight - 1);
+  return record;
+}
+
+std::vector<std::string> AddressLines() {
+  std::vector<std::string> lines(app::BandCount);
+  lines[2] = "        A. N. Other";
+  lines[6] = "        1 High Street";
+  lines[10] = "        Anytown";
+  return lines;
+}
+
+std::string LabelJob(const app::PictureBytes& record, int labels) {
+  std::string job(app::LineSpacingLabel);
+  const auto lines = AddressLines();
+  for (int i = 0; i < labels; ++i) job += app::EncodeLabel(record, lines);
+  job += app::LineSpacingNormal;
+  return job;
+}
+
+// The picture the printer drew, read back from the needle strikes of the
+// label whose top is at `top`: bands of four needles, the lowest four of
+// the head (the fifth needle from the top down to the eighth).
+Bitmap DrawnPicture(const Printout& p, std::int64_t top) {
+  Bitmap drawn{};
+  for (const Position& dot : p.dots) {
+    if (dot.y < top || dot.y >= top + kUnitsPerInchY) continue;
+    const std::int64_t x = dot.x / (kUnitsPerInchX / 120);
+    const std::int64_t row = (dot.y - top) / kNeedlePitchY - 4;
+    EXPECT_EQ(dot.x % (kUnitsPerInchX / 120), 0) << "a dot between columns";
+    EXPECT_EQ((dot.y - top) % kNeedlePitchY, 0) << "a dot between needles";
+    if (x < 0 || x >= app::PictureWidth || row < 0 || row >= app::PictureHeight) {
+      ADD_FAILURE() << "a dot outside the picture at column " << x << ", row " << row;
+      continue;
+    }
+    drawn[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)] = true;
+  }
+  return drawn;
+}
+
+TEST(RoundTrip, PictureRecordComesBackDotForDot) {
+  const app::PictureBytes record = TestPicture();
+  const Printout p = InterpretStream(preview_test::Bytes(LabelJob(record, 1)));
+  EXPECT_TRUE(p.warnings.empty());
+  const Bitmap drawn = DrawnPicture(p, 0);
+  for (int row = 0; row < app::PictureHeight; ++row) {
+    for (int x = 0; x < app::PictureWidth; ++x) {
+      ASSERT_EQ(drawn[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)],
+                app::DotAt(record, x, row))
+          << "dot " << x << " of row " << row;
+    }
+  }
+}
+
+TEST(RoundTrip, AddressStandsRightOfThePictureBesideBands2_6And10) {
+  const Printout p = InterpretStream(preview_test::Bytes(LabelJob(TestPicture(), 1)));
+  std::vector<Position> firstLetters;
+  for (const Glyph& g : p.glyphs) {
+    if (g.code != ' ' && (firstLetters.empty() || firstLetters.back().y != g.at.y)) {
+      firstLetters.push_back(g.at);
+    }
+  }
+  // Eight blanks at 10 per inch: 0.8 inch, clear of the 0.73 inch picture.
+  const std::int64_t x = 8 * kPicaCellX;
+  const std::int64_t band = 4 * kNeedlePitchY;
+  EXPECT_EQ(firstLetters, (std::vector<Position>{{x, 2 * band}, {x, 6 * band}, {x, 10 * band}}));
+}
+
+TEST(RoundTrip, ThreeLabelsAreExactlyOneInchApart) {
+  const app::PictureBytes record = TestPicture();
+  const Printout p = InterpretStream(preview_test::Bytes(LabelJob(record, 3)));
+  EXPECT_EQ(p.paperLength, 3 * kUnitsPerInchY);
+  const Bitmap first = DrawnPicture(p, 0);
+  EXPECT_EQ(DrawnPicture(p, kUnitsPerInchY), first);
+  EXPECT_EQ(DrawnPicture(p, 2 * kUnitsPerInchY), first);
+
+  // And on the image: the top row of each picture is one inch of pixels
+  // below the one before.
+  constexpr double kPpi = 144;
+  const Surface image = RenderImage(PaperFor(p), kPpi, [&](cairo_t* cr) { DrawPrintout(cr, p); });
+  ASSERT_TRUE(image);
+  ASSERT_EQ(cairo_image_surface_get_height(image.get()), 3 * kPpi);
+  std::vector<int> tops;
+  for (int label = 0; label < 3; ++label) {
+    for (int y = label * static_cast<int>(kPpi); y < (label + 1) * kPpi; ++y) {
+      if (preview_test::Darkness(image.get(), 50, y) > 0.4) {
+        tops.push_back(y);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(tops.size(), 3u);
+  EXPECT_EQ(tops[1] - tops[0], kPpi);
+  EXPECT_EQ(tops[2] - tops[1], kPpi);
+}
+
+}  // namespace
+}  // namespace preview
