@@ -1,7 +1,5 @@
 #include "platform/directories.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,23 +34,13 @@ bool MaskAdmits(std::uint8_t entryAttr, std::uint8_t mask) {
   return (entryAttr & needsBit & ~mask) == 0;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 // The listing in one pass: one readdir sweep and one status call per entry.
-// The DOS names are assigned in the same sweep.
+// The DOS names are assigned from the same sweep.
 int ReadListing(DosState& dos, const std::string& hostDir, bool isRoot, std::string_view pattern,
                 std::uint8_t mask, SearchState& out) {
-  const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ioerror::PathNotFound;
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-  if (!dir) {
-    close(fd);
-    return ioerror::PathNotFound;
-  }
-  struct stat dirStat {};
-  if (fstat(fd, &dirStat) != 0) return ioerror::PathNotFound;
+  HostDirectory dir(hostDir);
+  if (!dir.ok()) return ioerror::PathNotFound;
+  const struct stat& dirStat = dir.status();
   auto add = [&](std::string name, std::uint8_t a, const struct stat& st) {
     if (!MaskAdmits(a, mask) || !MatchesDosPattern(pattern, name)) return;
     out.entries.push_back({a, PackDosTime(st.st_mtim.tv_sec), DosSize(st), std::move(name)});
@@ -60,21 +48,18 @@ int ReadListing(DosState& dos, const std::string& hostDir, bool isRoot, std::str
   if (!isRoot) {
     add(".", attr::Directory, dirStat);
     struct stat parent {};
-    if (fstatat(fd, "..", &parent, 0) != 0) parent = dirStat;
+    if (fstatat(dir.fd(), "..", &parent, 0) != 0) parent = dirStat;
     add("..", attr::Directory, parent);
   }
+  const std::vector<std::string> hostNames = dir.Names();
   NameTable& table = NameTableFor(dos, dirStat);
-  BeginNamePass(table);
-  while (const dirent* e = readdir(dir.get())) {
-    const std::string hostName = e->d_name;
-    if (hostName == "." || hostName == "..") continue;
-    const std::string& dosName = DosNameOf(table, hostName);
+  std::vector<std::string> dosNames = AssignNames(table, hostNames);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
     struct stat st {};
     // Links are followed; one that leads nowhere is no entry at all.
-    if (dosName.empty() || fstatat(fd, e->d_name, &st, 0) != 0) continue;
-    add(dosName, DosAttributes(hostName, st, dos.user), st);
+    if (dosNames[i].empty() || fstatat(dir.fd(), hostNames[i].c_str(), &st, 0) != 0) continue;
+    add(std::move(dosNames[i]), DosAttributes(hostNames[i], st, dos.user), st);
   }
-  EndNamePass(table);
   StampNames(table, dirStat);
   return ioerror::None;
 }

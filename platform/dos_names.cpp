@@ -78,7 +78,24 @@ std::string AliasName(const AliasStem& stem, int n) {
   return name;
 }
 
-const std::string NoName;
+// The DOS name of a host name not in the table yet.
+std::string NewDosName(NameTable& table, const std::string& hostName) {
+  if (IsShortName(hostName)) {
+    std::string dosName = UpperAscii(hostName);
+    if (!table.byDos.contains(dosName)) return dosName;  // else a case twin: it gets an alias
+  }
+  const AliasStem stem = StemOf(hostName);
+  int& next = table.nextAlias.try_emplace(stem.base + "." + stem.ext, 1).first->second;
+  // The counter only grows, so each name costs O(1) amortised.
+  for (; next <= 999999; ++next) {
+    std::string candidate = AliasName(stem, next);
+    if (!table.byDos.contains(candidate)) {
+      ++next;
+      return candidate;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -132,54 +149,39 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view dosName) {
   return true;
 }
 
-const std::string& DosNameOf(NameTable& table, const std::string& hostName) {
-  auto found = table.byHost.find(hostName);
-  if (found != table.byHost.end()) {
-    found->second.seenInPass = table.pass;
-    return found->second.dosName;
+std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames) {
+  const std::uint64_t pass = ++table.pass;
+  for (const std::string& host : hostNames) {
+    auto found = table.byHost.find(host);
+    if (found != table.byHost.end()) found->second.seenInPass = pass;
   }
-  std::string dosName;
-  if (IsShortName(hostName)) {
-    dosName = UpperAscii(hostName);
-    if (table.byDos.contains(dosName)) dosName.clear();  // a case twin: it gets an alias
+  for (auto it = table.byHost.begin(); it != table.byHost.end();) {
+    if (it->second.seenInPass == pass) {
+      ++it;
+    } else {
+      table.byDos.erase(it->second.dosName);
+      it = table.byHost.erase(it);
+    }
   }
-  if (dosName.empty()) {
-    const AliasStem stem = StemOf(hostName);
-    const std::string key = stem.base + "." + stem.ext;
-    int& next = table.nextAlias.try_emplace(key, 1).first->second;
-    // The counter only grows, so every stem costs O(1) amortised per name.
-    for (; next <= 999999; ++next) {
-      std::string candidate = AliasName(stem, next);
-      if (!table.byDos.contains(candidate)) {
-        dosName = std::move(candidate);
-        ++next;
-        break;
+  std::vector<std::string> out;
+  out.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    auto found = table.byHost.find(host);
+    if (found == table.byHost.end()) {
+      std::string dosName = NewDosName(table, host);
+      if (!dosName.empty()) {
+        table.byDos.emplace(dosName, host);
+        found = table.byHost.emplace(host, NameTable::Entry{dosName, pass}).first;
       }
     }
-    if (dosName.empty()) return NoName;
+    out.push_back(found == table.byHost.end() ? std::string{} : found->second.dosName);
   }
-  table.byDos.emplace(dosName, hostName);
-  auto& entry = table.byHost[hostName];
-  entry.dosName = std::move(dosName);
-  entry.seenInPass = table.pass;
-  return entry.dosName;
+  return out;
 }
 
 const std::string* HostNameOf(const NameTable& table, std::string_view dosName) {
   auto found = table.byDos.find(UpperAscii(dosName));
   return found == table.byDos.end() ? nullptr : &found->second;
-}
-
-void BeginNamePass(NameTable& table) { ++table.pass; }
-
-void EndNamePass(NameTable& table) {
-  std::vector<std::string> gone;
-  for (const auto& [host, entry] : table.byHost)
-    if (entry.seenInPass != table.pass) gone.push_back(host);
-  for (const std::string& host : gone) {
-    table.byDos.erase(table.byHost[host].dosName);
-    table.byHost.erase(host);
-  }
 }
 
 }  // namespace platform

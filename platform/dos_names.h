@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -38,7 +39,7 @@ struct NameTable {
   std::unordered_map<std::string, Entry> byHost;        // host name -> DOS name
   std::unordered_map<std::string, std::string> byDos;   // DOS name -> host name
   std::unordered_map<std::string, int> nextAlias;       // alias stem -> next N to try
-  std::uint64_t pass = 0;
+  std::uint64_t pass = 0;                               // full reads so far
 
   // What the directory looked like when it was last read in full.
   bool read = false;
@@ -46,17 +47,14 @@ struct NameTable {
   std::int64_t mtimeSec = 0, mtimeNsec = 0;
 };
 
-// The DOS name of a host name, assigned on first sight: the name itself in
-// upper case when it is a free 8.3 name, else an alias. Empty when no alias
-// is left for its stem. Marks the name as seen in the current pass.
-const std::string& DosNameOf(NameTable& table, const std::string& hostName);
+// The DOS names of a directory's entries, in the order given (one full
+// read of the directory). A name seen before keeps its DOS name; names no
+// longer present are forgotten first, so a removed file frees its DOS name.
+// A new name gets itself in upper case when it is a free 8.3 name, else an
+// alias; an empty result when no alias is left for its stem.
+std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames);
 
 // The host name behind a DOS name (compared without regard to case).
 const std::string* HostNameOf(const NameTable& table, std::string_view dosName);
-
-// A full read of the directory starts a pass; ending it forgets the names
-// that were not seen in it, so that a removed file frees its DOS name.
-void BeginNamePass(NameTable& table);
-void EndNamePass(NameTable& table);
 
 }  // namespace platform

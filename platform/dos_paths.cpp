@@ -1,12 +1,11 @@
 #include "platform/dos_paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <memory>
+#include <cstring>
 
 #include "platform/directories.h"
 #include "platform/files.h"
@@ -33,36 +32,44 @@ bool SameStamp(const NameTable& t, const struct stat& st) {
          t.mtimeNsec == st.st_mtim.tv_nsec;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 enum class Refresh { Failed, Cached, Read };
 
 Refresh RefreshTable(DosState& dos, const std::string& hostDir, bool force, NameTable*& table) {
-  const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Refresh::Failed;
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-  if (!dir) {
-    close(fd);
-    return Refresh::Failed;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return Refresh::Failed;
-  table = &NameTableFor(dos, st);
-  if (!force && SameStamp(*table, st)) return Refresh::Cached;
-  BeginNamePass(*table);
-  while (const dirent* e = readdir(dir.get())) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    DosNameOf(*table, name);
-  }
-  EndNamePass(*table);
-  StampNames(*table, st);
+  HostDirectory dir(hostDir);
+  if (!dir.ok()) return Refresh::Failed;
+  table = &NameTableFor(dos, dir.status());
+  if (!force && SameStamp(*table, dir.status())) return Refresh::Cached;
+  AssignNames(*table, dir.Names());
+  StampNames(*table, dir.status());
   return Refresh::Read;
 }
 
 }  // namespace
+
+HostDirectory::HostDirectory(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  if (fstat(fd_, &status_) == 0) dir_ = fdopendir(fd_);
+  if (!dir_) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+HostDirectory::~HostDirectory() {
+  if (dir_) closedir(dir_);  // closes fd_ too
+}
+
+std::vector<std::string> HostDirectory::Names() {
+  std::vector<std::string> names;
+  if (!dir_) return names;
+  rewinddir(dir_);
+  while (const dirent* e = readdir(dir_)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.emplace_back(e->d_name);
+  }
+  return names;
+}
 
 NameTable& NameTableFor(DosState& dos, const struct stat& dirStat) {
   return dos.names[std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino)];

@@ -3,6 +3,7 @@
 // step is a host name read from the directory above it.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -33,6 +34,26 @@ struct HostPath {
 // Every part but the last must name a directory (else 3); the last is looked
 // up without regard to case, aliases included.
 int ResolveHostPath(DosState& dos, const DosPath& path, HostPath& out);
+
+// An open host directory.
+class HostDirectory {
+ public:
+  explicit HostDirectory(const std::string& path);
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+
+  bool ok() const { return dir_ != nullptr; }
+  int fd() const { return fd_; }
+  const struct stat& status() const { return status_; }
+  // One sweep, in the order the directory returns them; "." and ".." left out.
+  std::vector<std::string> Names();
+
+ private:
+  DIR* dir_ = nullptr;
+  int fd_ = -1;
+  struct stat status_ {};
+};
 
 // The name table of the directory with this status; tables are kept by
 // device and inode, so two host paths to one directory share their names.
