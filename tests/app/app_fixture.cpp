@@ -16,7 +16,6 @@ AppTest::AppTest() {
   settings_.drives = {{'C', dir_.string()}};
   settings_.printer = (dir_ / "LPT1.PRN").string();
   settings_.startDir = dir_.string();
-  settings_.quiet = true;
   session_ = std::make_unique<platform::HeadlessSession>(settings_);
   app::Forms() = forms::FormEngine{};
 }
@@ -50,6 +49,18 @@ std::string AppTest::ReadFile(const std::string& name) const {
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+void AppTest::MakeLibrary(const std::string& name, const std::vector<DotRows>& pictures) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < pictures.size(); ++i) names.push_back("PICTURE" + std::to_string(i + 1));
+  WriteFile(name + ".SDR", SdrBytes(names));
+  WriteFile(name + ".SHP", ShpBytes(pictures));
+}
+
+bool AppTest::ShowsCentred(int y, std::string_view text) {
+  const int x = 40 - static_cast<int>(text.size()) / 2;
+  return Text(x, y, static_cast<int>(text.size())) == text;
 }
 
 void AppTest::TypeLabel(std::string_view library, std::string_view number, std::string_view count,

@@ -51,6 +51,10 @@ class AppTest : public ::testing::Test {
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
   std::string PrinterBytes() const { return ReadFile("LPT1.PRN"); }
+  // NAME.SDR and NAME.SHP with the given pictures, named PICTURE1, PICTURE2...
+  void MakeLibrary(const std::string& name, const std::vector<DotRows>& pictures);
+  // The text centred on row y the way PutTextCentred places it.
+  bool ShowsCentred(int y, std::string_view text);
 
   // Types the six fields of the entry form and leaves it forward from the
   // last one. A field filled to capacity moves on by itself, so no Enter.

@@ -29,8 +29,8 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
        [](const auto& s) { return s.printer.empty() && s.drives.empty() && !s.mouse && !s.quiet && !s.mono; }},
       {{"--printer", "out.prn"}, StartAction::Run, [](const auto& s) { return s.printer == "out.prn"; }},
       {{"--printer=|lp -d epson"}, StartAction::Run, [](const auto& s) { return s.printer == "|lp -d epson"; }},
-      {{"--drive", "c=/tmp/labels", "--drive=A:=/mnt"}, StartAction::Run, [](const auto& s) {
-         return s.drives.size() == 2 && s.drives.at('C') == "/tmp/labels" && s.drives.at('A') == ":=/mnt";
+      {{"--drive", "c=/tmp/labels", "--drive=A=/mnt"}, StartAction::Run, [](const auto& s) {
+         return s.drives.size() == 2 && s.drives.at('C') == "/tmp/labels" && s.drives.at('A') == "/mnt";
        }},
       {{"--drive", "D=/a=b"}, StartAction::Run, [](const auto& s) { return s.drives.at('D') == "/a=b"; }},
       {{"--mouse", "--quiet", "--mono"}, StartAction::Run,
