@@ -27,6 +27,7 @@ TEST_F(FieldDrawingTest, StringPicturesThroughTemplates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fieldTemplate << " with \"" << c.variable << "\"");
+    platform::ClearArea(1, 5, 80, 5, 7, 0);
     Create_Fields(engine, 1);
     Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     name.Set(c.variable);

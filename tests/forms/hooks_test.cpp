@@ -31,9 +31,11 @@ HookScript script;
 void ScriptedKeyHook(platform::KeyCode& key, std::uint8_t& fieldId, RefreshCode& refresh) {
   script.keyHookFields.push_back(fieldId);
   EXPECT_EQ(refresh, 0);
-  if (key == script.zeroKey) key = 0;
-  if (key == script.jumpKey) fieldId = script.jumpTo;
-  if (key == script.refreshKey) {
+  if (key == script.zeroKey) {
+    key = 0;
+  } else if (key == script.jumpKey) {
+    fieldId = script.jumpTo;
+  } else if (key == script.refreshKey) {
     if (script.onRefreshKey) script.onRefreshKey();
     refresh = script.refreshCode;
   }
@@ -99,7 +101,7 @@ TEST_F(HookTest, RefreshCodes) {
       {1, "OLD~~", "~~~~~", false},
       {2, "OLD~~", "NEW~~", false},
       {99, "OLD~~", "NEW~~", true},
-      {7, "TYPED", "~~~~~", false},  // any other value does nothing
+      {7, "TYPE~", "~~~~~", false},  // any other value does nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "refresh " << int{c.code});
@@ -111,7 +113,7 @@ TEST_F(HookTest, RefreshCodes) {
     name.Set("OLD");
     note.Clear();
     Declare();
-    Type("typed");
+    Type("type");  // one short of moving on
     Keys({keys::F4});
     if (!c.ended) Keys({keys::Esc});  // Esc allowed: ends without storing
     Run_Form(engine, 1);
