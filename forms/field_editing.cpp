@@ -39,9 +39,10 @@ void Type_Character(FormEngine& engine, char typed) {
   const int id = table.CurrentField;
   FieldRecord& field = RequireField(engine, id);
   const int templatePosition = field.CursorColumn - field.X + 1;
-  const char under = templatePosition >= 1 && templatePosition <= static_cast<int>(field.Template.Size())
-                         ? field.Template.Chars[templatePosition - 1]
-                         : '\0';
+  const char under =
+      templatePosition >= 1 && templatePosition <= static_cast<int>(field.Template.Size())
+          ? field.Template.Chars[templatePosition - 1]
+          : '\0';
   const char c = under == '!' ? platform::UpperChar(typed) : typed;
   const auto code = static_cast<unsigned char>(c);
   if (!AcceptsCharacter(under, c) || !field.AllowedChars[code] || field.ForbiddenChars[code]) {

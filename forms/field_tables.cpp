@@ -105,8 +105,7 @@ void Create_Fields(FormEngine& engine, int count) {
   table.FieldsCreated = true;
 }
 
-void Add_Field(FormEngine& engine, int id, int up, int down, int previous, int next, int x,
-               int y) {
+void Add_Field(FormEngine& engine, int id, int up, int down, int previous, int next, int x, int y) {
   FieldRecord& field = RequireField(engine, id);
   if (x < 1 || x > platform::ScreenCols || y < 1 || y > platform::ScreenRows()) {
     Fatal_Form_Error(6, id);

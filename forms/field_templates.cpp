@@ -21,7 +21,8 @@ bool InLetterSet(char c) {
 }
 
 void SetColumn(FieldRecord& field, int templatePosition) {
-  field.CursorColumn = static_cast<std::uint8_t>(std::clamp(field.X - 1 + templatePosition, 0, 255));
+  field.CursorColumn =
+      static_cast<std::uint8_t>(std::clamp(field.X - 1 + templatePosition, 0, 255));
 }
 
 }  // namespace
@@ -46,7 +47,8 @@ bool AcceptsCharacter(char templateChar, char typed) {
 }
 
 int CountInputPositions(std::string_view fieldTemplate) {
-  return static_cast<int>(std::count_if(fieldTemplate.begin(), fieldTemplate.end(), IsInputPosition));
+  return static_cast<int>(
+      std::count_if(fieldTemplate.begin(), fieldTemplate.end(), IsInputPosition));
 }
 
 int TemplatePositionOf(std::string_view fieldTemplate, int n) {
@@ -83,7 +85,7 @@ void Cursor_To_End(FormEngine& engine, int id) {
   const int index = length == 0 ? 1 : std::min(length + 1, static_cast<int>(field.Capacity));
   field.CursorIndex = static_cast<std::uint8_t>(std::max(index, 1));
   int position = TemplatePositionOf(tmpl, length + 1);
-  if (position == 0) position = TemplatePositionOf(tmpl, field.Capacity);  // the field is full
+  if (position == 0) position = TemplatePositionOf(tmpl, field.Capacity);    // the field is full
   if (position == 0) position = std::max(static_cast<int>(tmpl.size()), 1);  // no input position
   SetColumn(field, position);
 }

@@ -101,7 +101,7 @@ struct FieldRecord {
   std::uint8_t Next = 0;      // Enter, Tab, Ctrl-Right, mouse right, left button, AutoAdvance
   std::uint8_t X = 0;         // column of the template's first character; 0 until Add_Field
   std::uint8_t Y = 0;
-  FieldText Message;          // help line; MessageX 81 means none
+  FieldText Message;  // help line; MessageX 81 means none
   std::uint8_t MessageX = 81;
   std::uint8_t MessageY = 0;
   std::uint8_t CursorColumn = 0;
@@ -118,17 +118,17 @@ struct FieldRecord {
   CharSet ForbiddenChars{};
   bool OptionsApplied = false;
   FieldKind Kind = FieldKind::None;
-  StringTarget StringVariable;                // Kind String
-  std::int16_t* IntegerVariable = nullptr;    // Kind Integer
+  StringTarget StringVariable;              // Kind String
+  std::int16_t* IntegerVariable = nullptr;  // Kind Integer
   std::int16_t Max = 0;
   std::int16_t Min = 0;
 };
 
 struct FieldTable {
   std::array<FieldRecord*, MaxInputFields> Fields{};  // [0] is field 1
-  ColourPair CurrentColours{15, 1};  // the field being edited: white on blue
-  ColourPair FieldColours{1, 7};     // every other field: blue on light grey
-  ColourPair PromptColours{14, 4};   // validation prompts, erase-all question
+  ColourPair CurrentColours{15, 1};                   // the field being edited: white on blue
+  ColourPair FieldColours{1, 7};                      // every other field: blue on light grey
+  ColourPair PromptColours{14, 4};                    // validation prompts, erase-all question
   std::uint8_t FieldCount = MaxInputFields;
   std::uint8_t CurrentField = 1;
   bool EscAllowed = true;
@@ -152,7 +152,7 @@ struct FormEngine {
   bool TablesCreated = false;
   std::uint8_t TableCount = 0;
   std::array<FieldTable*, MaxTables> Tables{};  // [0] is table 1
-  OptionFlags Options;  // copied into each field when it is defined; outlive Dispose_fields
+  OptionFlags Options;        // copied into each field when it is defined; outlive Dispose_fields
   bool NewFieldFlag = false;  // the cursor has just been brought into a field
   bool Finished = false;      // the running form has ended
 };

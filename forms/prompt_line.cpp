@@ -25,8 +25,8 @@ void Beep(FormEngine& engine) {
 platform::KeyCode Show_Prompt(FormEngine& engine, std::string_view text) {
   const FieldTable& table = RequireTable(engine);
   Beep(engine);
-  const std::string line = platform::AlignCentre(text.substr(0, platform::ScreenCols),
-                                                 platform::ScreenCols, ' ');
+  const std::string line =
+      platform::AlignCentre(text.substr(0, platform::ScreenCols), platform::ScreenCols, ' ');
   platform::KeyCode key = 0;
   platform::ShowMessageWaitKey(1, table.PromptRow, table.PromptColours.fg, table.PromptColours.bg,
                                line, key);

@@ -173,16 +173,14 @@ TEST(FormHeapTest, TooSmallForATableEndsInError2) {
 
 TEST(FormHeapTest, RoomForTableButNotForEveryFieldEndsInError2) {
   // Room for the table and about two records, not for six.
-  platform::HeadlessSession session(
-      HeapOf(sizeof(FieldTable) + 2 * sizeof(FieldRecord) + 64));
+  platform::HeadlessSession session(HeapOf(sizeof(FieldTable) + 2 * sizeof(FieldRecord) + 64));
   session.backend().PushKey('x');
   FormEngine engine;
   Create_Tables(engine, 1);
   EXPECT_EQ(ExitCodeOf([&] { Create_Fields(engine, 6); }), 10);
   const std::string row = session.backend().Row(12);
   EXPECT_EQ(row.rfind("Error 2 : Insufficient Memory on Heap. Available ", 0), 0u) << row;
-  EXPECT_NE(row.find(". Required " + std::to_string(sizeof(FieldRecord)) + " "),
-            std::string::npos)
+  EXPECT_NE(row.find(". Required " + std::to_string(sizeof(FieldRecord)) + " "), std::string::npos)
       << row;
   EXPECT_EQ(AvailableIn(row), static_cast<long>(platform::LargestFree()));
 }

@@ -22,7 +22,7 @@ TEST_F(FieldDrawingTest, StringPicturesThroughTemplates) {
       {"!!!!!!!!.ADD", "AB", "AB~~~~~~.ADD"},
       {"(***) ***-****", "5551234", "(555) 123-4~~~"},
       {"*****", "ABCDEFGH", "ABCDE"},  // longer than Capacity: the first five show
-      {"@@@", "   ", "   "},            // blanks are characters, not padding
+      {"@@@", "   ", "   "},           // blanks are characters, not padding
       {"=#=", "", "=~="},
   };
   for (const Case& c : cases) {
@@ -87,8 +87,8 @@ TEST_F(FieldDrawingTest, CursorToEnd) {
       {"!!!!!!!!.ADD", "AB", 3, 45},
       {"!!!!!!!!.ADD", "ABCDEFGH", 8, 50},
       {"(***) ***", "1234", 5, 50},
-      {"***", "ABCDEF", 3, 45},     // longer than the field: its last position
-      {"-ADD-", "", 1, 47},         // no input position: the last template position
+      {"***", "ABCDEF", 3, 45},  // longer than the field: its last position
+      {"-ADD-", "", 1, 47},      // no input position: the last template position
       {std::string(30, '*'), std::string(30, ' '), 30, 72},
   };
   for (const Case& c : cases) {

@@ -45,7 +45,8 @@ TEST_F(FieldTableTest, IntegerRangeRule) {
     std::int16_t min, max, expectMin, expectMax;
   };
   const Case cases[] = {
-      {0, 0, 0, 32767}, {10, 5, 10, 32767}, {-5, -1, -5, -1}, {1, 100, 1, 100}, {-20, 0, -20, 32767},
+      {0, 0, 0, 32767}, {10, 5, 10, 32767},   {-5, -1, -5, -1},
+      {1, 100, 1, 100}, {-20, 0, -20, 32767},
   };
   Create_Fields(engine, 1);
   Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);

@@ -28,11 +28,16 @@ TEST_F(FormEndingTest, MoveKeysFollowTheirLinks) {
     int to;  // 0: the form ended
   };
   const Case cases[] = {
-      {"Enter", 1, keys::Enter, 2},          {"Tab", 1, keys::Tab, 2},
-      {"Ctrl-Right", 2, keys::CtrlRight, 3}, {"Down", 2, keys::Down, 3},
-      {"Shift-Tab", 3, keys::ShiftTab, 2},   {"Ctrl-Left", 2, keys::CtrlLeft, 1},
-      {"Up", 2, keys::Up, 1},                {"Enter on the last", 3, keys::Enter, 0},
-      {"Up on the first", 1, keys::Up, 0},   {"Shift-Tab on the first", 1, keys::ShiftTab, 0},
+      {"Enter", 1, keys::Enter, 2},
+      {"Tab", 1, keys::Tab, 2},
+      {"Ctrl-Right", 2, keys::CtrlRight, 3},
+      {"Down", 2, keys::Down, 3},
+      {"Shift-Tab", 3, keys::ShiftTab, 2},
+      {"Ctrl-Left", 2, keys::CtrlLeft, 1},
+      {"Up", 2, keys::Up, 1},
+      {"Enter on the last", 3, keys::Enter, 0},
+      {"Up on the first", 1, keys::Up, 0},
+      {"Shift-Tab on the first", 1, keys::ShiftTab, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,8 +56,9 @@ TEST_F(FormEndingTest, MoveKeysFollowTheirLinks) {
     if (c.to != 0) {
       EXPECT_EQ(Table().CurrentField, c.to);
     }
-    const std::string stored =
-        c.from == 1 ? name.Text() : c.from == 2 ? std::to_string(number) : note.Text();
+    const std::string stored = c.from == 1   ? name.Text()
+                               : c.from == 2 ? std::to_string(number)
+                                             : note.Text();
     EXPECT_EQ(stored, "5");
     EXPECT_EQ(backend().PendingInput(), 0u);
   }
@@ -111,8 +117,8 @@ TEST_F(EraseAllTest, AsksOnThePromptRow) {
   EXPECT_THROW(Run_Form(engine, 1), platform::ScriptExhausted);
   const std::string question = "Erase all entries!  Are you sure? (Y/N)";
   const std::size_t left = (80 - question.size()) / 2;
-  EXPECT_EQ(backend().Row(24), std::string(left, ' ') + question +
-                                   std::string(80 - left - question.size(), ' '));
+  EXPECT_EQ(backend().Row(24),
+            std::string(left, ' ') + question + std::string(80 - left - question.size(), ' '));
   EXPECT_EQ(backend().AttrAt(40, 24), PromptAttr);
   EXPECT_EQ(EngineBeeps(), 1);
 }

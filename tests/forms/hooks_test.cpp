@@ -14,16 +14,16 @@ namespace keys = platform::keys;
 
 // Hooks are plain functions, so what they do is steered from here.
 struct HookScript {
-  platform::KeyCode zeroKey = 0;         // this key becomes 0
-  platform::KeyCode jumpKey = 0;         // this key sets FieldID to jumpTo
+  platform::KeyCode zeroKey = 0;  // this key becomes 0
+  platform::KeyCode jumpKey = 0;  // this key sets FieldID to jumpTo
   std::uint8_t jumpTo = 0;
-  platform::KeyCode refreshKey = 0;      // this key returns refreshCode
+  platform::KeyCode refreshKey = 0;  // this key returns refreshCode
   RefreshCode refreshCode = 0;
-  std::function<void()> onRefreshKey;    // runs before refreshCode is returned
-  std::uint8_t leaveRedirectFrom = 0;    // leaving this field sets FieldID to leaveRedirectTo
+  std::function<void()> onRefreshKey;  // runs before refreshCode is returned
+  std::uint8_t leaveRedirectFrom = 0;  // leaving this field sets FieldID to leaveRedirectTo
   std::uint8_t leaveRedirectTo = 0;
-  std::vector<int> keyHookFields;        // FieldID passed to every KeyHook call
-  std::vector<std::string> leaveCalls;   // "field:variable" at every LeaveHook call
+  std::vector<int> keyHookFields;       // FieldID passed to every KeyHook call
+  std::vector<std::string> leaveCalls;  // "field:variable" at every LeaveHook call
   std::function<std::string(int)> variableOf;
 };
 HookScript script;
