@@ -28,10 +28,8 @@ TEST_F(FieldDrawingTest, StringPicturesThroughTemplates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fieldTemplate << " with \"" << c.variable << "\"");
     platform::ClearArea(1, 5, 80, 5, 7, 0);
-    Create_Fields(engine, 1);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     name.Set(c.variable);
-    Bind_String(engine, 1, name, c.fieldTemplate);
+    OneStringField(name, c.fieldTemplate, 3);
     Show_All_Fields(engine);
     const std::string expected = Pad(c.picture);
     EXPECT_EQ(ScreenText(10, 5, static_cast<int>(expected.size())), expected);
@@ -53,11 +51,8 @@ TEST_F(FieldDrawingTest, IntegerPicturesFollowBlankZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.value << " with options " << c.options);
-    Create_Fields(engine, 1);
-    Set_Field_Options(engine, c.options);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     number = c.value;
-    Bind_Integer(engine, 1, number, "###", -100, 100);
+    OneIntegerField(number, "###", -100, 100, c.options);
     Show_All_Fields(engine);
     EXPECT_EQ(ScreenText(10, 5, 3), Pad(c.picture));
     Dispose_fields(engine);

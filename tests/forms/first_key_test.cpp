@@ -31,12 +31,9 @@ TEST_F(FirstKeyTest, EraseOnFirstKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Create_Fields(engine, 1);
-    Set_Field_Options(engine, c.options);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     name.Set("OLD");
-    Bind_String(engine, 1, name, "@@@@@");
-    for (platform::KeyCode k : c.keys) backend().PushKey(k);
+    OneStringField(name, "@@@@@", c.options);
+    Keys(c.keys);
     Keys({keys::F10});
     Run_Form(engine, 1);
     EXPECT_EQ(name.Text(), c.stored);

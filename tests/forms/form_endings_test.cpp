@@ -64,6 +64,37 @@ TEST_F(FormEndingTest, MoveKeysFollowTheirLinks) {
   }
 }
 
+// The mouse codes cannot be scripted as keys; a key hook turns F9 into one.
+platform::KeyCode mouseCode = 0;
+void F9IsMouse(platform::KeyCode& key, std::uint8_t&, RefreshCode&) {
+  if (key == keys::F9) key = mouseCode;
+}
+
+TEST_F(FormEndingTest, MouseCodesActLikeTheirKeys) {
+  struct Case {
+    platform::KeyCode code;
+    int to;  // 0: the form ended
+  };
+  const Case cases[] = {
+      {keys::MouseUp, 1},    {keys::MouseDown, 3},       {keys::MouseLeft, 1},
+      {keys::MouseRight, 3}, {keys::MouseLeftButton, 3}, {keys::MouseRightButton, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mouse code " << int{c.code});
+    engine = FormEngine{};
+    mouseCode = c.code;
+    ThreeFields(27);
+    Set_Key_Hook(engine, F9IsMouse);
+    Keys({keys::F9});
+    if (c.to != 0) Keys({keys::Esc});
+    Run_Form(engine, 2);
+    if (c.to != 0) {
+      EXPECT_EQ(Table().CurrentField, c.to);
+    }
+    EXPECT_EQ(backend().PendingInput(), 0u);
+  }
+}
+
 TEST_F(FormEndingTest, FirstFieldOutsideTheTableStartsInFieldOne) {
   ThreeFields(27);
   Keys({'a', keys::F10});

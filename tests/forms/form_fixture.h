@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/form_engine.h"
 #include "forms/form_steps.h"
@@ -58,6 +59,9 @@ class FormTest : public ::testing::Test {
 
   platform::HeadlessBackend& backend() { return session_.backend(); }
   void Keys(std::initializer_list<platform::KeyCode> keys) { backend().PushKeys(keys); }
+  void Keys(const std::vector<platform::KeyCode>& keys) {
+    for (platform::KeyCode k : keys) backend().PushKey(k);
+  }
   void Type(std::string_view text) { backend().PushText(text); }
 
   int EngineBeeps() {
@@ -67,6 +71,8 @@ class FormTest : public ::testing::Test {
   }
 
   // A form of one field at (10, 5) whose links all lead out of the form.
+  // Tables made earlier are kept, so a table of cases can declare one after
+  // another with Dispose_fields between them.
   template <std::size_t N>
   void OneStringField(platform::CountedString<N>& variable, std::string_view fieldTemplate,
                       std::uint16_t options) {

@@ -28,11 +28,8 @@ TEST_F(TypingTest, EachTemplateCharacterFiltersWhatMayBeTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "'" << c.typed << "' under " << c.fieldTemplate);
-    Create_Fields(engine, 1);
-    Set_Field_Options(engine, 0);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     name.Clear();
-    Bind_String(engine, 1, name, c.fieldTemplate);
+    OneStringField(name, c.fieldTemplate, 0);
     const int beepsBefore = EngineBeeps();
     backend().PushKey(static_cast<platform::KeyCode>(c.typed));
     Keys({keys::F10});
@@ -72,12 +69,9 @@ TEST_F(TypingTest, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Create_Fields(engine, 1);
-    Set_Field_Options(engine, OptionAcceptEmpty);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     name.Set("ABCD");
-    Bind_String(engine, 1, name, "******");
-    for (platform::KeyCode k : c.keys) backend().PushKey(k);
+    OneStringField(name, "******", OptionAcceptEmpty);
+    Keys(c.keys);
     Keys({keys::F10});
     Run_Form(engine, 1);
     EXPECT_EQ(name.Text(), c.stored);

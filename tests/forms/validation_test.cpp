@@ -135,11 +135,8 @@ TEST_F(ValidationTest, NumbersInRangeAreStored) {
   const Case cases[] = {{"500", 500}, {"0", 0}, {"007", 7}, {"-0", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    Create_Fields(engine, 1);
-    Set_Field_Options(engine, 0);
-    Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
     number = 123;
-    Bind_Integer(engine, 1, number, "###", 0, 500);
+    OneIntegerField(number, "###", 0, 500, 0);
     Keys({keys::AltD});
     Type(c.typed);
     Keys({keys::F10});
