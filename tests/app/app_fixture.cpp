@@ -28,6 +28,13 @@ AppTest::~AppTest() {
 
 void AppTest::Prepare() { app::PrepareApplication(); }
 
+void AppTest::Restart() {
+  session_.reset();
+  session_ = std::make_unique<platform::HeadlessSession>(settings_);
+  app::Forms() = forms::FormEngine{};
+  Prepare();
+}
+
 RunResult AppTest::Run(const std::function<void()>& step) {
   try {
     step();

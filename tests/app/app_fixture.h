@@ -35,6 +35,9 @@ class AppTest : public ::testing::Test {
 
   // Everything of start-up but the about screen.
   void Prepare();
+  // A fresh platform and start-up over the same folder, for a test that
+  // goes on after a run stopped at a key the script lacked.
+  void Restart();
   // Runs the step until it returns, waits for a key the script lacks, or
   // ends the program.
   RunResult Run(const std::function<void()>& step);
