@@ -13,7 +13,7 @@ namespace {
 // polls count as one millisecond, and this many with nothing left to come
 // mean the program is waiting for a key the script does not have.
 constexpr std::size_t PollsPerMs = 1000;
-constexpr std::size_t DryPollLimit = 1000000;
+constexpr std::size_t DryPollLimit = 100000;
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

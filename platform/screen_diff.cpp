@@ -1,5 +1,6 @@
 #include "platform/screen_diff.h"
 
+#include <cstring>
 #include <span>
 
 namespace platform {
@@ -40,8 +41,13 @@ void SendRow(PlatformState& s, int row, bool everything) {
 void SendFrame(PlatformState& s) {
   // Reading the request clears it, so it is read on every frame.
   const bool everything = s.backend->TakeRepaintRequest() || !s.shownValid;
+  const bool cursorMoved = !SameCursor(s.cursor, s.shownCursor);
+  // Callers poll the keyboard in loops; an unchanged frame must cost little.
+  static_assert(sizeof(Cell) == 2);
+  if (!everything && !cursorMoved && std::memcmp(s.screen.data(), s.shown.data(), sizeof(s.screen)) == 0)
+    return;
   for (int row = 0; row < ScreenRows(); ++row) SendRow(s, row, everything);
-  if (everything || !SameCursor(s.cursor, s.shownCursor))
+  if (everything || cursorMoved)
     s.backend->PlaceCursor(s.cursor.y - 1, s.cursor.x - 1, s.cursor.shape);
   s.backend->Flush();
   s.shown = s.screen;
