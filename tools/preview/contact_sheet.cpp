@@ -17,7 +17,6 @@ constexpr double kMarkCell = 0.07;
 // of needles at 72 per inch.
 constexpr double kPrintedWidth = kPictureWidth / 120.0;
 constexpr double kPrintedHeight = kPictureHeight / 72.0;
-constexpr double kPictureTop = 0.2;
 
 std::vector<Position> PictureDots(const std::vector<std::uint8_t>& record) {
   std::vector<Position> dots;
@@ -53,7 +52,7 @@ void DrawCell(cairo_t* cr, const SheetCell& cell) {
                 cell.y + 0.04, cell.numberText, kNumberCell, kInk);
 
   const double px = cell.x + (kCellWidth - kPrintedWidth) / 2;
-  const double py = cell.y + kPictureTop;
+  const double py = cell.y + kPictureTopInCell;
   const Picture& pic = *cell.picture;
   if (!pic.record.empty()) {
     const auto dots = PictureDots(pic.record);
@@ -112,7 +111,7 @@ SheetPlan PlanSheet(const Library& library) {
 }
 
 void DrawSheet(cairo_t* cr, const SheetPlan& plan) {
-  FillBackground(cr, plan.page, kPaper);
+  FillBackground(cr, kPaper);
   DrawDraftText(cr, kSheetMargin, kSheetMargin, plan.title, kNumberCell, kInk);
   for (const SheetCell& cell : plan.cells) DrawCell(cr, cell);
 }

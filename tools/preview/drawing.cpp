@@ -18,10 +18,11 @@ void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 }  // namespace
 
-void FillBackground(cairo_t* cr, PageSize page, Rgb colour) {
+void FillBackground(cairo_t* cr, Rgb colour) {
+  // The whole surface: an image is a whole number of pixels, often a little
+  // more than the page.
   SetColour(cr, colour);
-  cairo_rectangle(cr, 0, 0, page.widthInches, page.heightInches);
-  cairo_fill(cr);
+  cairo_paint(cr);
 }
 
 void DrawDots(cairo_t* cr, std::span<const Position> dots, double x, double y, double diameter,
@@ -67,7 +68,7 @@ PageSize PaperFor(const Printout& printout) {
 
 void DrawPrintout(cairo_t* cr, const Printout& printout) {
   const PageSize page = PaperFor(printout);
-  FillBackground(cr, page, kPaper);
+  FillBackground(cr, kPaper);
 
   cairo_save(cr);
   SetColour(cr, kInchLine);

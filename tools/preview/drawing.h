@@ -22,7 +22,7 @@ struct Rgb {
 inline constexpr Rgb kPaper{1.0, 0.995, 0.975};
 inline constexpr Rgb kInk{0.10, 0.10, 0.16};
 
-void FillBackground(cairo_t* cr, PageSize page, Rgb colour);
+void FillBackground(cairo_t* cr, Rgb colour);
 
 // Round dots of the given diameter with their top left corners at `dots`
 // (positions in printer units, see printer_stream.h), moved by (x, y) inches.
