@@ -42,9 +42,10 @@ constexpr std::string_view LinuxBellDefaults = "\x1b[10]\x1b[11]";
 constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Writes straight to the terminal. Used only right after curses flushed its
-// own output, so the order on the wire is kept.
-void WriteRaw(std::string_view s) {
+// Sends a control string of ours. curses keeps no output of its own pending
+// between refreshes, so sent right after one (or before endwin) it keeps
+// its place on the wire.
+void Send(std::string_view s) {
   std::fflush(stdout);
   while (!s.empty()) {
     const ssize_t w = ::write(STDOUT_FILENO, s.data(), s.size());
@@ -127,7 +128,6 @@ TerminalBackend::TerminalBackend(const Options& options) : options_(options) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   set_escdelay(CursesEscDelayMs);
@@ -139,8 +139,8 @@ TerminalBackend::TerminalBackend(const Options& options) : options_(options) {
   }
   erase();
   refresh();
-  WriteRaw(MetaSendsEscapeOn);
-  if (options_.mouse) WriteRaw(AllMotionOn);
+  Send(MetaSendsEscapeOn);
+  if (options_.mouse) Send(AllMotionOn);
 
   // What a signal handler writes: every mode of ours off, then what curses'
   // own end would send.
@@ -165,16 +165,13 @@ void TerminalBackend::SetUpColours() {
   colours_ = has_colors();
   if (!colours_) return;
   start_color();
-  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 16 * 8;
+  // Pair 0 is the terminal's own; every combination needs one of the others.
+  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
   const int foregrounds = sixteenColours_ ? 16 : 8;
-  const int combinations = foregrounds * 8;
-  // Black on black takes pair 0 when the terminal has no pair to spare.
-  pairBase_ = COLOR_PAIRS > combinations ? 1 : 0;
-  if (pairBase_ == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < foregrounds; ++fg) {
-      const int pair = pairBase_ + bg * foregrounds + fg;
-      if (pair == 0) continue;
+      const int pair = 1 + bg * foregrounds + fg;
+      if (pair >= COLOR_PAIRS) continue;
       const auto f = static_cast<short>(CursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
       init_pair(static_cast<short>(pair), f, CursesColour[bg]);
     }
@@ -212,7 +209,13 @@ void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
     int pair = 0;
     if (colours_) {
       const int foregrounds = sixteenColours_ ? 16 : 8;
-      pair = pairBase_ + bg * foregrounds + (sixteenColours_ ? fg : (fg & 7));
+      pair = 1 + bg * foregrounds + (sixteenColours_ ? fg : (fg & 7));
+      if (pair >= COLOR_PAIRS) {
+        // Only light grey on light grey lacks a pair on a 64-pair terminal:
+        // shown as a blank of that background.
+        glyph = U' ';
+        pair = 1 + bg * foregrounds;
+      }
       if (!sixteenColours_ && fg >= 8) attrs |= A_BOLD;
     } else {
       if (bg != 0) attrs |= A_REVERSE;
@@ -241,28 +244,18 @@ void TerminalBackend::PlaceCursor(int row, int col, CursorShape shape) {
 void TerminalBackend::ApplyCursorShape() {
   if (shownShape_ == shape_) return;
   shownShape_ = shape_;
-  switch (shape_) {
-    case CursorShape::Hidden:
-      curs_set(0);
-      break;
-    case CursorShape::Line:
-      curs_set(1);
-      WriteRaw(CursorStyle(3));  // blinking underline, as the PC's
-      break;
-    case CursorShape::Block:
-      curs_set(2);
-      WriteRaw(CursorStyle(1));  // blinking block
-      break;
-  }
+  curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::Block ? 2 : 1);
+  wrefresh(stdscr);
+  // Blinking block or underline, as the PC's; after curses' own cursor
+  // strings, which may reset the style.
+  if (shape_ != CursorShape::Hidden) Send(CursorStyle(shape_ == CursorShape::Block ? 1 : 3));
 }
 
 void TerminalBackend::Flush() {
   if (restored_) return;
-  if (!tooSmall_) {
-    wmove(stdscr, cursorRow_, cursorCol_);
-    ApplyCursorShape();
-  }
+  if (!tooSmall_) wmove(stdscr, cursorRow_, cursorCol_);
   wrefresh(stdscr);
+  if (!tooSmall_) ApplyCursorShape();
 }
 
 void TerminalBackend::Redraw() {
@@ -360,7 +353,7 @@ void TerminalBackend::Tone(int hz, int ms) {
   if (restored_) return;
   if (options_.linuxConsole && hz > 0) {
     // The console's own bell takes a pitch and a length first.
-    WriteRaw("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(std::max(ms, 1)) + "]");
+    Send("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(std::max(ms, 1)) + "]");
   }
   beep();
 }
@@ -379,8 +372,7 @@ void TerminalBackend::Restore() {
   off += MetaSendsEscapeOff;
   if (options_.linuxConsole) off += LinuxBellDefaults;
   off += Capability("Se");
-  std::fflush(stdout);
-  WriteRaw(off);
+  Send(off);
   curs_set(1);
   endwin();
   std::fflush(stdout);

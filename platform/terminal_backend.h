@@ -61,7 +61,6 @@ class TerminalBackend : public Backend {
   std::vector<std::pair<int, TermKey>> lookedUpKeys_;
   bool colours_ = false;
   bool sixteenColours_ = false;  // bright foregrounds as colours, not bold
-  int pairBase_ = 1;
   // What the program's screen holds, kept so that a terminal too small for
   // a while can be given it back unchanged.
   std::array<Cell, TerminalMinRows * TerminalMinCols> cells_{};

@@ -1,0 +1,356 @@
+// The terminal backend through a real pseudo-terminal: what a terminal
+// emulator shows, keys typed into it, and the terminal left as it was found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/types.h"
+#include "pty_harness.h"
+
+namespace {
+
+using ptyharness::CursorLook;
+using ptyharness::ExitStatus;
+using ptyharness::PtyOptions;
+using ptyharness::PtySession;
+
+// DOS colour number to the terminal's palette index (1 blue, 4 red swapped).
+constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Shown(std::string_view bytes) {
+  std::string s;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x1B) {
+      s += "<ESC>";
+    } else if (b < 0x20 || b >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "<%02X>", b);
+      s += buf;
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+// The probe program in a pseudo-terminal, and the keys it has echoed.
+class Probe {
+ public:
+  explicit Probe(const PtyOptions& options = {}) : session(options) {}
+
+  void Start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), TERMINAL_PROBE);
+    session.Start(args);
+  }
+  bool Ready() { return session.WaitForText("TERMINAL PROBE"); }
+
+  // Types bytes and returns the key code the probe read, -1 if none came.
+  int Press(std::string_view bytes) {
+    session.Type(bytes);
+    const std::string echo = "#" + std::to_string(++count_) + " ";
+    if (!session.WaitFor([&] { return session.Row(24).starts_with(echo); })) return -1;
+    return std::stoi(session.Row(24).substr(echo.size()));
+  }
+
+  // A key typed while its echo cannot be seen (the terminal too small).
+  void TypeUnseen(std::string_view bytes) {
+    session.Type(bytes);
+    ++count_;
+  }
+
+  PtySession session;
+
+ private:
+  int count_ = 0;
+};
+
+struct Dump {
+  std::vector<std::uint8_t> cells;  // character, attribute, ...
+  int cursorX = 0, cursorY = 0, shape = 0;  // shape: 0 line, 1 block, 2 hidden
+};
+
+Dump ReadDump(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Dump d;
+  d.cells.resize(25 * 160);
+  in.read(reinterpret_cast<char*>(d.cells.data()), static_cast<std::streamsize>(d.cells.size()));
+  in >> d.cursorX >> d.cursorY >> d.shape;
+  return d;
+}
+
+// Every cell the emulator shows against the program's screen buffer.
+void ExpectScreenMatches(const PtySession& s, const Dump& d, bool sixteenColours) {
+  int mismatches = 0;
+  for (int y = 1; y <= 25 && mismatches < 10; ++y) {
+    for (int x = 1; x <= 80 && mismatches < 10; ++x) {
+      const std::size_t i = static_cast<std::size_t>(((y - 1) * 80 + (x - 1)) * 2);
+      const std::uint8_t ch = d.cells[i], attr = d.cells[i + 1];
+      const int fg = attr & 15, bg = (attr >> 4) & 7;
+      const ptyharness::CellView cell = s.Cell(x, y);
+      // Light grey on light grey has no colour pair of its own with 8 colours.
+      const bool blankOnly = !sixteenColours && (fg & 7) == 7 && bg == 7;
+      const char32_t glyph = blankOnly ? U' ' : platform::Cp437ToUnicode(ch);
+      const std::u32string shown = cell.text.empty() ? std::u32string(U" ") : cell.text;
+      const int fgIndex = sixteenColours ? Ansi[fg & 7] + (fg & 8) : Ansi[fg & 7];
+      const bool ok = shown == std::u32string(1, glyph) && cell.bg.index == Ansi[bg] &&
+                      (blankOnly || cell.fg.index == fgIndex) &&
+                      (blankOnly || cell.bold == (!sixteenColours && fg >= 8)) &&
+                      cell.blink == ((attr & 0x80) != 0);
+      if (!ok) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << x << "," << y << ": byte " << int(ch) << " attr " << int(attr)
+                      << " shown as U+" << std::hex << (shown.empty() ? 0u : unsigned(shown[0]))
+                      << std::dec << " fg " << cell.fg.index << " bg " << cell.bg.index << " bold "
+                      << cell.bold << " blink " << cell.blink;
+      }
+    }
+  }
+}
+
+void ExpectCursorMatches(const PtySession& s, const Dump& d) {
+  if (d.shape == 2) {
+    EXPECT_FALSE(s.CursorVisible());
+    return;
+  }
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.CursorX(), d.cursorX);
+  EXPECT_EQ(s.CursorY(), d.cursorY);
+  EXPECT_EQ(s.Cursor(), d.shape == 0 ? CursorLook::Underline : CursorLook::Block);
+}
+
+std::string DumpPath(const std::string& name) { return std::string(TERMINAL_TEST_DIR) + "/" + name; }
+
+TEST(TerminalBackend, CellsColoursAndCursorMatchTheBuffer) {
+  struct TermCase {
+    const char* term;
+    bool sixteenColours;
+  };
+  for (const TermCase t : {TermCase{"xterm-256color", true}, TermCase{"xterm", false}}) {
+    SCOPED_TRACE(std::string("TERM=") + t.term);
+    PtyOptions options;
+    options.term = t.term;
+    Probe probe(options);
+    const std::string dump = DumpPath(std::string("screen-") + t.term + ".bin");
+    probe.Start({"--dump", dump});
+    ASSERT_TRUE(probe.Ready()) << probe.session.Screen();
+    // Each 'c' moves the cursor and steps its shape: block, hidden, underline.
+    for (int step = 0; step < 4; ++step) {
+      SCOPED_TRACE("cursor step " + std::to_string(step));
+      ASSERT_EQ(probe.Press("d"), 'd');
+      const Dump d = ReadDump(dump);
+      ExpectScreenMatches(probe.session, d, t.sixteenColours);
+      ExpectCursorMatches(probe.session, d);
+      ASSERT_EQ(probe.Press("c"), 'c');
+    }
+  }
+}
+
+TEST(TerminalBackend, ControlBytesInCellsNeverReachTheTerminalRaw) {
+  Probe probe;
+  probe.Start();
+  ASSERT_TRUE(probe.Ready());
+  // Row 6 holds the bytes 0 to 79: ESC and BEL are drawn as their glyphs.
+  EXPECT_EQ(probe.session.Cell(1 + 27, 6).text, std::u32string(1, platform::Cp437ToUnicode(27)));
+  EXPECT_EQ(probe.session.Cell(1 + 7, 6).text, std::u32string(1, platform::Cp437ToUnicode(7)));
+  EXPECT_EQ(probe.session.Bells(), 0);
+}
+
+TEST(TerminalBackend, TypedKeysArriveAsDosCodes) {
+  struct KeyCase {
+    std::string_view bytes;
+    int code;
+  };
+  const KeyCase cases[] = {
+      {"\x1bOP", platform::keys::F1},          // terminfo's F1
+      {"\x1b[21~", platform::keys::F10},
+      {"\x1b[[A", platform::keys::F1},         // Linux console form, through the decoder
+      {"\x1bx", 128 + 45},                     // Alt-X
+      {"\x1b" "1", platform::keys::F1},        // Alt-1 stands in for F1
+      {"\x1b" "0", platform::keys::F10},
+      {"\x1b[1;5D", platform::keys::CtrlLeft}, // terminfo's kLFT5
+      {"\x1b[1;5C", platform::keys::CtrlRight},
+      {"\x1b[1;5H", platform::keys::CtrlHome},
+      {"\x1b[1;5F", platform::keys::CtrlEnd},
+      {"\x1bOd", platform::keys::CtrlLeft},    // rxvt form, through the decoder
+      {"\x1bOA", platform::keys::Up},          // application cursor mode
+      {"\x1b[A", platform::keys::Up},          // normal cursor mode
+      {"\x1bOD", platform::keys::Left},
+      {"\x1b[D", platform::keys::Left},
+      {"\x1b[1~", platform::keys::Home},
+      {"\x1b[4~", platform::keys::End},
+      {"\x1b[3~", platform::keys::Del},
+      {"\x1b[Z", platform::keys::ShiftTab},
+      {"\x1b", platform::keys::Esc},           // alone: after the short wait
+      {"\r", platform::keys::Enter},
+      {"\x1bOM", platform::keys::Enter},       // keypad Enter
+      {"\x7f", platform::keys::Backspace},
+      {"\t", platform::keys::Tab},
+      {"\x1f", 31},
+      {"\xc3\xa9", 130},                       // é in UTF-8
+      {"\xe1", 128 + 30},                      // a meta byte: Alt-A
+      {"z", 'z'},
+  };
+  Probe probe;
+  probe.Start();
+  ASSERT_TRUE(probe.Ready());
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE("typed " + Shown(c.bytes));
+    EXPECT_EQ(probe.Press(c.bytes), c.code);
+  }
+}
+
+TEST(TerminalBackend, MouseButtonsAndMotionWithTheMouseOn) {
+  Probe probe;
+  probe.Start({"--mouse"});
+  ASSERT_TRUE(probe.Ready());
+  // SGR reports: left press and release at column 10, row 5.
+  EXPECT_EQ(probe.Press("\x1b[<0;10;5M\x1b[<0;10;5m"), platform::keys::MouseLeftButton);
+  EXPECT_EQ(probe.Press("\x1b[<2;10;5M\x1b[<2;10;5m"), platform::keys::MouseRightButton);
+  // Motion without a button, three rows down.
+  EXPECT_EQ(probe.Press("\x1b[<35;10;8M"), platform::keys::MouseDown);
+}
+
+TEST(TerminalBackend, TerminalSettingsAreTheSameAfterEveryEnd) {
+  struct EndCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string_view keys;  // typed to end it, or empty to send the signal
+    int signal;
+    ExitStatus expected;
+  };
+  const EndCase cases[] = {
+      {"normal end", {}, "q", 0, {false, 0, 0}},
+      {"exit 10", {"--exit", "10"}, "q", 0, {false, 10, 0}},
+      {"Ctrl-C", {}, "\x03", 0, {false, 255, 0}},
+      {"SIGTERM", {}, "", SIGTERM, {false, 128 + SIGTERM, 0}},
+      {"SIGHUP", {}, "", SIGHUP, {false, 128 + SIGHUP, 0}},
+      {"SIGQUIT", {}, "", SIGQUIT, {false, 128 + SIGQUIT, 0}},
+      {"SIGINT", {}, "", SIGINT, {false, 255, 0}},
+      {"SIGSEGV", {}, "", SIGSEGV, {true, 0, SIGSEGV}},
+      {"SIGABRT", {}, "", SIGABRT, {true, 0, SIGABRT}},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    const std::string before = probe.session.Stty();
+    probe.Start(c.args);
+    ASSERT_TRUE(probe.Ready());
+    const std::size_t startOutput = probe.session.Output().size();
+    if (c.signal != 0) {
+      probe.session.Signal(c.signal);
+    } else {
+      probe.session.Type(c.keys);
+    }
+    const std::optional<ExitStatus> status = probe.session.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signalled, c.expected.signalled);
+    EXPECT_EQ(status->code, c.expected.code);
+    EXPECT_EQ(status->signal, c.expected.signal);
+    EXPECT_EQ(probe.session.Stty(), before);
+    // The user's own screen is back, with a visible cursor.
+    EXPECT_EQ(probe.session.Screen().find("TERMINAL PROBE"), std::string::npos);
+    EXPECT_TRUE(probe.session.CursorVisible());
+    if (c.expected.code == 255) {
+      EXPECT_NE(probe.session.Output().find("^C", startOutput), std::string::npos);
+    }
+  }
+}
+
+TEST(TerminalBackend, SmallTerminalAsksToBeEnlargedAndComesBackUnchanged) {
+  PtyOptions options;
+  options.rows = 20;
+  options.cols = 70;
+  Probe probe(options);
+  const std::string dump = DumpPath("screen-resized.bin");
+  probe.Start({"--dump", dump});
+  ASSERT_TRUE(probe.session.WaitForText("enlarge the terminal to at least 80 x 25"))
+      << probe.session.Screen();
+  EXPECT_EQ(probe.session.Screen().find("TERMINAL PROBE"), std::string::npos);
+  // The program goes on reading keys meanwhile.
+  probe.TypeUnseen("h");
+  probe.session.Pump(200);
+
+  probe.session.Resize(25, 80);
+  ASSERT_TRUE(probe.Ready()) << probe.session.Screen();
+  EXPECT_EQ(probe.session.Screen().find("enlarge"), std::string::npos);
+  ASSERT_EQ(probe.Press("d"), 'd');  // the second key: 'h' counted while small
+  const Dump d = ReadDump(dump);
+  ExpectScreenMatches(probe.session, d, true);
+  ExpectCursorMatches(probe.session, d);
+
+  // Too small again, then larger than needed.
+  probe.session.Resize(24, 100);
+  ASSERT_TRUE(probe.session.WaitForText("enlarge"));
+  probe.session.Resize(30, 100);
+  ASSERT_TRUE(probe.Ready());
+  ExpectScreenMatches(probe.session, d, true);
+}
+
+TEST(TerminalBackend, NotATerminalGivesAMessageAndExitCode1) {
+  const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({TERMINAL_PROBE});
+  ASSERT_TRUE(run.status.has_value()) << "hung without a terminal";
+  EXPECT_FALSE(run.status->signalled);
+  EXPECT_EQ(run.status->code, 1);
+  EXPECT_NE(run.err.find("must be a terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.out.empty());
+}
+
+TEST(TerminalBackend, MovingAHighlightCostsAFewDozenBytes) {
+  Probe probe;
+  probe.Start();
+  ASSERT_TRUE(probe.Ready());
+  probe.session.Settle();
+  const std::size_t fullScreen = probe.session.Output().size();
+  // A key that changes nothing but the echo row, then one that also moves
+  // the highlight between two list rows.
+  ASSERT_EQ(probe.Press("x"), 'x');
+  probe.session.Settle();
+  const std::size_t afterEcho = probe.session.Output().size();
+  ASSERT_EQ(probe.Press("h"), 'h');
+  probe.session.Settle();
+  const std::size_t afterMove = probe.session.Output().size();
+  ASSERT_EQ(probe.session.Cell(6, 13).bg.index, Ansi[7]) << "the highlight did not move";
+  ASSERT_EQ(probe.session.Cell(6, 12).bg.index, Ansi[1]);
+  const std::size_t echoBytes = afterEcho - fullScreen;
+  const std::size_t moveBytes = afterMove - afterEcho - echoBytes;
+  std::printf("full screen %zu bytes, echo %zu bytes, highlight move %zu bytes\n", fullScreen,
+              echoBytes, moveBytes);
+  EXPECT_LT(moveBytes, 120u);
+}
+
+TEST(TerminalBackend, ToneRingsTheBellAndSetsPitchOnTheLinuxConsole) {
+  {
+    Probe probe;
+    probe.Start();
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(probe.Press("g"), 'g');
+    probe.session.Pump(500);  // the tones sound as the beep's waits end
+    EXPECT_EQ(probe.session.Bells(), 2);
+  }
+  {
+    PtyOptions options;
+    options.term = "linux";
+    Probe probe(options);
+    probe.Start();
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(probe.Press("g"), 'g');
+    probe.session.Pump(500);
+    EXPECT_NE(probe.session.Output().find("\x1b[10;800]\x1b[11;1"), std::string::npos)
+        << Shown(probe.session.Output().substr(probe.session.Output().size() - 200));
+    EXPECT_NE(probe.session.Output().find("\x1b[10;600]\x1b[11;1"), std::string::npos)
+        << Shown(probe.session.Output().substr(probe.session.Output().size() - 200));
+  }
+}
+
+}  // namespace
