@@ -131,6 +131,8 @@ std::string PickerTest::Pick(std::string_view mask, std::initializer_list<platfo
 
 void PickerTest::PickUntilDry(std::string_view mask,
                               std::initializer_list<platform::KeyCode> keys) {
+  // A run left by its keys never restores the screen; start each one clean.
+  platform::ClearArea(1, 1, 80, platform::ScreenRows(), 7, 0);
   for (platform::KeyCode k : keys) Push(k);
   std::int16_t code = -1;
   EXPECT_THROW(picker::PickFile(mask, code), platform::ScriptExhausted)

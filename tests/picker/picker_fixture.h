@@ -63,6 +63,8 @@ class PickerTest : public ::testing::Test {
   // the next key.
   void PickUntilDry(std::string_view mask, std::initializer_list<platform::KeyCode> keys = {});
 
+
+ public:
   // The last frame shown, as the user saw it while the picker waited for a key.
   std::string Text(int x, int y, int length) const;
   std::string RowText(int y) const { return Text(1, y, 80); }
@@ -74,6 +76,7 @@ class PickerTest : public ::testing::Test {
   // Every row of the last frame, for a failure message.
   std::string Dump() const;
 
+ protected:
   TempDrive drive;
   TempDrive driveD;
 
