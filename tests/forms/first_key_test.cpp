@@ -62,6 +62,15 @@ TEST_F(FirstKeyTest, AutoAdvanceInInsertModeMovesToNext) {
   EXPECT_EQ(Table().CurrentField, 3);
 }
 
+TEST_F(FirstKeyTest, RefusedFirstCharacterInAFullFieldStays) {
+  number = 123;
+  ThreeFields(27);
+  Keys({keys::Enter, 'x', keys::Esc});
+  Run_Form(engine, 1);
+  EXPECT_EQ(Table().CurrentField, 2);
+  EXPECT_EQ(EngineBeeps(), 1);
+}
+
 TEST_F(FirstKeyTest, AutoAdvanceNeverInOverwriteMode) {
   ThreeFields(27);
   Keys({keys::Enter, keys::Ins, '1', '2', '3', 'n', keys::F10});
