@@ -24,10 +24,16 @@ std::vector<Position> GlyphDots(const Glyph& glyph) {
   const GlyphRows* rows = FindGlyph(glyph.code);
   if (!rows) return dots;
   for (int r = 0; r < kGlyphRows; ++r) {
+    const unsigned bits = (*rows)[static_cast<std::size_t>(r)];
+    const std::int64_t y = glyph.at.y + r * kNeedlePitchY;
     for (int c = 0; c < kGlyphColumns; ++c) {
-      if ((*rows)[static_cast<std::size_t>(r)] & (0x10 >> c)) {
-        dots.push_back({glyph.at.x + c * glyph.width / kGlyphCellColumns,
-                        glyph.at.y + r * kNeedlePitchY});
+      if (!(bits & (0x10u >> c))) continue;
+      const std::int64_t x = glyph.at.x + c * glyph.width / kGlyphCellColumns;
+      dots.push_back({x, y});
+      // Neighbouring dots of a row are joined by a dot between them, as the
+      // printer strikes horizontal strokes at its full 120 per inch.
+      if (c + 1 < kGlyphColumns && (bits & (0x10u >> (c + 1)))) {
+        dots.push_back({x + glyph.width / (2 * kGlyphCellColumns), y});
       }
     }
   }
