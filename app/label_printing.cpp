@@ -10,6 +10,7 @@
 #include "app/picture_file.h"
 #include "platform/cursor.h"
 #include "platform/printer.h"
+#include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/windows.h"
 
@@ -86,6 +87,8 @@ bool RunPrintJob() {
     return false;
   }
   OpenMessageBox("Printing .....");
+  // Shown now: a slow printer keeps the program from reaching a key wait.
+  platform::Present();
   const SendOutcome outcome = SendLabels(picture);
   platform::CloseFile(picture);
   platform::CloseWindow();

@@ -48,7 +48,7 @@ TEST(EncodeLabel, MatchesTheStreamWorkedOutFromTheDots) {
     SCOPED_TRACE("picture " + std::to_string(seed));
     const DotRows dots = TestPicture(seed);
     const std::vector<std::string> text = AddressBeside("Ann Smith", "1 Elm St", "Salem, OR");
-    EXPECT_EQ(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text));
+    EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
   }
 }
 
@@ -56,7 +56,7 @@ TEST(EncodeLabel, LabelWithoutTextIsGraphicsAndLineEndsOnly) {
   const DotRows dots = TestPicture(2);
   const std::string stream = app::EncodeLabel(ToRecord(PackRecord(dots)), std::vector<std::string>(13));
   EXPECT_EQ(stream.size(), 13u * (4 + 88 + 2) + 5 * 2);
-  EXPECT_EQ(stream, ExpectedLabel(dots, std::vector<std::string>(13)));
+  EXPECT_TRUE(SameStream(stream, ExpectedLabel(dots, std::vector<std::string>(13))));
 }
 
 TEST(EncodeLabel, ControlBytesInTextGoOutAsBlanks) {
@@ -67,14 +67,14 @@ TEST(EncodeLabel, ControlBytesInTextGoOutAsBlanks) {
   std::vector<std::string> sent(13);
   sent[2] = "A @B   C ";
   sent[6] = " ";
-  EXPECT_EQ(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent));
+  EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
 }
 
 TEST(EncodeLabel, NationalCharactersAreSentUnchanged) {
   const DotRows dots = TestPicture(5);
   std::vector<std::string> text(13);
   text[10] = "M\x81nchen \x9A";  // code page 437 u-umlaut and U-umlaut
-  EXPECT_EQ(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text));
+  EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // independently of the program's record layout and encoder.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,26 @@ inline std::vector<std::string> AddressBeside(const std::string& name, const std
 
 inline std::string ExpectedJob(const std::string& labels) {
   return "\x1B" "A" "\x04" + labels + "\x1B" "2";
+}
+
+// Equal streams, or where they part, in hexadecimal (a whole label would
+// bury the difference).
+inline ::testing::AssertionResult SameStream(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const auto hex = [at](const std::string& s) {
+    std::string out;
+    char buf[4];
+    for (std::size_t i = at; i < s.size() && i < at + 16; ++i) {
+      std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(s[i]));
+      out += buf;
+    }
+    return out;
+  };
+  return ::testing::AssertionFailure() << "streams of " << actual.size() << " and " << expected.size()
+                                       << " bytes differ from byte " << at << ": " << hex(actual)
+                                       << "| expected " << hex(expected);
 }
 
 }  // namespace app_test

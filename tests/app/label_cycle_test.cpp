@@ -154,7 +154,7 @@ TEST_F(LabelCycleTest, ManyPrintedCyclesLeaveNoWindowBehind) {
   for (int i = 0; i < 12; ++i) {
     expected += ExpectedJob(ExpectedLabel(TestPicture(1), AddressBeside("Ann", "1 Elm St", "Salem")));
   }
-  EXPECT_EQ(PrinterBytes(), expected);
+  EXPECT_TRUE(SameStream(PrinterBytes(), expected));
 }
 
 class MainLoopEndTest : public AppTest {
