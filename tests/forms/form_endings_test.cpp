@@ -95,6 +95,21 @@ TEST_F(FormEndingTest, MouseCodesActLikeTheirKeys) {
   }
 }
 
+// The save-name prompt: Up and Previous lead back to the field itself,
+// which stores it and goes on editing it (the cursor did not arrive anew).
+TEST_F(FormEndingTest, MoveToTheCurrentFieldStoresAndKeepsEditing) {
+  platform::CountedString<80> saveName;
+  Create_Tables(engine, 2);
+  Create_Fields(engine, 1);
+  Set_Field_Options(engine, 11);
+  Add_Field(engine, 1, 1, 0, 1, 0, 43, 15);
+  Bind_String(engine, 1, saveName, "!!!!!!!!.ADD");
+  Keys({'a', 'b', keys::Up, 'c', keys::Esc});
+  Run_Form(engine, 1);
+  EXPECT_EQ(saveName.Text(), "AB");  // stored by Up; the c after it by nothing
+  EXPECT_EQ(ScreenText(43, 15, 12), Pad("ABC~~~~~.ADD"));
+}
+
 TEST_F(FormEndingTest, FirstFieldOutsideTheTableStartsInFieldOne) {
   ThreeFields(27);
   Keys({'a', keys::F10});
