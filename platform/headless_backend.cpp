@@ -35,6 +35,7 @@ HeadlessBackend::HeadlessBackend() : cells_(static_cast<std::size_t>(MaxScreenRo
 void HeadlessBackend::PushEvent(const InputEvent& ev, int delayMs) {
   // The first event of an empty script waits from now.
   if (script_.empty()) readyAt_ = now_ + delayMs;
+  idlePolls_ = 0;
   script_.push_back({ev, delayMs});
 }
 

@@ -161,6 +161,9 @@ bool KeyWaiting() {
   s.pendingScan.reset();
   Present();
   if (s.keys.empty()) PumpAvailable(s);
+  // Callers wait for a key by polling: a moment's wait when there is none
+  // keeps such a loop from spinning the processor.
+  if (s.keys.empty()) Pump(s, 1);
   return !s.keys.empty();
 }
 

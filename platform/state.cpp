@@ -23,7 +23,13 @@ void InitPlatform(const Settings& settings, std::unique_ptr<Backend> backend, bo
   s.backend = std::move(backend);
   s.headless = headless;
   s.heap.arena.assign(settings.heapBytes, std::byte{0});
-  InitDos(s.dos, s.settings);
+  try {
+    InitDos(s.dos, s.settings);
+  } catch (...) {
+    // Not started: the next InitPlatform must be able to try again.
+    s.backend.reset();
+    throw;
+  }
 }
 
 void ShutdownPlatform() {
