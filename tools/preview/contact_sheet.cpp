@@ -67,8 +67,14 @@ void DrawCell(cairo_t* cr, const SheetCell& cell) {
     cairo_move_to(cr, px + kPrintedWidth, py);
     cairo_line_to(cr, px, py + kPrintedHeight);
     cairo_stroke(cr);
-    DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.markText.size(), kMarkCell),
-                  py + kPrintedHeight / 2 - 0.04, cell.markText, kMarkCell, kWarning);
+    // On a patch of paper, so the cross does not strike through the word.
+    const double tx = CentredText(cell.x, kCellWidth, cell.markText.size(), kMarkCell);
+    const double ty = py + kPrintedHeight / 2 - 0.04;
+    cairo_set_source_rgb(cr, kPaper.r, kPaper.g, kPaper.b);
+    cairo_rectangle(cr, tx - 0.03, ty - 0.03,
+                    static_cast<double>(cell.markText.size()) * kMarkCell + 0.06, 0.14);
+    cairo_fill(cr);
+    DrawDraftText(cr, tx, ty, cell.markText, kMarkCell, kWarning);
   }
 
   DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.nameText.size(), kNameCell),
