@@ -11,14 +11,6 @@ namespace {
 namespace keys = platform::keys;
 using picker::Settings;
 
-// Files F01 .. Fnn in a drive's root, listed by name.
-void AddNumberedFiles(const TempDrive& drive, int count) {
-  for (int i = 1; i <= count; ++i) {
-    drive.AddFile((i < 10 ? "F0" : "F") + std::to_string(i) + ".SDR");
-  }
-  Settings().StartOrder = 2;
-}
-
 TEST_F(PickerTest, ComputeLayoutPlacesTheBox) {
   struct Case {
     const char* what;

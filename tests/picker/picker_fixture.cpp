@@ -78,6 +78,8 @@ void PickerTest::Restart(platform::Settings settings) {
   // Nothing of the printer may land in a listed directory or the build tree.
   settings.printer = "/dev/null";
   session_ = std::make_unique<platform::HeadlessSession>(settings);
+  mouseX_ = platform::State().mouseX;
+  mouseY_ = platform::State().mouseY;
   picker::InitPicker();
 }
 
@@ -105,20 +107,23 @@ void PickerTest::SetCurrentDir(std::string_view dir) {
 
 void PickerTest::Push(platform::KeyCode k) {
   namespace keys = platform::keys;
-  // A mouse code is the pointer moved from the screen centre, or a click.
+  // The platform counts mouse motion from the last reported cell.
+  auto move = [&](int dx, int dy) {
+    mouseX_ += dx;
+    mouseY_ += dy;
+    backend().PushMouse(mouseX_, mouseY_, false, false);
+  };
+  auto click = [&](bool left) {
+    backend().PushMouse(mouseX_, mouseY_, left, !left);
+    backend().PushMouse(mouseX_, mouseY_, false, false);
+  };
   switch (k) {
-    case keys::MouseUp: backend().PushMouse(40, 11, false, false); return;
-    case keys::MouseDown: backend().PushMouse(40, 15, false, false); return;
-    case keys::MouseLeft: backend().PushMouse(36, 13, false, false); return;
-    case keys::MouseRight: backend().PushMouse(44, 13, false, false); return;
-    case keys::MouseLeftButton:
-      backend().PushMouse(40, 13, true, false);
-      backend().PushMouse(40, 13, false, false);
-      return;
-    case keys::MouseRightButton:
-      backend().PushMouse(40, 13, false, true);
-      backend().PushMouse(40, 13, false, false);
-      return;
+    case keys::MouseUp: move(0, -2); return;
+    case keys::MouseDown: move(0, 2); return;
+    case keys::MouseLeft: move(-4, 0); return;
+    case keys::MouseRight: move(4, 0); return;
+    case keys::MouseLeftButton: click(true); return;
+    case keys::MouseRightButton: click(false); return;
     default: backend().PushKey(k);
   }
 }
@@ -170,6 +175,13 @@ std::string PickerTest::Highlighted() const {
 }
 
 std::string PickerTest::Dump() const { return session_->backend().Dump(); }
+
+void AddNumberedFiles(const TempDrive& drive, int count) {
+  for (int i = 1; i <= count; ++i) {
+    drive.AddFile((i < 10 ? "F0" : "F") + std::to_string(i) + ".SDR");
+  }
+  picker::Settings().StartOrder = 2;
+}
 
 std::string Trim(std::string_view t) {
   const std::size_t first = t.find_first_not_of(' ');

@@ -82,7 +82,12 @@ class PickerTest : public ::testing::Test {
 
  private:
   std::unique_ptr<platform::HeadlessSession> session_;
+  int mouseX_ = 40, mouseY_ = 13;  // where the scripted pointer is
 };
+
+// Files F01.SDR .. Fnn.SDR in the drive's root, and the picker set to list
+// them by name.
+void AddNumberedFiles(const TempDrive& drive, int count);
 
 // Blanks at both ends removed.
 std::string Trim(std::string_view t);
