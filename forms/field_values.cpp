@@ -34,9 +34,8 @@ std::optional<long long> ParseNumber(std::string_view text) {
 }
 
 std::string RangePrompt(const FieldRecord& field) {
-  std::string text = std::string(RangePromptStart) + platform::IntToText(field.Min) + " to " +
-                     platform::IntToText(field.Max) + " - press any key & correct";
-  return text;
+  return std::string(RangePromptStart) + platform::IntToText(field.Min) + " to " +
+         platform::IntToText(field.Max) + " - press any key & correct";
 }
 
 }  // namespace
