@@ -390,8 +390,17 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
   const char* term = std::getenv("TERM");
   options.linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
   ::tcgetattr(STDIN_FILENO, &startupTermios);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    error = std::string("tessivo: unknown terminal type \"") + (term ? term : "") + "\" (check TERM)";
+  const std::string termName = term ? term : "";
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    error = "tessivo: unknown terminal type \"" + termName + "\" (check TERM)";
+    return nullptr;
+  }
+  if (Capability("cup").empty()) {
+    endwin();
+    delscreen(screen);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
+    error = "tessivo: the terminal type \"" + termName + "\" cannot place the cursor (check TERM)";
     return nullptr;
   }
   auto backend = std::make_unique<TerminalBackend>(options);

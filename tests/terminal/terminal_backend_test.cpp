@@ -26,6 +26,22 @@ using ptyharness::PtySession;
 // DOS colour number to the terminal's palette index (1 blue, 4 red swapped).
 constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSIVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSIVO_ASAN 1
+#endif
+#endif
+
+// A crash goes on to the handler that was there before the backend's: the
+// default one, or the address sanitizer's, which reports and exits with 1.
+#ifdef TESSIVO_ASAN
+constexpr ExitStatus SegvEnd = {false, 1, 0};
+#else
+constexpr ExitStatus SegvEnd = {true, 0, SIGSEGV};
+#endif
+
 std::string Shown(std::string_view bytes) {
   std::string s;
   for (const char c : bytes) {
@@ -236,8 +252,9 @@ TEST(TerminalBackend, TerminalSettingsAreTheSameAfterEveryEnd) {
       {"SIGHUP", {}, "", SIGHUP, {false, 128 + SIGHUP, 0}},
       {"SIGQUIT", {}, "", SIGQUIT, {false, 128 + SIGQUIT, 0}},
       {"SIGINT", {}, "", SIGINT, {false, 255, 0}},
-      {"SIGSEGV", {}, "", SIGSEGV, {true, 0, SIGSEGV}},
+      {"SIGSEGV", {}, "", SIGSEGV, SegvEnd},
       {"SIGABRT", {}, "", SIGABRT, {true, 0, SIGABRT}},
+      {"abort()", {}, "A", 0, {true, 0, SIGABRT}},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,6 +321,31 @@ TEST(TerminalBackend, NotATerminalGivesAMessageAndExitCode1) {
   EXPECT_NE(run.err.find("must be a terminal"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(run.out.empty());
+}
+
+TEST(TerminalBackend, UnusableTerminalTypeGivesAMessageAndExitCode1) {
+  struct TermCase {
+    const char* term;
+    const char* message;
+  };
+  const TermCase cases[] = {
+      {"no-such-terminal", "unknown terminal type \"no-such-terminal\""},
+      {"dumb", "\"dumb\" cannot place the cursor"},
+  };
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(std::string("TERM=") + c.term);
+    PtyOptions options;
+    options.term = c.term;
+    Probe probe(options);
+    const std::string before = probe.session.Stty();
+    probe.Start();
+    const std::optional<ExitStatus> status = probe.session.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 1);
+    EXPECT_NE(probe.session.Output().find(c.message), std::string::npos)
+        << Shown(probe.session.Output());
+    EXPECT_EQ(probe.session.Stty(), before);
+  }
 }
 
 TEST(TerminalBackend, MovingAHighlightCostsAFewDozenBytes) {

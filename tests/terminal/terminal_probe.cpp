@@ -5,7 +5,7 @@
 //
 // Keys: 'q' ends with CODE; 'h' moves the list highlight; 'c' steps the
 // cursor through its shapes and places; 'g' beeps; 'd' writes the screen
-// buffer and cursor to FILE. Row 24 shows "#<count> <code>" of the last key.
+// buffer and cursor to FILE; 'A' aborts (a crash). Row 24 shows "#<count> <code>" of the last key.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
         if (cursorStep % 3 == 2) CursorOff();
         break;
       case 'g': ErrorBeep(); break;
+      case 'A': std::abort();
       case 'd':
         if (!dumpPath.empty()) Dump(dumpPath);
         break;
