@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/ctrl_break.h"
-#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/state.h"
@@ -75,8 +74,9 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void BreakProgram() {
-  WriteConsoleText("^C\r\n");
-  EndProgram(255);
+  constexpr std::string_view caret = "^C\r\n";
+  WriteConsoleText(caret);
+  EndProgramWithMessage(255, caret);
 }
 
 void RestoreVideoMode() {
