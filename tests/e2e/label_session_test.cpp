@@ -1,0 +1,191 @@
+// tessivo as a user runs it: in a terminal, on the sample library, printing
+// to a file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ptyharness::PtySession;
+
+// What an xterm sends.
+const std::string Enter = "\r", F4 = "\x1bOS", F10 = "\x1b[21~", CtrlC = "\x03";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The stream of one label, worked out here from the record's bits.
+std::string LabelFromRecord(const std::string& record, const std::vector<std::string>& text) {
+  const auto dot = [&](int row, int x) {
+    const auto byte = static_cast<unsigned char>(record[static_cast<std::size_t>(4 + row * 11 + x / 8)]);
+    return (byte >> (7 - x % 8)) & 1;
+  };
+  std::string out;
+  for (int band = 0; band < 13; ++band) {
+    if (!text[static_cast<std::size_t>(band)].empty()) out += text[static_cast<std::size_t>(band)] + "\r";
+    out += std::string("\x1bL\x58\x00", 4);
+    for (int x = 0; x < 88; ++x) {
+      out += static_cast<char>(dot(4 * band, x) * 8 + dot(4 * band + 1, x) * 4 +
+                               dot(4 * band + 2, x) * 2 + dot(4 * band + 3, x));
+    }
+    out += "\r\n";
+  }
+  for (int i = 0; i < 5; ++i) out += "\r\n";
+  return out;
+}
+
+class LabelSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work_ = fs::path(E2E_WORK_DIR) / info->name();
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"}) fs::copy_file(fs::path(EXAMPLES_DIR) / f, work_ / f);
+    ptyharness::PtyOptions options;
+    options.workDir = work_.string();
+    session_ = std::make_unique<PtySession>(options);
+    sttyBefore_ = session_->Stty();
+    session_->Start({TESSIVO_PROGRAM, "--printer", "LPT1.PRN", "--quiet"});
+  }
+
+  // Past the about screen to the first form.
+  void ToForm() {
+    ASSERT_TRUE(session_->WaitForText("T E S S I V O")) << session_->Screen();
+    session_->Settle();
+    session_->Type("x");
+    ASSERT_TRUE(session_->WaitForText("Enter Graphic Library Name")) << session_->Screen();
+    session_->Settle();
+  }
+  void TypeField(const std::string& text) { session_->Type(text + Enter); }
+  // The form's field on row y (from column 40) begins with text.
+  bool FieldStartsWith(int y, const std::string& text) {
+    std::u32string cells;
+    for (int x = 40; x < 72; ++x) {
+      const std::u32string t = session_->Cell(x, y).text;
+      cells += t.empty() ? U" " : t;
+    }
+    return ptyharness::ToUtf8(cells).starts_with(text);
+  }
+  bool RowHas(int y, const std::string& text) { return session_->Row(y).find(text) != std::string::npos; }
+
+  fs::path work_;
+  std::unique_ptr<PtySession> session_;
+  std::string sttyBefore_;
+};
+
+TEST_F(LabelSession, WholeLabelTypedAndTwoLabelsPrinted) {
+  ASSERT_TRUE(session_->WaitForText("Print Master .SDR Libraries."));
+  session_->Settle();
+  EXPECT_TRUE(RowHas(6, "T E S S I V O"));
+  ToForm();
+
+  TypeField("sample.sdr");
+  session_->Type(F4);
+  ASSERT_TRUE(session_->WaitForText("Press Any Key When Ready")) << session_->Screen();
+  // The listing over the form: numbered names, the 8th is the flower.
+  EXPECT_TRUE(RowHas(6, " 1-HOUSE")) << session_->Screen();
+  EXPECT_TRUE(RowHas(13, " 8-FLOWER")) << session_->Screen();
+  EXPECT_TRUE(RowHas(19, " 14-FISH")) << session_->Screen();
+  session_->Type("x");
+  ASSERT_TRUE(session_->WaitFor([&] { return !RowHas(23, "Press Any Key"); }));
+
+  TypeField("8");
+  TypeField("2");
+  TypeField("Ann Smith");
+  TypeField("1 Elm Street");
+  session_->Type("Salem, OR 97301");
+  ASSERT_TRUE(session_->WaitForText("Salem, OR 97301"));
+  const std::string dot = "\u00B7";
+  for (auto [y, text] : {std::pair{8, "SAMPLE.SDR" + dot}, {10, "8" + dot + dot}, {12, "2" + dot + dot},
+                         {14, "Ann Smith" + dot}, {16, "1 Elm Street" + dot}, {18, "Salem, OR 97301" + dot}}) {
+    EXPECT_TRUE(FieldStartsWith(y, text)) << session_->Row(y);
+  }
+  session_->Type(Enter);
+  ASSERT_TRUE(session_->WaitForText("Save Address Before Printing?")) << session_->Screen();
+  session_->Type("n");
+
+  // The next cycle: the library kept, every other field empty.
+  ASSERT_TRUE(session_->WaitFor([&] { return !RowHas(15, "Save Address"); }));
+  session_->Settle(300);
+  EXPECT_TRUE(RowHas(8, "SAMPLE.SDR"));
+  EXPECT_FALSE(RowHas(14, "Ann Smith"));
+  EXPECT_TRUE(RowHas(10, "\u00B7\u00B7\u00B7")) << session_->Row(10);
+
+  const std::string shp = ReadAll(work_ / "SAMPLE.SHP");
+  const std::string flower = shp.substr(7 * 577, 577);
+  std::vector<std::string> text(13);
+  text[2] = "        Ann Smith";
+  text[6] = "        1 Elm Street";
+  text[10] = "        Salem, OR 97301";
+  const std::string label = LabelFromRecord(flower, text);
+  const std::string expected = "\x1b" "A\x04" + label + label + "\x1b" "2";
+  EXPECT_EQ(ReadAll(work_ / "LPT1.PRN"), expected);
+
+  session_->Type(F10);
+  const auto status = session_->WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST_F(LabelSession, FTenEndsWithZeroAndGivesTheTerminalBack) {
+  ToForm();
+  TypeField("sample.sdr");
+  session_->Type(F10);
+  const auto status = session_->WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->signalled);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(session_->Stty(), sttyBefore_);
+  EXPECT_TRUE(session_->CursorVisible());
+  EXPECT_FALSE(fs::exists(work_ / "LPT1.PRN") && !ReadAll(work_ / "LPT1.PRN").empty());
+}
+
+TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
+  ToForm();
+  session_->Type("sam");
+  session_->Type(CtrlC);
+  const auto status = session_->WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->signalled);
+  EXPECT_EQ(status->code, 255);
+  EXPECT_NE(session_->Output().find("^C"), std::string::npos);
+  EXPECT_EQ(session_->Stty(), sttyBefore_);
+  EXPECT_TRUE(session_->CursorVisible());
+}
+
+TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
+  const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--colour"});
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 2);
+  EXPECT_NE(run.err.find("--colour"), std::string::npos);
+  EXPECT_NE(run.err.find("Usage: tessivo"), std::string::npos);
+  EXPECT_EQ(run.out, "");
+
+  const ptyharness::CapturedRun version = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--version"});
+  ASSERT_TRUE(version.status);
+  EXPECT_EQ(version.status->code, 0);
+  EXPECT_EQ(version.out, "Tessivo 1.0\n");
+
+  // Without a terminal the program says so and stops.
+  const ptyharness::CapturedRun noTerminal = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM});
+  ASSERT_TRUE(noTerminal.status);
+  EXPECT_EQ(noTerminal.status->code, 1);
+  EXPECT_NE(noTerminal.err.find("tessivo: "), std::string::npos);
+}
+
+}  // namespace
