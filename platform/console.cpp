@@ -4,6 +4,7 @@
 
 #include "platform/ctrl_break.h"
 #include "platform/screen.h"
+#include "platform/screen_cells.h"
 #include "platform/speaker.h"
 #include "platform/state.h"
 
@@ -38,8 +39,7 @@ void WriteConsoleText(std::string_view text) {
       case '\n': LineFeed(s); break;
       case '\a': Beep(BellHz, BellMs); break;
       default:
-        s.screen[static_cast<std::size_t>((s.cursor.y - 1) * ScreenCols + (s.cursor.x - 1))] =
-            Cell{static_cast<std::uint8_t>(c), s.textAttr};
+        CellAt(s, s.cursor.x, s.cursor.y) = Cell{static_cast<std::uint8_t>(c), s.textAttr};
         if (++s.cursor.x > ScreenCols) {
           s.cursor.x = 1;
           LineFeed(s);

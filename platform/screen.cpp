@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/screen_cells.h"
 #include "platform/screen_diff.h"
 #include "platform/state.h"
 
@@ -28,11 +29,7 @@ FrameChars FrameFor(int style) {
   }
 }
 
-bool OnScreen(int x, int y) { return x >= 1 && x <= ScreenCols && y >= 1 && y <= ScreenRows(); }
-
-Cell& At(int x, int y) {
-  return State().screen[static_cast<std::size_t>((y - 1) * ScreenCols + (x - 1))];
-}
+Cell& At(int x, int y) { return CellAt(State(), x, y); }
 
 void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (OnScreen(x, y)) At(x, y) = Cell{ch, attr};

@@ -5,15 +5,12 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/screen_cells.h"
 #include "platform/state.h"
 
 namespace platform {
 
 namespace {
-
-Cell& At(PlatformState& s, int x, int y) {
-  return s.screen[static_cast<std::size_t>((y - 1) * ScreenCols + (x - 1))];
-}
 
 // The rectangle cut to the screen; x1 > x2 or y1 > y2 when nothing is left.
 SavedWindow Clipped(int x1, int y1, int x2, int y2) {
@@ -27,13 +24,13 @@ SavedWindow Clipped(int x1, int y1, int x2, int y2) {
 
 void Save(PlatformState& s, SavedWindow& w) {
   for (int y = w.y1; y <= w.y2; ++y)
-    for (int x = w.x1; x <= w.x2; ++x) w.cells.push_back(At(s, x, y));
+    for (int x = w.x1; x <= w.x2; ++x) w.cells.push_back(CellAt(s, x, y));
 }
 
 void Restore(PlatformState& s, const SavedWindow& w) {
   std::size_t i = 0;
   for (int y = w.y1; y <= w.y2; ++y)
-    for (int x = w.x1; x <= w.x2; ++x) At(s, x, y) = w.cells[i++];
+    for (int x = w.x1; x <= w.x2; ++x) CellAt(s, x, y) = w.cells[i++];
 }
 
 }  // namespace
@@ -75,12 +72,12 @@ void ScrollArea(int mode, int x1, int y1, int x2, int y2) {
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
   if (mode == 0) {
     for (int y = r.y1; y < r.y2; ++y)
-      for (int x = r.x1; x <= r.x2; ++x) At(s, x, y) = At(s, x, y + 1);
-    for (int x = r.x1; x <= r.x2; ++x) At(s, x, r.y2).ch = ' ';
+      for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y + 1);
+    for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y2).ch = ' ';
   } else if (mode == 1) {
     for (int y = r.y2; y > r.y1; --y)
-      for (int x = r.x1; x <= r.x2; ++x) At(s, x, y) = At(s, x, y - 1);
-    for (int x = r.x1; x <= r.x2; ++x) At(s, x, r.y1).ch = ' ';
+      for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y - 1);
+    for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y1).ch = ' ';
   }
 }
 
