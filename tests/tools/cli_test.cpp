@@ -56,7 +56,8 @@ RunResult RunWith(const std::vector<std::string>& args) {
 TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
   ScratchDir dir;
   const auto d = [&](const char* name) { return (dir.path() / name).string(); };
-  dir.Write("clean.prn", Bytes("\x1b" "A\x04" "HELLO\r\x1bL\x02\x00\x0F\x0F\r\n\x1b" "2"s));
+  // ESC "A" 4, a text line, two columns of ESC "L", a line end, ESC "2".
+  dir.Write("clean.prn", Bytes("\x1b\x41\x04HELLO\r\x1bL\x02\x00\x0F\x0F\r\n\x1b\x32"s));
   dir.Write("odd.prn", Bytes("AB\x1b~CD"));
   dir.Write("cut.prn", Bytes("AB\x1bL\x10\x00\x01"s));
   dir.Write("empty.prn", {});
@@ -67,19 +68,26 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string said;  // a part of what it says on standard error
+    std::string said;         // a part of what it says on standard error
     std::string writes = "";  // the output file, checked for its format
   };
   const std::vector<Case> cases = {
       {{d("clean.prn"), "-o", d("clean.png")}, 0, "", "\x89PNG"},
       {{d("clean.prn"), "-o", d("clean.PDF")}, 0, "", "%PDF"},
       {{d("odd.prn"), "-o", d("odd.png")}, 1, "offset 2: unknown command ESC 7E", "\x89PNG"},
-      {{d("cut.prn"), "-o", d("cut.png")}, 1, "offset 2: the stream ends inside ESC \"L\" after 1 of 16 columns", "\x89PNG"},
+      {{d("cut.prn"), "-o", d("cut.png")},
+       1,
+       "offset 2: the stream ends inside ESC \"L\" after 1 of 16 columns",
+       "\x89PNG"},
       {{"--library", d("LIB.SDR"), "-o", d("sheet.png")}, 0, "", "\x89PNG"},
-      {{"--library", (other.path() / "lib.sdr").string(), "-o", d("damaged.pdf")}, 1,
-       "lib.shp: picture 2 does not look like a picture", ""},
-      {{"--library", (other.path() / "LIB.SDR").string(), "-o", d("damaged.png")}, 1,
-       "LIB.SDR has 2 names but lib.shp has 3 pictures", "\x89PNG"},
+      {{"--library", (other.path() / "lib.sdr").string(), "-o", d("damaged.pdf")},
+       1,
+       "lib.shp: picture 2 does not look like a picture",
+       ""},
+      {{"--library", (other.path() / "LIB.SDR").string(), "-o", d("damaged.png")},
+       1,
+       "LIB.SDR has 2 names but lib.shp has 3 pictures",
+       "\x89PNG"},
       {{d("empty.prn"), "-o", d("empty.png")}, 2, "nothing to print"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},

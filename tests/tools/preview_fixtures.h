@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cairo.h>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,13 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace preview_test {
 
-inline std::vector<std::uint8_t> Bytes(std::string_view s) {
-  return {s.begin(), s.end()};
-}
+inline std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A directory of its own for one test, removed afterwards.
 class ScratchDir {
@@ -43,10 +39,12 @@ class ScratchDir {
 
   const std::filesystem::path& path() const { return path_; }
 
-  std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  std::filesystem::path Write(const std::string& name,
+                              const std::vector<std::uint8_t>& bytes) const {
     const auto p = path_ / name;
     std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 

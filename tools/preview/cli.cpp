@@ -14,7 +14,6 @@
 namespace preview {
 namespace {
 
-
 constexpr const char* kUsage =
     "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--dpi N]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
@@ -86,17 +85,20 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
       return std::nullopt;
     }
   }
-  if (o.input.empty()) error = "no print file or library given";
-  else if (o.output.empty()) error = "no output file given (-o OUT.png or -o OUT.pdf)";
-  else if (!FormatFor(o.output)) error = o.output + ": the output must end in .png or .pdf";
+  if (o.input.empty())
+    error = "no print file or library given";
+  else if (o.output.empty())
+    error = "no output file given (-o OUT.png or -o OUT.pdf)";
+  else if (!FormatFor(o.output))
+    error = o.output + ": the output must end in .png or .pdf";
   if (!error.empty()) return std::nullopt;
   return o;
 }
 
 int Write(const Options& o, PageSize page, const DrawFunction& draw, std::ostream& err,
           bool warned) {
-  const WriteResult written = WriteDrawing(o.output, *FormatFor(o.output), page,
-                                           o.pixelsPerInch, draw);
+  const WriteResult written =
+      WriteDrawing(o.output, *FormatFor(o.output), page, o.pixelsPerInch, draw);
   if (!written.ok) {
     err << written.error << "\n";
     return exit_code::Unusable;
@@ -124,8 +126,9 @@ int PreviewStream(const Options& o, std::ostream& err) {
     err << o.input << ": offset " << w.offset << ": " << w.text << "\n";
   }
   if (printout.cutOff) err << o.input << ": the stream is cut off; drawn up to where it ends\n";
-  return Write(o, PaperFor(printout), [&](cairo_t* cr) { DrawPrintout(cr, printout); }, err,
-               !printout.warnings.empty());
+  return Write(
+      o, PaperFor(printout), [&](cairo_t* cr) { DrawPrintout(cr, printout); }, err,
+      !printout.warnings.empty());
 }
 
 int PreviewLibrary(const Options& o, std::ostream& err) {
@@ -137,8 +140,8 @@ int PreviewLibrary(const Options& o, std::ostream& err) {
   }
   for (const std::string& p : library->problems) err << p << "\n";
   const SheetPlan plan = PlanSheet(*library);
-  return Write(o, plan.page, [&](cairo_t* cr) { DrawSheet(cr, plan); }, err,
-               !library->problems.empty());
+  return Write(
+      o, plan.page, [&](cairo_t* cr) { DrawSheet(cr, plan); }, err, !library->problems.empty());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 constexpr Rgb kFrame{0.80, 0.80, 0.80};
 constexpr Rgb kFaintInk{0.70, 0.70, 0.72};
 constexpr Rgb kWarning{0.80, 0.10, 0.10};
-constexpr double kNumberCell = 0.1;   // 10 characters per inch
-constexpr double kNameCell = 0.058;   // 16 characters fit a cell
+constexpr double kNumberCell = 0.1;  // 10 characters per inch
+constexpr double kNameCell = 0.058;  // 16 characters fit a cell
 constexpr double kMarkCell = 0.07;
 // The picture as the printer prints it: 88 columns at 120 per inch, 52 rows
 // of needles at 72 per inch.
@@ -30,10 +30,14 @@ std::vector<Position> PictureDots(const std::vector<std::uint8_t>& record) {
 
 std::string MarkFor(PictureState state) {
   switch (state) {
-    case PictureState::Good: return "";
-    case PictureState::Damaged: return "DAMAGED";
-    case PictureState::Short: return "SHORT";
-    case PictureState::Missing: return "NO PICTURE";
+    case PictureState::Good:
+      return "";
+    case PictureState::Damaged:
+      return "DAMAGED";
+    case PictureState::Short:
+      return "SHORT";
+    case PictureState::Missing:
+      return "NO PICTURE";
   }
   return "";
 }
@@ -98,8 +102,8 @@ SheetPlan PlanSheet(const Library& library) {
   const std::size_t count = library.pictures.size();
   const std::size_t rows = (count + kSheetColumns - 1) / kSheetColumns;
   plan.page.widthInches = 2 * kSheetMargin + kSheetColumns * kCellWidth;
-  plan.page.heightInches =
-      2 * kSheetMargin + kTitleHeight + static_cast<double>(std::max<std::size_t>(rows, 1)) * kCellHeight;
+  plan.page.heightInches = 2 * kSheetMargin + kTitleHeight +
+                           static_cast<double>(std::max<std::size_t>(rows, 1)) * kCellHeight;
   plan.title = PrintableName(library.indexPath.filename().string()) + "  " + std::to_string(count) +
                (count == 1 ? " picture" : " pictures");
   for (std::size_t i = 0; i < count; ++i) {

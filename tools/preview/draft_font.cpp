@@ -9,7 +9,8 @@ constexpr unsigned char kLast = 126;
 constexpr GlyphRows kGlyphs[] = {
 #include "draft_font.inc"
 };
-static_assert(std::size(kGlyphs) == kLast - kFirst + 1, "one drawing for every printable character");
+static_assert(std::size(kGlyphs) == kLast - kFirst + 1,
+              "one drawing for every printable character");
 
 }  // namespace
 

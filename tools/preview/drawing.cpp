@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "tools/preview/draft_font.h"
 
@@ -10,9 +9,9 @@ namespace preview {
 namespace {
 
 constexpr Rgb kInchLine{0.55, 0.70, 0.90};
-// Dots per path: one fill for many dots is far faster than one each, and
+// Dots per path: one stroke for many dots is far faster than one each, and
 // overlapping dots then print as one blot instead of darkening each other.
-constexpr std::size_t kDotsPerFill = 4096;
+constexpr std::size_t kDotsPerStroke = 4096;
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -27,20 +26,25 @@ void FillBackground(cairo_t* cr, Rgb colour) {
 
 void DrawDots(cairo_t* cr, std::span<const Position> dots, double x, double y, double diameter,
               Rgb colour) {
+  // A dot is a stroke of no length with round caps: the same disc as an arc,
+  // at a fraction of the size in a PDF.
+  cairo_save(cr);
   SetColour(cr, colour);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, diameter);
   const double radius = diameter / 2;
   std::size_t pending = 0;
   for (const Position& p : dots) {
-    const double cx = x + static_cast<double>(p.x) / kUnitsPerInchX + radius;
-    const double cy = y + static_cast<double>(p.y) / kUnitsPerInchY + radius;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
-    if (++pending == kDotsPerFill) {
-      cairo_fill(cr);
+    cairo_move_to(cr, x + static_cast<double>(p.x) / kUnitsPerInchX + radius,
+                  y + static_cast<double>(p.y) / kUnitsPerInchY + radius);
+    cairo_rel_line_to(cr, 0, 0);
+    if (++pending == kDotsPerStroke) {
+      cairo_stroke(cr);
       pending = 0;
     }
   }
-  if (pending) cairo_fill(cr);
+  if (pending) cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, double cellWidth,
@@ -49,7 +53,8 @@ void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, doubl
   const double scale = cellWidth * 10;
   std::vector<Position> dots;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph g{{static_cast<std::int64_t>(i) * kPicaCellX, 0}, kPicaCellX,
+    const Glyph g{{static_cast<std::int64_t>(i) * kPicaCellX, 0},
+                  kPicaCellX,
                   static_cast<unsigned char>(text[i])};
     const auto glyphDots = GlyphDots(g);
     dots.insert(dots.end(), glyphDots.begin(), glyphDots.end());

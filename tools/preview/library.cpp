@@ -33,8 +33,8 @@ std::optional<fs::path> LocateIndex(const fs::path& given) {
 
 bool PictureDot(const std::vector<std::uint8_t>& record, int x, int y) {
   if (x < 0 || x >= kPictureWidth || y < 0 || y >= kPictureHeight) return false;
-  const std::size_t at = kRowsOffset + kRowBytes * static_cast<std::size_t>(y) +
-                         static_cast<std::size_t>(x / 8);
+  const std::size_t at =
+      kRowsOffset + kRowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8);
   if (at >= record.size()) return false;
   return (record[at] & (0x80 >> (x % 8))) != 0;
 }

@@ -28,7 +28,7 @@ enum class PictureState {
 };
 
 struct Picture {
-  int number = 0;  // the number a user types, counted from 1
+  int number = 0;    // the number a user types, counted from 1
   std::string name;  // the 16 bytes as stored, empty when the index has fewer
   bool hasName = false;
   std::vector<std::uint8_t> record;  // up to 577 bytes
@@ -38,7 +38,7 @@ struct Picture {
 struct Library {
   std::filesystem::path indexPath;
   std::filesystem::path picturePath;
-  std::vector<Picture> pictures;  // one per name or record, whichever are more
+  std::vector<Picture> pictures;      // one per name or record, whichever are more
   std::vector<std::string> problems;  // each worth telling the user
 };
 

@@ -44,8 +44,8 @@ WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, 
                          double pixelsPerInch, const DrawFunction& draw) {
   WriteResult result;
   if (format == OutputFormat::Pdf) {
-    Surface surface(cairo_pdf_surface_create(out.c_str(), page.widthInches * 72,
-                                             page.heightInches * 72));
+    Surface surface(
+        cairo_pdf_surface_create(out.c_str(), page.widthInches * 72, page.heightInches * 72));
     Draw(surface.get(), 72, draw);
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());

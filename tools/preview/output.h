@@ -43,8 +43,8 @@ Surface RenderImage(PageSize page, double pixelsPerInch, const DrawFunction& dra
 
 struct WriteResult {
   bool ok = false;
-  std::string error;            // when not ok
-  double pixelsPerInch = 0;     // used for a PNG: lower than asked if the page is too long
+  std::string error;         // when not ok
+  double pixelsPerInch = 0;  // used for a PNG: lower than asked if the page is too long
 };
 
 WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, PageSize page,

@@ -11,13 +11,16 @@ namespace {
 namespace ctl {
 inline constexpr std::uint8_t NUL = 0x00, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B,
                               FF = 0x0C, CR = 0x0D, SO = 0x0E, SI = 0x0F, DC1 = 0x11, DC2 = 0x12,
-                              DC3 = 0x13, DC4 = 0x14, CAN = 0x18, EM = 0x19, ESC = 0x1B,
-                              DEL = 0x7F;
+                              DC3 = 0x13, DC4 = 0x14, CAN = 0x18, EM = 0x19, ESC = 0x1B, DEL = 0x7F;
 }
 
 // Column width of each graphics density of ESC "*", in 1/720 inch.
 constexpr std::array<std::int64_t, 8> kDensityColumnX = {12, 6, 6, 3, 9, 10, 8, 5};
 constexpr int kMaxTabs = 32;
+// Commands that change the look of the text (bold, italic, underline, the
+// character set...) but not where anything goes: the preview skips them.
+constexpr std::string_view kLookSettings = "EFGH45TO<6789#=>";
+constexpr std::string_view kLookSettingsWithValue = "-SUsxkpRtIma/qir%N\x19";
 
 // Everything ESC "@" puts back to the power-on state.
 struct Settings {
@@ -89,9 +92,7 @@ class Interpreter {
     lineDoubleWidth_ = false;
   }
 
-  void Feed(std::int64_t amount) {
-    head().y = std::max<std::int64_t>(0, head().y + amount);
-  }
+  void Feed(std::int64_t amount) { head().y = std::max<std::int64_t>(0, head().y + amount); }
 
   void LineFeed() {
     Feed(set_.lineSpacing);
@@ -104,9 +105,7 @@ class Interpreter {
     CarriageReturn();
   }
 
-  void Mark(Position p, std::int64_t height) {
-    lowest_ = std::max(lowest_, p.y + height);
-  }
+  void Mark(Position p, std::int64_t height) { lowest_ = std::max(lowest_, p.y + height); }
 
   void PrintCharacter(std::uint8_t code) {
     const std::int64_t w = CharacterCell();
@@ -154,7 +153,8 @@ class Interpreter {
       head().x += columnX;
     }
     head().x = std::min(head().x, set_.rightMargin);
-    if (dropped) Warn(start, std::string(name) + " reaches past the right margin; the rest is lost");
+    if (dropped)
+      Warn(start, std::string(name) + " reaches past the right margin; the rest is lost");
     if (present < columns) {
       Warn(start, "the stream ends inside " + std::string(name) + " after " +
                       std::to_string(present) + " of " + std::to_string(columns) + " columns");
@@ -202,9 +202,15 @@ class Interpreter {
         set_ = Settings{};
         CarriageReturn();
         return;
-      case '0': set_.lineSpacing = kUnitsPerInchY / 8; return;
-      case '1': set_.lineSpacing = 7 * kNeedlePitchY; return;
-      case '2': set_.lineSpacing = kUnitsPerInchY / 6; return;
+      case '0':
+        set_.lineSpacing = kUnitsPerInchY / 8;
+        return;
+      case '1':
+        set_.lineSpacing = 7 * kNeedlePitchY;
+        return;
+      case '2':
+        set_.lineSpacing = kUnitsPerInchY / 6;
+        return;
       case '3':
         if (param(1)) set_.lineSpacing = Next();
         return;
@@ -229,10 +235,18 @@ class Interpreter {
         if (set_.pageLength <= 0) set_.pageLength = 11 * kUnitsPerInchY;
         return;
       }
-      case 'K': Density(start, name, set_.reassigned[0]); return;
-      case 'L': Density(start, name, set_.reassigned[1]); return;
-      case 'Y': Density(start, name, set_.reassigned[2]); return;
-      case 'Z': Density(start, name, set_.reassigned[3]); return;
+      case 'K':
+        Density(start, name, set_.reassigned[0]);
+        return;
+      case 'L':
+        Density(start, name, set_.reassigned[1]);
+        return;
+      case 'Y':
+        Density(start, name, set_.reassigned[2]);
+        return;
+      case 'Z':
+        Density(start, name, set_.reassigned[3]);
+        return;
       case '*':
         if (param(1)) Density(start, name, Next());
         return;
@@ -269,15 +283,19 @@ class Interpreter {
       case 'l':
         if (param(1)) {
           const std::int64_t x = Next() * PitchCell();
-          if (x < set_.rightMargin) set_.leftMargin = x;
-          else Warn(start, "ESC \"l\" puts the left margin past the right one, skipped");
+          if (x < set_.rightMargin)
+            set_.leftMargin = x;
+          else
+            Warn(start, "ESC \"l\" puts the left margin past the right one, skipped");
         }
         return;
       case 'Q':
         if (param(1)) {
           const std::int64_t x = std::min(Next() * PitchCell(), kPaperWidthX);
-          if (x > set_.leftMargin) set_.rightMargin = x;
-          else Warn(start, "ESC \"Q\" puts the right margin before the left one, skipped");
+          if (x > set_.leftMargin)
+            set_.rightMargin = x;
+          else
+            Warn(start, "ESC \"Q\" puts the right margin before the left one, skipped");
         }
         return;
       case 'D':
@@ -299,16 +317,28 @@ class Interpreter {
           const std::uint8_t vertical = Next();
           const std::uint8_t count = Next();
           for (int i = 0; i < count; ++i) {
-            if (vertical) LineFeed();
-            else head().x = std::min(head().x + CharacterCell(), set_.rightMargin);
+            if (vertical)
+              LineFeed();
+            else
+              head().x = std::min(head().x + CharacterCell(), set_.rightMargin);
           }
         }
         return;
-      case 'M': set_.elite = true; return;
-      case 'P': set_.elite = set_.fifteen = false; return;
-      case 'g': set_.fifteen = true; return;
-      case ctl::SI: set_.condensed = true; return;
-      case ctl::SO: lineDoubleWidth_ = true; return;
+      case 'M':
+        set_.elite = true;
+        return;
+      case 'P':
+        set_.elite = set_.fifteen = false;
+        return;
+      case 'g':
+        set_.fifteen = true;
+        return;
+      case ctl::SI:
+        set_.condensed = true;
+        return;
+      case ctl::SO:
+        lineDoubleWidth_ = true;
+        return;
       case 'W':
         if (param(1)) {
           const std::uint8_t n = Next();
@@ -345,16 +375,12 @@ class Interpreter {
       case 'e':
         if (param(2)) pos_ += 2;
         return;
-      // Settings that change the look of the text, not where it goes.
-      case '-': case 'S': case 'U': case 's': case 'x': case 'k': case 'p': case 'R':
-      case 't': case 'I': case 'm': case '/': case 'a': case 'q': case 'i': case 'r':
-      case '%': case 'N': case ctl::EM:
-        if (param(1)) pos_ += 1;
-        return;
-      case 'E': case 'F': case 'G': case 'H': case '4': case '5': case 'T': case 'O':
-      case '<': case '6': case '7': case '8': case '9': case '#': case '=': case '>':
-        return;
       default: {
+        if (kLookSettings.find(static_cast<char>(cmd)) != std::string_view::npos) return;
+        if (kLookSettingsWithValue.find(static_cast<char>(cmd)) != std::string_view::npos) {
+          if (param(1)) pos_ += 1;
+          return;
+        }
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", cmd);
         Warn(start, std::string("unknown command ESC ") + hex + ", skipped");
@@ -367,17 +393,39 @@ class Interpreter {
     const std::size_t start = pos_;
     const std::uint8_t b = Next();
     switch (b) {
-      case ctl::CR: CarriageReturn(); return;
-      case ctl::LF: case ctl::VT: LineFeed(); return;
-      case ctl::FF: FormFeed(); return;
-      case ctl::BS: Backspace(); return;
-      case ctl::HT: Tab(); return;
-      case ctl::SO: lineDoubleWidth_ = true; return;
-      case ctl::DC4: lineDoubleWidth_ = false; return;
-      case ctl::SI: set_.condensed = true; return;
-      case ctl::DC2: set_.condensed = false; return;
-      case ctl::ESC: Escape(start); return;
-      case ctl::DEL: return;
+      case ctl::CR:
+        CarriageReturn();
+        return;
+      case ctl::LF:
+      case ctl::VT:
+        LineFeed();
+        return;
+      case ctl::FF:
+        FormFeed();
+        return;
+      case ctl::BS:
+        Backspace();
+        return;
+      case ctl::HT:
+        Tab();
+        return;
+      case ctl::SO:
+        lineDoubleWidth_ = true;
+        return;
+      case ctl::DC4:
+        lineDoubleWidth_ = false;
+        return;
+      case ctl::SI:
+        set_.condensed = true;
+        return;
+      case ctl::DC2:
+        set_.condensed = false;
+        return;
+      case ctl::ESC:
+        Escape(start);
+        return;
+      case ctl::DEL:
+        return;
       default:
         // Other control bytes (NUL, BEL, DC1, DC3, CAN) leave no mark.
         if (b >= 0x20) PrintCharacter(b);
@@ -388,8 +436,6 @@ class Interpreter {
 
 }  // namespace
 
-Printout InterpretStream(std::span<const std::uint8_t> stream) {
-  return Interpreter(stream).Run();
-}
+Printout InterpretStream(std::span<const std::uint8_t> stream) { return Interpreter(stream).Run(); }
 
 }  // namespace preview

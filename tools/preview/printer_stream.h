@@ -43,9 +43,9 @@ struct Printout {
   std::vector<Position> dots;  // top left of each needle strike
   std::vector<Glyph> glyphs;
   std::vector<Warning> warnings;
-  Position head;  // where the stream left the print head
+  Position head;                 // where the stream left the print head
   std::int64_t paperLength = 0;  // down to the head or the lowest mark, whichever is further
-  bool cutOff = false;  // the stream ends inside a command
+  bool cutOff = false;           // the stream ends inside a command
 };
 
 Printout InterpretStream(std::span<const std::uint8_t> stream);
