@@ -67,14 +67,19 @@ AliasStem StemOf(std::string_view hostName) {
     stem.base = AliasChars(rest.substr(0, dot), 6);
     stem.ext = AliasChars(rest.substr(dot + 1), ExtWidth);
   }
-  if (stem.base.empty()) stem.base = "_";
+  if (stem.base.empty()) stem.base.push_back('_');
   return stem;
 }
 
 std::string AliasName(const AliasStem& stem, int n) {
-  const std::string tail = "~" + std::to_string(n);
-  std::string name = stem.base.substr(0, BaseWidth - std::min(tail.size(), BaseWidth)) + tail;
-  if (!stem.ext.empty()) name += "." + stem.ext;
+  std::string tail = "~";
+  tail += std::to_string(n);
+  std::string name = stem.base.substr(0, BaseWidth - std::min(tail.size(), BaseWidth));
+  name += tail;
+  if (!stem.ext.empty()) {
+    name += '.';
+    name += stem.ext;
+  }
   return name;
 }
 
