@@ -2,33 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/types.h"
+#include "support/printable_bytes.h"
 
 namespace platform {
 namespace {
 
-// Printable form of raw input, for failure messages.
-std::string Shown(std::string_view bytes) {
-  std::string s;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) {
-      s += "<ESC>";
-    } else if (b < 0x20 || b >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "<%02X>", b);
-      s += buf;
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
+using testsupport::PrintableBytes;
+
 
 DosKey Ext(std::uint8_t scanCode) { return {true, scanCode}; }
 DosKey Chr(std::uint8_t ch) { return {false, ch}; }
@@ -46,7 +31,7 @@ std::vector<DosKey> Decode(std::string_view bytes) {
   std::vector<DosKey> out;
   for (const char c : bytes) DecoderFeed(d, ByteEvent(c), 0, out);
   DecoderTick(d, 10'000, out);
-  EXPECT_TRUE(d.pending.empty()) << Shown(bytes);
+  EXPECT_TRUE(d.pending.empty()) << PrintableBytes(bytes);
   return out;
 }
 
@@ -57,7 +42,7 @@ struct Case {
 
 void ExpectTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    SCOPED_TRACE("input " + Shown(c.bytes));
+    SCOPED_TRACE("input " + PrintableBytes(c.bytes));
     EXPECT_EQ(Decode(c.bytes), c.keys);
   }
 }

@@ -6,14 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/types.h"
+#include "support/printable_bytes.h"
 #include "pty_harness.h"
 
 namespace {
@@ -22,6 +21,7 @@ using ptyharness::CursorLook;
 using ptyharness::ExitStatus;
 using ptyharness::PtyOptions;
 using ptyharness::PtySession;
+using testsupport::PrintableBytes;
 
 // DOS colour number to the terminal's palette index (1 blue, 4 red swapped).
 constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -42,22 +42,6 @@ constexpr ExitStatus SegvEnd = {false, 1, 0};
 constexpr ExitStatus SegvEnd = {true, 0, SIGSEGV};
 #endif
 
-std::string Shown(std::string_view bytes) {
-  std::string s;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) {
-      s += "<ESC>";
-    } else if (b < 0x20 || b >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "<%02X>", b);
-      s += buf;
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
 
 // The probe program in a pseudo-terminal, and the keys it has echoed.
 class Probe {
@@ -220,7 +204,7 @@ TEST(TerminalBackend, TypedKeysArriveAsDosCodes) {
   probe.Start();
   ASSERT_TRUE(probe.Ready());
   for (const KeyCase& c : cases) {
-    SCOPED_TRACE("typed " + Shown(c.bytes));
+    SCOPED_TRACE("typed " + PrintableBytes(c.bytes));
     EXPECT_EQ(probe.Press(c.bytes), c.code);
   }
 }
@@ -343,7 +327,7 @@ TEST(TerminalBackend, UnusableTerminalTypeGivesAMessageAndExitCode1) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, 1);
     EXPECT_NE(probe.session.Output().find(c.message), std::string::npos)
-        << Shown(probe.session.Output());
+        << PrintableBytes(probe.session.Output());
     EXPECT_EQ(probe.session.Stty(), before);
   }
 }
@@ -389,9 +373,9 @@ TEST(TerminalBackend, ToneRingsTheBellAndSetsPitchOnTheLinuxConsole) {
     ASSERT_EQ(probe.Press("g"), 'g');
     probe.session.Pump(500);
     EXPECT_NE(probe.session.Output().find("\x1b[10;800]\x1b[11;1"), std::string::npos)
-        << Shown(probe.session.Output().substr(probe.session.Output().size() - 200));
+        << PrintableBytes(probe.session.Output().substr(probe.session.Output().size() - 200));
     EXPECT_NE(probe.session.Output().find("\x1b[10;600]\x1b[11;1"), std::string::npos)
-        << Shown(probe.session.Output().substr(probe.session.Output().size() - 200));
+        << PrintableBytes(probe.session.Output().substr(probe.session.Output().size() - 200));
   }
 }
 
