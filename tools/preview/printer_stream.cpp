@@ -9,9 +9,9 @@ namespace preview {
 namespace {
 
 namespace ctl {
-inline constexpr std::uint8_t NUL = 0x00, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B,
-                              FF = 0x0C, CR = 0x0D, SO = 0x0E, SI = 0x0F, DC1 = 0x11, DC2 = 0x12,
-                              DC3 = 0x13, DC4 = 0x14, CAN = 0x18, EM = 0x19, ESC = 0x1B, DEL = 0x7F;
+inline constexpr std::uint8_t NUL = 0x00, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C,
+                              CR = 0x0D, SO = 0x0E, SI = 0x0F, DC2 = 0x12, DC4 = 0x14, ESC = 0x1B,
+                              DEL = 0x7F;
 }
 
 // Column width of each graphics density of ESC "*", in 1/720 inch.
@@ -20,6 +20,7 @@ constexpr int kMaxTabs = 32;
 // Commands that change the look of the text (bold, italic, underline, the
 // character set...) but not where anything goes: the preview skips them.
 constexpr std::string_view kLookSettings = "EFGH45TO<6789#=>";
+// The last one, 19 hexadecimal, is ESC EM: the sheet feeder.
 constexpr std::string_view kLookSettingsWithValue = "-SUsxkpRtIma/qir%N\x19";
 
 // Everything ESC "@" puts back to the power-on state.
