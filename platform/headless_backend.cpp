@@ -9,11 +9,9 @@ namespace platform {
 
 namespace {
 
-// A loop that only polls would never move the virtual clock; this many empty
-// polls count as one millisecond, and this many with nothing left to come
-// mean the program is waiting for a key the script does not have.
-constexpr std::size_t PollsPerMs = 1000;
-constexpr std::size_t DryPollLimit = 100000;
+// Virtual time a program may spend polling with nothing left in the script
+// before it counts as waiting for a key the script does not have.
+constexpr std::int64_t DryLimitMs = 10 * 60 * 1000;
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -35,7 +33,7 @@ HeadlessBackend::HeadlessBackend() : cells_(static_cast<std::size_t>(MaxScreenRo
 void HeadlessBackend::PushEvent(const InputEvent& ev, int delayMs) {
   // The first event of an empty script waits from now.
   if (script_.empty()) readyAt_ = now_ + delayMs;
-  idlePolls_ = 0;
+  drySince_ = -1;
   script_.push_back({ev, delayMs});
 }
 
@@ -128,22 +126,20 @@ void HeadlessBackend::PlaceCursor(int row, int col, CursorShape shape) {
 
 std::optional<InputEvent> HeadlessBackend::ReadInput(int timeoutMs) {
   if (script_.empty()) {
-    if (timeoutMs < 0 || ++idlePolls_ > DryPollLimit)
+    if (drySince_ < 0) drySince_ = now_;
+    if (timeoutMs < 0 || now_ - drySince_ >= DryLimitMs)
       throw ScriptExhausted("script ran dry: the program waits for input and none is left; "
                             "the screen:\n" + Dump());
     now_ += timeoutMs;
-    if (timeoutMs == 0 && idlePolls_ % PollsPerMs == 0) ++now_;
     return std::nullopt;
   }
   if (readyAt_ > now_) {
     if (timeoutMs >= 0 && now_ + timeoutMs < readyAt_) {
       now_ += timeoutMs;
-      if (timeoutMs == 0 && ++idlePolls_ % PollsPerMs == 0) ++now_;
       return std::nullopt;
     }
     now_ = readyAt_;
   }
-  idlePolls_ = 0;
   const InputEvent ev = script_.front().ev;
   script_.pop_front();
   readyAt_ = script_.empty() ? -1 : now_ + script_.front().delayMs;

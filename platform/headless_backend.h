@@ -68,7 +68,7 @@ class HeadlessBackend : public Backend {
   CursorShape shape_ = CursorShape::Line;
   std::vector<ToneRecord> tones_;
   std::size_t cellsWritten_ = 0;
-  std::size_t idlePolls_ = 0;  // polls in a row that found nothing
+  std::int64_t drySince_ = -1;  // when a read last found the script empty
 };
 
 // Sets the platform up over a headless backend for one test and shuts it

@@ -69,16 +69,12 @@ void ShowMessageWaitKey(int x, int y, int fg, int bg, std::string_view text, Key
 void ScrollArea(int mode, int x1, int y1, int x2, int y2) {
   PlatformState& s = State();
   const SavedWindow r = Clipped(x1, y1, x2, y2);
-  if (r.x1 > r.x2 || r.y1 > r.y2) return;
-  if (mode == 0) {
-    for (int y = r.y1; y < r.y2; ++y)
-      for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y + 1);
-    for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y2).ch = ' ';
-  } else if (mode == 1) {
-    for (int y = r.y2; y > r.y1; --y)
-      for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y - 1);
-    for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y1).ch = ' ';
-  }
+  // Only mode 0, scrolling up, is known.
+  if (mode != 0 || r.x1 > r.x2 || r.y1 > r.y2) return;
+  for (int y = r.y1; y < r.y2; ++y)
+    for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y + 1);
+  // The blanked row keeps its colours, as the list area it belongs to has them.
+  for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y2).ch = ' ';
 }
 
 }  // namespace platform
