@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::OpenTerminalBackend(settings, error);
   if (!backend) {
-    std::cerr << "tessivo: " << error << "\n";
+    // The message already names the program.
+    std::cerr << error << "\n";
     return 1;
   }
   platform::InitPlatform(settings, std::move(backend), false);
