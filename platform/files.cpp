@@ -47,11 +47,12 @@ int DosErrorOf(int err, int fallback) {
 
 void Fail(int code) { SetIoError(Dos(), code); }
 
-std::size_t ReadAll(int fd, void* buffer, std::size_t size) {
-  auto* p = static_cast<char*>(buffer);
+// The whole transfer or as much as the host allows; interruptions resume it.
+template <typename Byte, typename Call>
+std::size_t TransferAll(int fd, Byte* p, std::size_t size, Call call) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = read(fd, p + done, size - done);
+    const ssize_t n = call(fd, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -59,16 +60,12 @@ std::size_t ReadAll(int fd, void* buffer, std::size_t size) {
   return done;
 }
 
+std::size_t ReadAll(int fd, void* buffer, std::size_t size) {
+  return TransferAll(fd, static_cast<char*>(buffer), size, ::read);
+}
+
 std::size_t WriteAll(int fd, const void* buffer, std::size_t size) {
-  const auto* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return TransferAll(fd, static_cast<const char*>(buffer), size, ::write);
 }
 
 void Forget(DosFile& f) {
