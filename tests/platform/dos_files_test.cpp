@@ -156,6 +156,15 @@ TEST_F(DosFiles, CreateReplacesTheFileOfThatNameUnderItsOwnHostName) {
   EXPECT_EQ(HostNames(), (std::set<std::string>{"home.ADD", "Work.Add", "VeryLong.Add"}));
 }
 
+TEST_F(DosFiles, ReplacingThroughALinkKeepsTheLink) {
+  dir.WriteFile("v1.add", "version 1");
+  ASSERT_EQ(symlink("v1.add", (dir / "current.add").c_str()), 0);
+  WriteRecords("CURRENT.ADD", 9, "version 2");
+  EXPECT_EQ(LastIoError(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "current.add"));
+  EXPECT_EQ(dir.ReadFile("v1.add"), "version 2");
+}
+
 TEST_F(DosFiles, ANameDosRefusesCreatesNothing) {
   for (const char* name : {"BAD|NAME.ADD", "A B.ADD", "X.Y.Z", "C:\\NODIR\\NEW.ADD", "WHAT?.ADD"}) {
     SCOPED_TRACE(name);

@@ -1,4 +1,5 @@
 // DOS paths stay inside their drive's directory.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,22 @@ TEST_F(DosPaths, LinksMadeInsideTheDriveAreFollowed) {
   ReadRecord(f, text);
   CloseFile(f);
   EXPECT_EQ(std::string(text, 7), "outside");
+}
+
+TEST_F(DosPaths, AFileMadeWithinOneTimeStampOfAListingIsFound) {
+  SearchRec rec;
+  FindFirstEntry("C:\\LABELS\\*.*", attr::AnyFile, rec);
+  ASSERT_EQ(DosError(), 0);
+  struct stat before {};
+  ASSERT_EQ(stat((root + "/Labels").c_str(), &before), 0);
+  dir.WriteFile("drive/Labels/late.add", "late");
+  // As on a file system whose clock did not move on between the two.
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root + "/Labels").c_str(), times, 0), 0);
+  DosFile f;
+  AssignFile(f, "C:\\LABELS\\LATE.ADD");
+  OpenFileForReading(f, 4);
+  EXPECT_EQ(LastIoError(), 0);
 }
 
 TEST_F(DosPaths, ADriveThatIsNotMappedDoesNotExist) {
