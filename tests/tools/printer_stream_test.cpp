@@ -48,6 +48,9 @@ TEST(PrinterStream, HeadEndsWhereThePrinterWouldLeaveIt) {
       {"ESC K is 60 per inch, ESC * 3 is 240",
        "\x1bK\x02\x00\x01\x01\x1b*\x03\x04\x00zzzz"s,
        {2 * 12 + 4 * 3, 0}},
+      {"ESC ? makes ESC L 60 per inch", "\x1b?L\x00\x1bL\x01\x00\x00"s, {12, 0}},
+      {"ESC ^ takes two bytes a column", "\x1b^\x01\x02\x00"s + "abcd", {2 * kColumn120, 0}},
+      {"HT to the next eighth column", "A\t", {8 * kPicaCellX, 0}},
       {"FF goes to the next 11-inch page top", "\n\n\f", {0, 11 * kUnitsPerInchY}},
       {"ESC @ puts 1/6 inch back", kEsc + "A\x04\x1b@\n", {0, kUnitsPerInchY / 6}},
       {"a parameter is not printed", "\x1b-\x01"s + "A", {kPicaCellX, 0}},
@@ -84,6 +87,9 @@ TEST(PrinterStream, TopBitIsTheTopNeedle) {
   const std::int64_t top = kUnitsPerInchY / 6;
   EXPECT_EQ(p.dots, (std::vector<Position>{
                         {0, top}, {0, top + 7 * kLine72}, {kColumn120, top + 4 * kLine72}}));
+  // ESC "^" carries a ninth needle in the top bit of a column's second byte.
+  const Printout nine = InterpretStream(Bytes("\x1b^\x01\x01\x00\x00\x80"s));
+  EXPECT_EQ(nine.dots, (std::vector<Position>{{0, 8 * kLine72}}));
 }
 
 TEST(PrinterStream, GlyphsSitOnTheHeadAtTheirPitch) {

@@ -17,6 +17,9 @@ inline constexpr std::uint8_t NUL = 0x00, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 
 // Column width of each graphics density of ESC "*", in 1/720 inch.
 constexpr std::array<std::int64_t, 8> kDensityColumnX = {12, 6, 6, 3, 9, 10, 8, 5};
 constexpr int kMaxTabs = 32;
+// The bit-image commands whose density ESC "?" may change, in the order of
+// Settings::reassigned.
+constexpr std::string_view kReassignable = "KLYZ";
 // Commands that change the look of the text (bold, italic, underline, the
 // character set...) but not where anything goes: the preview skips them.
 constexpr std::string_view kLookSettings = "EFGH45TO<6789#=>";
@@ -35,7 +38,7 @@ struct Settings {
   bool doubleWidth = false;
   std::int64_t extraSpace = 0;  // added after every character
   std::vector<int> tabColumns = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80};
-  // Densities ESC "K", "L", "Y" and "Z" stand for; ESC "?" changes them.
+  // Densities ESC "K", "L", "Y" and "Z" stand for.
   std::array<int, 4> reassigned = {0, 1, 2, 3};
 };
 
@@ -237,16 +240,10 @@ class Interpreter {
         return;
       }
       case 'K':
-        Density(start, name, set_.reassigned[0]);
-        return;
       case 'L':
-        Density(start, name, set_.reassigned[1]);
-        return;
       case 'Y':
-        Density(start, name, set_.reassigned[2]);
-        return;
       case 'Z':
-        Density(start, name, set_.reassigned[3]);
+        Density(start, name, set_.reassigned[kReassignable.find(static_cast<char>(cmd))]);
         return;
       case '*':
         if (param(1)) Density(start, name, Next());
@@ -258,8 +255,7 @@ class Interpreter {
         if (!param(2)) return;
         const std::uint8_t which = Next();
         const std::uint8_t mode = Next();
-        const std::string_view letters = "KLYZ";
-        const auto at = letters.find(static_cast<char>(which));
+        const auto at = kReassignable.find(static_cast<char>(which));
         if (at == std::string_view::npos || mode >= kDensityColumnX.size()) {
           Warn(start, "ESC \"?\" with a command or density this printer does not have, skipped");
         } else {
