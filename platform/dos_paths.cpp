@@ -44,6 +44,22 @@ Refresh RefreshTable(DosState& dos, const std::string& hostDir, bool force, Name
   return Refresh::Read;
 }
 
+// The host name for a DOS name in hostDir; nullptr when there is none, and
+// then *readable tells whether hostDir is a directory that could be read.
+const std::string* FindHostName(DosState& dos, const std::string& hostDir,
+                                std::string_view dosName, bool* readable = nullptr) {
+  NameTable* table = nullptr;
+  const Refresh r = RefreshTable(dos, hostDir, false, table);
+  if (readable) *readable = r != Refresh::Failed;
+  if (r == Refresh::Failed) return nullptr;
+  const std::string* host = HostNameOf(*table, dosName);
+  // A change within the file system's time-stamp granularity leaves the
+  // stamp as it was; a miss reads the directory once more to be sure.
+  if (!host && r == Refresh::Cached && RefreshTable(dos, hostDir, true, table) == Refresh::Read)
+    host = HostNameOf(*table, dosName);
+  return host;
+}
+
 }  // namespace
 
 HostDirectory::HostDirectory(const std::string& path) {
@@ -113,36 +129,6 @@ int ParseDosPath(const DosState& dos, std::string_view text, DosPath& out) {
   return ioerror::None;
 }
 
-bool RefreshNames(DosState& dos, const std::string& hostDir, bool force) {
-  NameTable* table = nullptr;
-  return RefreshTable(dos, hostDir, force, table) != Refresh::Failed;
-}
-
-namespace {
-
-// nullptr with readable false when hostDir is no directory that can be read.
-const std::string* FindHostName(DosState& dos, const std::string& hostDir,
-                                std::string_view dosName, bool& readable) {
-  NameTable* table = nullptr;
-  const Refresh r = RefreshTable(dos, hostDir, false, table);
-  readable = r != Refresh::Failed;
-  if (!readable) return nullptr;
-  const std::string* host = HostNameOf(*table, dosName);
-  // A change within the file system's time-stamp granularity leaves the
-  // stamp as it was; a miss reads the directory once more to be sure.
-  if (!host && r == Refresh::Cached && RefreshTable(dos, hostDir, true, table) == Refresh::Read)
-    host = HostNameOf(*table, dosName);
-  return host;
-}
-
-}  // namespace
-
-const std::string* LookUpHostName(DosState& dos, const std::string& hostDir,
-                                  std::string_view dosName) {
-  bool readable = false;
-  return FindHostName(dos, hostDir, dosName, readable);
-}
-
 int ResolveHostPath(DosState& dos, const DosPath& path, HostPath& out) {
   out = HostPath{};
   std::string dir = dos.driveRoots.at(path.drive);
@@ -153,12 +139,12 @@ int ResolveHostPath(DosState& dos, const DosPath& path, HostPath& out) {
     return ioerror::None;
   }
   for (std::size_t i = 0; i + 1 < path.parts.size(); ++i) {
-    const std::string* host = LookUpHostName(dos, dir, path.parts[i]);
+    const std::string* host = FindHostName(dos, dir, path.parts[i]);
     if (!host) return ioerror::PathNotFound;
     dir += "/" + *host;
   }
   bool readable = false;
-  const std::string* host = FindHostName(dos, dir, path.parts.back(), readable);
+  const std::string* host = FindHostName(dos, dir, path.parts.back(), &readable);
   if (!readable) return ioerror::PathNotFound;
   out.dir = dir;
   out.exists = host != nullptr;

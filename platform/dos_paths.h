@@ -61,12 +61,4 @@ NameTable& NameTableFor(DosState& dos, const struct stat& dirStat);
 // Records that the table was read in full when the directory had dirStat.
 void StampNames(NameTable& table, const struct stat& dirStat);
 
-// The DOS names of a host directory, read again when it has changed since
-// (or when force is set). false when the directory cannot be read.
-bool RefreshNames(DosState& dos, const std::string& hostDir, bool force);
-
-// The host name for a DOS name in hostDir, reading the directory when needed.
-const std::string* LookUpHostName(DosState& dos, const std::string& hostDir,
-                                  std::string_view dosName);
-
 }  // namespace platform
