@@ -52,13 +52,19 @@ class Probe {
     args.insert(args.begin(), TERMINAL_PROBE);
     session.Start(args);
   }
-  bool Ready() { return session.WaitForText("TERMINAL PROBE"); }
+  // The first frame is complete (the title comes first, the rest after it).
+  bool Ready() {
+    if (!session.WaitForText("TERMINAL PROBE")) return false;
+    session.Settle();
+    return true;
+  }
 
   // Types bytes and returns the key code the probe read, -1 if none came.
   int Press(std::string_view bytes) {
     session.Type(bytes);
     const std::string echo = "#" + std::to_string(++count_) + " ";
     if (!session.WaitFor([&] { return session.Row(24).starts_with(echo); })) return -1;
+    session.Settle(30);  // the cursor's style follows the frame
     return std::stoi(session.Row(24).substr(echo.size()));
   }
 

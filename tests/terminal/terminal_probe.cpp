@@ -27,7 +27,7 @@ namespace {
 
 using namespace platform;
 
-constexpr int ListX = 5, ListY = 12, ListWidth = 14, ListRows = 4;
+constexpr int ListX = 5, ListY = 12, ListRows = 4;
 constexpr std::uint8_t ListAttr = 0x1F, HighlightAttr = 0x70;
 
 void DrawList(int highlighted) {
