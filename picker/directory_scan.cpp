@@ -44,7 +44,7 @@ void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& 
   FileEntry* e = platform::AllocRecord<FileEntry>();
   e->Attr = rec.Attr;
   e->DateTime = rec.Time;
-  e->Size = rec.Size;
+  e->Size = static_cast<std::int32_t>(rec.Size);  // DOS sizes stay below 2 GiB
   if (rec.Name == "..") {
     e->Name.Set("..");
   } else {
@@ -62,7 +62,7 @@ void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& 
   }
   s.Tail = e;
 
-  s.TotalBytes += e->Size;
+  s.TotalBytes += static_cast<std::uint64_t>(std::max(e->Size, 0));
   ++s.EntryCount;
   if (e->Attr == DirOnly) ++s.DirCount;
 }

@@ -21,7 +21,7 @@ using Text80 = platform::CountedString<80>;
 struct FileEntry {
   platform::CountedString<8> Name;  // before the first ".", or ".."
   platform::CountedString<3> Ext;
-  std::uint32_t Size = 0;           // a host file of 2 GiB or more still sorts and shows right
+  std::int32_t Size = 0;            // as the search reports it; 0 for directories
   std::uint32_t DateTime = 0;       // packed DOS date (high word) and time (low word)
   std::uint8_t Attr = 0;
   std::uint16_t DosIndex = 0;       // position in search order, restores the native order

@@ -219,7 +219,7 @@ std::uint32_t Packed(int year, int month, int day, int hour, int minute) {
   return date << 16 | time;
 }
 
-picker::FileEntry Entry(std::string_view name, std::string_view ext, std::uint32_t size,
+picker::FileEntry Entry(std::string_view name, std::string_view ext, std::int32_t size,
                         std::uint32_t when, std::uint8_t attr) {
   picker::FileEntry e;
   e.Name.Set(name);
@@ -269,6 +269,39 @@ TEST_F(PickerTest, ShortAndLongRowsOfARealFile) {
   Settings().StartLong = 0;
   PickUntilDry("*.sdr");
   EXPECT_EQ(Text(5, 10, 14), " ART.SDR      ");
+}
+
+}  // namespace
+}  // namespace picker_test
+
+namespace picker_test {
+namespace {
+
+TEST_F(PickerTest, TheTotalOfLargeFilesDoesNotWrap) {
+  drive.AddFile("BIG1.DAT", 3ull << 30);  // sparse: no disk space taken
+  drive.AddFile("BIG2.DAT", 3ull << 30);
+  drive.AddFile("SMALL.DAT", 5);
+  picker::Settings().StartOrder = 4;
+  PickUntilDry("*.dat");
+  EXPECT_EQ(Text(15, 10, 9), "SMALL.DAT");
+  // Each shows as the largest size DOS counts, 2147483647, by its first 8 digits.
+  EXPECT_EQ(Text(27, 11, 8), "21474836");
+  EXPECT_EQ(Text(27, 12, 8), "21474836");
+  EXPECT_EQ(Text(43, 8, 25), "Total bytes: 4294967299 \xB3") << Dump();
+}
+
+TEST_F(PickerTest, AListingStopsAt65535EntriesAndBrowsingGoesOn) {
+  for (int i = 0; i <= 65535; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.X", i);
+    drive.AddFile(name);
+  }
+  PickUntilDry("*.*", {platform::keys::CtrlEnd});
+  EXPECT_EQ(Text(15, 8, 21), "Matching files: 65535") << Dump();
+  EXPECT_EQ(Attr(15, 17), 0x30);  // the last entry highlighted on the last row
+  std::int16_t code = -1;
+  EXPECT_EQ(Pick("*.*", {platform::keys::Esc}, code), "");
+  EXPECT_EQ(code, picker::result::Escaped);
 }
 
 }  // namespace
