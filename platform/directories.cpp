@@ -34,8 +34,8 @@ bool MaskAdmits(std::uint8_t entryAttr, std::uint8_t mask) {
   return (entryAttr & needsBit & ~mask) == 0;
 }
 
-// The listing in one pass: one readdir sweep and one status call per entry.
-// The DOS names are assigned from the same sweep.
+// The listing in one pass: one readdir sweep and at most one status call
+// per entry. The DOS names are assigned from the same sweep.
 int ReadListing(DosState& dos, const std::string& hostDir, bool isRoot, std::string_view pattern,
                 std::uint8_t mask, SearchState& out) {
   HostDirectory dir(hostDir);
@@ -55,9 +55,11 @@ int ReadListing(DosState& dos, const std::string& hostDir, bool isRoot, std::str
   NameTable& table = NameTableFor(dos, dirStat);
   std::vector<std::string> dosNames = AssignNames(table, hostNames);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    // Names are matched first: a narrow pattern costs no status calls.
+    if (dosNames[i].empty() || !MatchesDosPattern(pattern, dosNames[i])) continue;
     struct stat st {};
     // Links are followed; one that leads nowhere is no entry at all.
-    if (dosNames[i].empty() || fstatat(dir.fd(), hostNames[i].c_str(), &st, 0) != 0) continue;
+    if (fstatat(dir.fd(), hostNames[i].c_str(), &st, 0) != 0) continue;
     add(std::move(dosNames[i]), DosAttributes(hostNames[i], st, dos.user), st);
   }
   StampNames(table, dirStat);
