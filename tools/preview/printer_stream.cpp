@@ -26,6 +26,19 @@ constexpr std::string_view kLookSettings = "EFGH45TO<6789#=>";
 // The last one, 19 hexadecimal, is ESC EM: the sheet feeder.
 constexpr std::string_view kLookSettingsWithValue = "-SUsxkpRtIma/qir%N\x19";
 
+std::string Hex(std::uint8_t b) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", b);
+  return hex;
+}
+
+// ESC "L" for a letter, ESC 19 (hexadecimal) for a byte that does not print,
+// so a warning never sends control bytes to the user's terminal.
+std::string CommandName(std::uint8_t cmd) {
+  if (cmd > 0x20 && cmd < 0x7F) return std::string("ESC \"") + static_cast<char>(cmd) + '"';
+  return "ESC " + Hex(cmd);
+}
+
 // Everything ESC "@" puts back to the power-on state.
 struct Settings {
   std::int64_t lineSpacing = kUnitsPerInchY / 6;
@@ -196,9 +209,7 @@ class Interpreter {
   void Escape(std::size_t start) {
     if (!Need(1, start, "an ESC command")) return;
     const std::uint8_t cmd = Next();
-    std::string name = "ESC \"";
-    name += static_cast<char>(cmd);
-    name += '"';
+    const std::string name = CommandName(cmd);
     auto param = [&](std::size_t count) { return Need(count, start, name); };
 
     switch (cmd) {
@@ -372,17 +383,14 @@ class Interpreter {
       case 'e':
         if (param(2)) pos_ += 2;
         return;
-      default: {
+      default:
         if (kLookSettings.find(static_cast<char>(cmd)) != std::string_view::npos) return;
         if (kLookSettingsWithValue.find(static_cast<char>(cmd)) != std::string_view::npos) {
           if (param(1)) pos_ += 1;
           return;
         }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", cmd);
-        Warn(start, std::string("unknown command ESC ") + hex + ", skipped");
+        Warn(start, "unknown command ESC " + Hex(cmd) + ", skipped");
         return;
-      }
     }
   }
 
