@@ -12,8 +12,8 @@
 
 namespace app {
 
-inline constexpr int BandCount = 13;         // 13 bands of 4 dot rows: 52 rows
-inline constexpr int BlankLinesAfter = 5;    // print lines 13..17: one inch in all
+inline constexpr int BandCount = 13;       // 13 bands of 4 dot rows: 52 rows
+inline constexpr int BlankLinesAfter = 5;  // print lines 13..17: one inch in all
 inline constexpr int BandColumns = PictureWidth;
 
 // ESC "A" 4: 4/72 inch line spacing, so 18 print lines make one inch.

@@ -38,12 +38,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view option = args[i];
     std::optional<std::string_view> inlineValue;
-    if (const std::size_t eq = option.find('='); option.starts_with("--") && eq != std::string_view::npos) {
+    if (const std::size_t eq = option.find('=');
+        option.starts_with("--") && eq != std::string_view::npos) {
       inlineValue = option.substr(eq + 1);
       option = option.substr(0, eq);
     }
     const bool takesValue = option == "--printer" || option == "--drive" || option == "--heap";
-    if (!takesValue && inlineValue) return Fail("option " + std::string(option) + " takes no value");
+    if (!takesValue && inlineValue)
+      return Fail("option " + std::string(option) + " takes no value");
     std::string_view value;
     if (takesValue) {
       if (inlineValue) {
@@ -70,19 +72,24 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       s.printer = std::string(value);
     } else if (option == "--heap") {
       const std::optional<std::size_t> bytes = ParseBytes(value);
-      if (!bytes) return Fail("--heap needs a number of bytes from 1 to 1073741824, not \"" + std::string(value) + "\"");
+      if (!bytes)
+        return Fail("--heap needs a number of bytes from 1 to 1073741824, not \"" +
+                    std::string(value) + "\"");
       s.heapBytes = *bytes;
     } else if (option == "--drive") {
       if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
-        return Fail("--drive needs X=DIR with a drive letter X, not \"" + std::string(value) + "\"");
+        return Fail("--drive needs X=DIR with a drive letter X, not \"" + std::string(value) +
+                    "\"");
       }
       const char letter = static_cast<char>(value[0] & ~0x20);
-      if (s.drives.contains(letter)) return Fail(std::string("drive ") + letter + ": is given twice");
+      if (s.drives.contains(letter))
+        return Fail(std::string("drive ") + letter + ": is given twice");
       s.drives[letter] = std::string(value.substr(2));
     } else if (option.starts_with("-")) {
       return Fail("unknown option " + std::string(option));
     } else {
-      return Fail("unexpected argument \"" + std::string(option) + "\" (Tessivo takes options only)");
+      return Fail("unexpected argument \"" + std::string(option) +
+                  "\" (Tessivo takes options only)");
     }
   }
   return result;

@@ -117,8 +117,6 @@ void OnLeaveField(std::uint8_t& /*fieldId*/, forms::RefreshCode& refresh) {
   refresh = forms::RefreshAllFields;
 }
 
-void PickLibrary() {
-  Label().LibraryName.Set(picker::PickFile("*.sdr", Label().PickResultCode));
-}
+void PickLibrary() { Label().LibraryName.Set(picker::PickFile("*.sdr", Label().PickResultCode)); }
 
 }  // namespace app

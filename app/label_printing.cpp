@@ -68,7 +68,8 @@ SendOutcome SendLabels(platform::DosFile& picture) {
 
 bool PrintLabel() {
   std::vector<std::string> lines;
-  for (int i = 0; i < BandCount; ++i) lines.push_back(Label().LabelText[static_cast<std::size_t>(i)].Text());
+  for (int i = 0; i < BandCount; ++i)
+    lines.push_back(Label().LabelText[static_cast<std::size_t>(i)].Text());
   return platform::PrinterWrite(EncodeLabel(Label().PictureRecord, lines));
 }
 

@@ -31,11 +31,11 @@ struct LabelState {
   std::array<Line, LabelLineCount> LabelText{};
   Line LibraryName;
   Line PictureFileName;
-  std::int16_t PictureNumber = 0;  // 0: none entered
-  std::int16_t LabelCount = 0;     // 0: none entered
-  std::uint8_t ListingKey = 0;     // last key read by the picture listing
-  std::uint8_t PromptKey = 0;      // answer at the save offer and printer prompt
-  std::int16_t PickResultCode = 0; // stored at every pick, never examined
+  std::int16_t PictureNumber = 0;   // 0: none entered
+  std::int16_t LabelCount = 0;      // 0: none entered
+  std::uint8_t ListingKey = 0;      // last key read by the picture listing
+  std::uint8_t PromptKey = 0;       // answer at the save offer and printer prompt
+  std::int16_t PickResultCode = 0;  // stored at every pick, never examined
   PictureBytes PictureRecord{};
   AddressRecord Address{};
 };

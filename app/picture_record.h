@@ -10,8 +10,8 @@ namespace app {
 
 inline constexpr std::size_t PictureRecordSize = 577;
 inline constexpr int PictureWidth = 88, PictureHeight = 52;
-inline constexpr int RowBytes = 11;            // 88 dots, leftmost dot in the top bit
-inline constexpr std::size_t RowsOffset = 4;   // bytes 0..3 and 576 are not used here
+inline constexpr int RowBytes = 11;           // 88 dots, leftmost dot in the top bit
+inline constexpr std::size_t RowsOffset = 4;  // bytes 0..3 and 576 are not used here
 // What the library's own records carry in the unused leading bytes: bytes
 // per row, rows, dots per row.
 inline constexpr std::array<std::uint8_t, 4> PictureRecordHeader = {0x0B, 0x34, 0x58, 0x00};

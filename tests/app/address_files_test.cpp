@@ -18,7 +18,9 @@ std::string Counted(const std::string& text) {
   return std::string(1, static_cast<char>(text.size())) + text + std::string(30 - text.size(), ' ');
 }
 
-std::string Blanks30(const std::string& text) { return Counted(text + std::string(30 - text.size(), ' ')); }
+std::string Blanks30(const std::string& text) {
+  return Counted(text + std::string(30 - text.size(), ' '));
+}
 
 class AddressFilesTest : public AppTest {
  protected:
@@ -181,10 +183,12 @@ TEST_F(LoadAddressTest, LengthBytesSayHowMuchOfEachLineCounts) {
     std::string name, street, city;
   } cases[] = {
       {"written by Tessivo", Blanks30("Ann") + Blanks30("1 Elm St") + Blanks30("Salem"),
-       "Ann" + std::string(27, ' '), "1 Elm St" + std::string(22, ' '), "Salem" + std::string(25, ' ')},
+       "Ann" + std::string(27, ' '), "1 Elm St" + std::string(22, ' '),
+       "Salem" + std::string(25, ' ')},
       {"short lengths", Counted("Ann") + Counted("") + Counted("Salem"), "Ann", "", "Salem"},
       {"length above 30",
-       std::string(1, '\x50') + std::string(30, 'a') + Counted("b") + std::string(1, '\xFF') + std::string(30, 'c'),
+       std::string(1, '\x50') + std::string(30, 'a') + Counted("b") + std::string(1, '\xFF') +
+           std::string(30, 'c'),
        std::string(30, 'a'), "b", std::string(30, 'c')},
       {"longer file", Counted("A") + Counted("B") + Counted("C") + "trailing bytes", "A", "B", "C"},
   };
@@ -219,10 +223,21 @@ TEST_F(LoadAddressTest, FailedLoadsLeaveTheLinesAsTheyWere) {
     std::vector<platform::KeyCode> keys;
     const char* notice;
   } cases[] = {
-      {"picker cancelled", "HOME.ADD", Counted("A") + Counted("B") + Counted("C"), {Esc}, "File Not Found"},
-      {"typed name of no file", "HOME.ADD", Counted("A") + Counted("B") + Counted("C"),
-       {'n', 'o', 'n', 'e', '.', 'a', 'd', 'd', Enter}, "File Not Found"},
-      {"file shorter than a record", "HOME.ADD", Counted("A") + Counted("B"), {Enter}, "Not An Address File"},
+      {"picker cancelled",
+       "HOME.ADD",
+       Counted("A") + Counted("B") + Counted("C"),
+       {Esc},
+       "File Not Found"},
+      {"typed name of no file",
+       "HOME.ADD",
+       Counted("A") + Counted("B") + Counted("C"),
+       {'n', 'o', 'n', 'e', '.', 'a', 'd', 'd', Enter},
+       "File Not Found"},
+      {"file shorter than a record",
+       "HOME.ADD",
+       Counted("A") + Counted("B"),
+       {Enter},
+       "Not An Address File"},
       {"empty file", "HOME.ADD", "", {Enter}, "Not An Address File"},
   };
   for (const auto& c : cases) {

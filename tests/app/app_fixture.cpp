@@ -60,7 +60,8 @@ std::string AppTest::ReadFile(const std::string& name) const {
 
 void AppTest::MakeLibrary(const std::string& name, const std::vector<DotRows>& pictures) {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < pictures.size(); ++i) names.push_back("PICTURE" + std::to_string(i + 1));
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    names.push_back("PICTURE" + std::to_string(i + 1));
   WriteFile(name + ".SDR", SdrBytes(names));
   WriteFile(name + ".SHP", ShpBytes(pictures));
 }
@@ -91,7 +92,8 @@ std::vector<std::uint8_t> PackRecord(const DotRows& rows) {
   record[2] = 0x58;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t x = 0; x < rows[r].size(); ++x) {
-      if (rows[r][x] == '#') record[4 + r * 11 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (rows[r][x] == '#')
+        record[4 + r * 11 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   }
   return record;

@@ -21,7 +21,8 @@ TEST(EncodeBand, FirstBytesOfFourRowsGiveTheDocumentedColumns) {
     SCOPED_TRACE("band " + std::to_string(band));
     app::PictureBytes record{};
     const std::uint8_t firstBytes[4] = {0x80, 0x00, 0xFF, 0x01};
-    for (int k = 0; k < 4; ++k) record[4 + static_cast<std::size_t>((4 * band + k) * 11)] = firstBytes[k];
+    for (int k = 0; k < 4; ++k)
+      record[4 + static_cast<std::size_t>((4 * band + k) * 11)] = firstBytes[k];
     const app::BandBytes columns = app::EncodeBand(record, band);
     const std::uint8_t expected[8] = {0x0A, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};
     EXPECT_TRUE(std::equal(expected, expected + 8, columns.begin()));
@@ -48,13 +49,15 @@ TEST(EncodeLabel, MatchesTheStreamWorkedOutFromTheDots) {
     SCOPED_TRACE("picture " + std::to_string(seed));
     const DotRows dots = TestPicture(seed);
     const std::vector<std::string> text = AddressBeside("Ann Smith", "1 Elm St", "Salem, OR");
-    EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
+    EXPECT_TRUE(
+        SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
   }
 }
 
 TEST(EncodeLabel, LabelWithoutTextIsGraphicsAndLineEndsOnly) {
   const DotRows dots = TestPicture(2);
-  const std::string stream = app::EncodeLabel(ToRecord(PackRecord(dots)), std::vector<std::string>(13));
+  const std::string stream =
+      app::EncodeLabel(ToRecord(PackRecord(dots)), std::vector<std::string>(13));
   EXPECT_EQ(stream.size(), 13u * (4 + 88 + 2) + 5 * 2);
   EXPECT_TRUE(SameStream(stream, ExpectedLabel(dots, std::vector<std::string>(13))));
 }
@@ -62,19 +65,25 @@ TEST(EncodeLabel, LabelWithoutTextIsGraphicsAndLineEndsOnly) {
 TEST(EncodeLabel, ControlBytesInTextGoOutAsBlanks) {
   const DotRows dots = TestPicture(3);
   std::vector<std::string> text(13);
-  text[2] = std::string("A\x1B" "@B\r\n\x7F" "C\x00", 9);
+  text[2] = std::string(
+      "A\x1B"
+      "@B\r\n\x7F"
+      "C\x00",
+      9);
   text[6] = "\x0C";
   std::vector<std::string> sent(13);
   sent[2] = "A @B   C ";
   sent[6] = " ";
-  EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
+  EXPECT_TRUE(
+      SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
 }
 
 TEST(EncodeLabel, NationalCharactersAreSentUnchanged) {
   const DotRows dots = TestPicture(5);
   std::vector<std::string> text(13);
   text[10] = "M\x81nchen \x9A";  // code page 437 u-umlaut and U-umlaut
-  EXPECT_TRUE(SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
+  EXPECT_TRUE(
+      SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
 }
 
 }  // namespace

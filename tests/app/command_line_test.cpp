@@ -25,15 +25,28 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
     StartAction action;
     std::function<bool(const platform::Settings&)> holds;
   } cases[] = {
-      {{}, StartAction::Run,
-       [](const auto& s) { return s.printer.empty() && s.drives.empty() && !s.mouse && !s.quiet && !s.mono; }},
-      {{"--printer", "out.prn"}, StartAction::Run, [](const auto& s) { return s.printer == "out.prn"; }},
-      {{"--printer=|lp -d epson"}, StartAction::Run, [](const auto& s) { return s.printer == "|lp -d epson"; }},
-      {{"--drive", "c=/tmp/labels", "--drive=A=/mnt"}, StartAction::Run, [](const auto& s) {
-         return s.drives.size() == 2 && s.drives.at('C') == "/tmp/labels" && s.drives.at('A') == "/mnt";
+      {{},
+       StartAction::Run,
+       [](const auto& s) {
+         return s.printer.empty() && s.drives.empty() && !s.mouse && !s.quiet && !s.mono;
        }},
-      {{"--drive", "D=/a=b"}, StartAction::Run, [](const auto& s) { return s.drives.at('D') == "/a=b"; }},
-      {{"--mouse", "--quiet", "--mono"}, StartAction::Run,
+      {{"--printer", "out.prn"},
+       StartAction::Run,
+       [](const auto& s) { return s.printer == "out.prn"; }},
+      {{"--printer=|lp -d epson"},
+       StartAction::Run,
+       [](const auto& s) { return s.printer == "|lp -d epson"; }},
+      {{"--drive", "c=/tmp/labels", "--drive=A=/mnt"},
+       StartAction::Run,
+       [](const auto& s) {
+         return s.drives.size() == 2 && s.drives.at('C') == "/tmp/labels" &&
+                s.drives.at('A') == "/mnt";
+       }},
+      {{"--drive", "D=/a=b"},
+       StartAction::Run,
+       [](const auto& s) { return s.drives.at('D') == "/a=b"; }},
+      {{"--mouse", "--quiet", "--mono"},
+       StartAction::Run,
        [](const auto& s) { return s.mouse && s.quiet && s.mono; }},
       {{"--heap", "65536"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 65536; }},
       {{"--heap=1"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 1; }},
@@ -85,8 +98,9 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
 
 TEST(UsageText, NamesEveryOptionTheKeysAndThePreview) {
   const std::string usage = app::UsageText();
-  for (const char* word : {"--printer", "--drive", "--mouse", "--quiet", "--mono", "--heap", "--help",
-                           "--version", "F2", "F4", "F6", "F10", "Alt-1 to Alt-0", "tessivo-preview"}) {
+  for (const char* word :
+       {"--printer", "--drive", "--mouse", "--quiet", "--mono", "--heap", "--help", "--version",
+        "F2", "F4", "F6", "F10", "Alt-1 to Alt-0", "tessivo-preview"}) {
     SCOPED_TRACE(word);
     EXPECT_NE(usage.find(word), std::string::npos);
   }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/address_files.h"
 #include "app/label_cycle.h"
 #include "app/label_state.h"
-#include "app/address_files.h"
 #include "app_fixture.h"
 #include "platform/windows.h"
 
@@ -22,7 +22,9 @@ class EntryFormTest : public AppTest {
  protected:
   void SetUp() override { Prepare(); }
   RunResult Form() { return Run(app::RunEntryForm); }
-  RunResult Cycle() { return Run([] { app::RunLabelCycle(); }); }
+  RunResult Cycle() {
+    return Run([] { app::RunLabelCycle(); });
+  }
   std::string Pads(int n) { return std::string(static_cast<std::size_t>(n), Pad); }
 };
 
@@ -48,8 +50,8 @@ TEST_F(EntryFormTest, SixPromptsAndFieldsUnderTheTitleAndHotKeyBars) {
   EXPECT_TRUE(ShowsCentred(4, "*****   Tessivo V1  *****"));
   EXPECT_TRUE(ShowsCentred(22, "[F2] Library * [F4] Graphics * [F6] Load Address * [F10] Quit "));
   EXPECT_EQ(Attr(40, 22), YellowOnBlue);
-  EXPECT_EQ(static_cast<std::uint8_t>(Row(7)[8]), 0xC9);   // double frame (9, 7)
-  EXPECT_EQ(static_cast<std::uint8_t>(Row(19)[71]), 0xBC); // to (72, 19)
+  EXPECT_EQ(static_cast<std::uint8_t>(Row(7)[8]), 0xC9);    // double frame (9, 7)
+  EXPECT_EQ(static_cast<std::uint8_t>(Row(19)[71]), 0xBC);  // to (72, 19)
   EXPECT_EQ(Attr(9, 7), BlackOnRed);
   EXPECT_EQ(static_cast<std::uint8_t>(Row(21)[5]), 0xDA);  // hot-key bar (6, 21)
   EXPECT_EQ(static_cast<std::uint8_t>(Row(3)[5]), 0xDA);   // title bar (6, 3)
@@ -174,9 +176,10 @@ TEST_F(EntryFormTest, FTwoCutsALongPathToThirtyCharacters) {
 }
 
 TEST_F(EntryFormTest, FSixLoadsTheAddressAndRedrawsAtOnce) {
-  WriteFile("HOME.ADD", std::string(reinterpret_cast<const char*>(&static_cast<const app::AddressRecord&>(
-                                        app::MakeAddressRecord("Ann Smith", "1 Elm St", "Salem"))),
-                                    93));
+  WriteFile("HOME.ADD",
+            std::string(reinterpret_cast<const char*>(&static_cast<const app::AddressRecord&>(
+                            app::MakeAddressRecord("Ann Smith", "1 Elm St", "Salem"))),
+                        93));
   Keys().PushKeys({Enter, Enter});
   Keys().PushText("2");
   Keys().PushKey(F6);

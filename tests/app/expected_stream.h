@@ -18,7 +18,12 @@ inline std::string ExpectedLabel(const DotRows& dots, const std::vector<std::str
   for (int band = 0; band < 13; ++band) {
     const std::string& text = textLines[static_cast<std::size_t>(band)];
     if (!text.empty()) out += text + "\r";
-    out += std::string("\x1B" "L" "\x58", 3) + '\0';
+    out += std::string(
+               "\x1B"
+               "L"
+               "\x58",
+               3) +
+           '\0';
     for (int x = 0; x < 88; ++x) {
       int column = 0;
       for (int k = 0; k < 4; ++k) {
@@ -46,12 +51,18 @@ inline std::vector<std::string> AddressBeside(const std::string& name, const std
 }
 
 inline std::string ExpectedJob(const std::string& labels) {
-  return "\x1B" "A" "\x04" + labels + "\x1B" "2";
+  return "\x1B"
+         "A"
+         "\x04" +
+         labels +
+         "\x1B"
+         "2";
 }
 
 // Equal streams, or where they part, in hexadecimal (a whole label would
 // bury the difference).
-inline ::testing::AssertionResult SameStream(const std::string& actual, const std::string& expected) {
+inline ::testing::AssertionResult SameStream(const std::string& actual,
+                                             const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   std::size_t at = 0;
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
@@ -64,9 +75,9 @@ inline ::testing::AssertionResult SameStream(const std::string& actual, const st
     }
     return out;
   };
-  return ::testing::AssertionFailure() << "streams of " << actual.size() << " and " << expected.size()
-                                       << " bytes differ from byte " << at << ": " << hex(actual)
-                                       << "| expected " << hex(expected);
+  return ::testing::AssertionFailure() << "streams of " << actual.size() << " and "
+                                       << expected.size() << " bytes differ from byte " << at
+                                       << ": " << hex(actual) << "| expected " << hex(expected);
 }
 
 }  // namespace app_test

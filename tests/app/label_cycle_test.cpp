@@ -44,7 +44,7 @@ TEST_F(LabelCycleTest, AboutScreenShowsTheTitleInItsWindowOverTheShade) {
     EXPECT_NE(Text(5, y, 71), std::string(71, ' '));  // the notice and contact lines
   }
   EXPECT_EQ(Attr(37, 6), YellowOnBlue);
-  EXPECT_EQ(static_cast<std::uint8_t>(Row(4)[3]), 0xDA);  // single frame at (4, 4)
+  EXPECT_EQ(static_cast<std::uint8_t>(Row(4)[3]), 0xDA);    // single frame at (4, 4)
   EXPECT_EQ(static_cast<std::uint8_t>(Row(20)[75]), 0xD9);  // and (76, 20)
   EXPECT_EQ(Attr(4, 4), YellowOnBlue);
   for (auto [x, y] : {std::pair{1, 1}, {80, 25}, {3, 10}, {77, 10}, {40, 21}}) {
@@ -152,7 +152,8 @@ TEST_F(LabelCycleTest, ManyPrintedCyclesLeaveNoWindowBehind) {
   EXPECT_EQ(platform::OpenWindowCount(), 3);
   std::string expected;
   for (int i = 0; i < 12; ++i) {
-    expected += ExpectedJob(ExpectedLabel(TestPicture(1), AddressBeside("Ann", "1 Elm St", "Salem")));
+    expected +=
+        ExpectedJob(ExpectedLabel(TestPicture(1), AddressBeside("Ann", "1 Elm St", "Salem")));
   }
   EXPECT_TRUE(SameStream(PrinterBytes(), expected));
 }
@@ -204,7 +205,7 @@ TEST_F(MainLoopEndTest, AddressLoadAfterTheListingClearsKeyThirtyOne) {
   Keys().PushKey(F6);
   Keys().PushKey(Enter);  // picks HOME.ADD, the only .add file
   PushEnters(5);
-  Keys().PushKey(' ');    // ends the notice
+  Keys().PushKey(' ');  // ends the notice
   EXPECT_EQ(Run(app::RunMainLoop).stop, Stop::WaitingForKey);
   EXPECT_EQ(app::Label().ListingKey, 0);
 }

@@ -1,8 +1,7 @@
 // The print job: picture file, save offer, printer check and the byte stream.
-#include "app/label_printing.h"
-
 #include <gtest/gtest.h>
 
+#include "app/label_printing.h"
 #include "app/label_state.h"
 #include "app_fixture.h"
 #include "expected_stream.h"
@@ -15,7 +14,13 @@ namespace {
 
 using namespace platform::keys;
 
-const std::string SpacingLabel = "\x1B" "A" "\x04", SpacingNormal = "\x1B" "2";
+const std::string SpacingLabel =
+                      "\x1B"
+                      "A"
+                      "\x04",
+                  SpacingNormal =
+                      "\x1B"
+                      "2";
 
 class PrintJobTest : public AppTest {
  protected:
@@ -51,12 +56,13 @@ TEST_F(PrintJobTest, StreamOfLabelsMatchesOneWorkedOutFromTheDots) {
   } cases[] = {
       {2, 1, "Ann Smith", "1 Elm St", "Salem, OR 97301"},
       {1, 3, "Ann Smith", "1 Elm St", "Salem, OR 97301"},
-      {3, 1, "", "", ""},  // empty lines still get their blanks and CR
+      {3, 1, "", "", ""},               // empty lines still get their blanks and CR
       {3, 2, longLine, "x", longLine},  // only the first 22 characters fit
   };
   std::size_t before = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE("picture " + std::to_string(c.number) + " x" + std::to_string(c.count) + " " + c.name);
+    SCOPED_TRACE("picture " + std::to_string(c.number) + " x" + std::to_string(c.count) + " " +
+                 c.name);
     Job(c.number, c.count, c.name, c.street, c.city);
     Keys().PushKey('n');
     ASSERT_EQ(Print().stop, Stop::Returned);
@@ -118,7 +124,8 @@ TEST_F(PrintJobTest, ReadOnlyLibraryPrints) {
   Keys().PushKey('n');
   ASSERT_EQ(Print().stop, Stop::Returned);
   EXPECT_TRUE(printed_);
-  EXPECT_TRUE(SameStream(PrinterBytes(), ExpectedJob(ExpectedLabel(pictures_[1], AddressBeside("Ann", "", "")))));
+  EXPECT_TRUE(SameStream(PrinterBytes(),
+                         ExpectedJob(ExpectedLabel(pictures_[1], AddressBeside("Ann", "", "")))));
 }
 
 TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
@@ -199,11 +206,17 @@ TEST_F(PrintJobTest, PrintCommandGetsOneJobPerPrintJob) {
     EXPECT_TRUE(printed_);
   }
   const std::string label = ExpectedLabel(pictures_[0], AddressBeside("Ann", "", ""));
-  EXPECT_TRUE(SameStream(ReadFile("jobs.out"), ExpectedJob(label) + "END\n" + ExpectedJob(label + label) + "END\n"));
+  EXPECT_TRUE(SameStream(ReadFile("jobs.out"),
+                         ExpectedJob(label) + "END\n" + ExpectedJob(label + label) + "END\n"));
 }
 
 TEST_F(PrintJobTest, ControlBytesInAnAddressLineReachThePrinterAsBlanks) {
-  Job(1, 1, std::string("A\x1B" "@\x0C" "B", 5), "\x07", "C\x7F");
+  Job(1, 1,
+      std::string("A\x1B"
+                  "@\x0C"
+                  "B",
+                  5),
+      "\x07", "C\x7F");
   Keys().PushKey('n');
   ASSERT_EQ(Print().stop, Stop::Returned);
   std::vector<std::string> sent(13);

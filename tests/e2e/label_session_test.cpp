@@ -1,7 +1,6 @@
 // tessivo as a user runs it: in a terminal, on the sample library, printing
 // to a file.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <csignal>
@@ -31,12 +30,14 @@ std::string ReadAll(const fs::path& path) {
 // The stream of one label, worked out here from the record's bits.
 std::string LabelFromRecord(const std::string& record, const std::vector<std::string>& text) {
   const auto dot = [&](int row, int x) {
-    const auto byte = static_cast<unsigned char>(record[static_cast<std::size_t>(4 + row * 11 + x / 8)]);
+    const auto byte =
+        static_cast<unsigned char>(record[static_cast<std::size_t>(4 + row * 11 + x / 8)]);
     return (byte >> (7 - x % 8)) & 1;
   };
   std::string out;
   for (int band = 0; band < 13; ++band) {
-    if (!text[static_cast<std::size_t>(band)].empty()) out += text[static_cast<std::size_t>(band)] + "\r";
+    if (!text[static_cast<std::size_t>(band)].empty())
+      out += text[static_cast<std::size_t>(band)] + "\r";
     out += std::string("\x1bL\x58\x00", 4);
     for (int x = 0; x < 88; ++x) {
       out += static_cast<char>(dot(4 * band, x) * 8 + dot(4 * band + 1, x) * 4 +
@@ -55,7 +56,8 @@ class LabelSession : public ::testing::Test {
     work_ = fs::path(E2E_WORK_DIR) / info->name();
     fs::remove_all(work_);
     fs::create_directories(work_);
-    for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"}) fs::copy_file(fs::path(EXAMPLES_DIR) / f, work_ / f);
+    for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"})
+      fs::copy_file(fs::path(EXAMPLES_DIR) / f, work_ / f);
     ptyharness::PtyOptions options;
     options.workDir = work_.string();
     session_ = std::make_unique<PtySession>(options);
@@ -81,7 +83,9 @@ class LabelSession : public ::testing::Test {
     }
     return ptyharness::ToUtf8(cells).starts_with(text);
   }
-  bool RowHas(int y, const std::string& text) { return session_->Row(y).find(text) != std::string::npos; }
+  bool RowHas(int y, const std::string& text) {
+    return session_->Row(y).find(text) != std::string::npos;
+  }
 
   fs::path work_;
   std::unique_ptr<PtySession> session_;
@@ -111,8 +115,12 @@ TEST_F(LabelSession, WholeLabelTypedAndTwoLabelsPrinted) {
   session_->Type("Salem, OR 97301");
   ASSERT_TRUE(session_->WaitForText("Salem, OR 97301"));
   const std::string dot = "\u00B7";
-  for (auto [y, text] : {std::pair{8, "SAMPLE.SDR" + dot}, {10, "8" + dot + dot}, {12, "2" + dot + dot},
-                         {14, "Ann Smith" + dot}, {16, "1 Elm Street" + dot}, {18, "Salem, OR 97301" + dot}}) {
+  for (auto [y, text] : {std::pair{8, "SAMPLE.SDR" + dot},
+                         {10, "8" + dot + dot},
+                         {12, "2" + dot + dot},
+                         {14, "Ann Smith" + dot},
+                         {16, "1 Elm Street" + dot},
+                         {18, "Salem, OR 97301" + dot}}) {
     EXPECT_TRUE(FieldStartsWith(y, text)) << session_->Row(y);
   }
   session_->Type(Enter);
@@ -133,7 +141,12 @@ TEST_F(LabelSession, WholeLabelTypedAndTwoLabelsPrinted) {
   text[6] = "        1 Elm Street";
   text[10] = "        Salem, OR 97301";
   const std::string label = LabelFromRecord(flower, text);
-  const std::string expected = "\x1b" "A\x04" + label + label + "\x1b" "2";
+  const std::string expected =
+      "\x1b"
+      "A\x04" +
+      label + label +
+      "\x1b"
+      "2";
   EXPECT_EQ(ReadAll(work_ / "LPT1.PRN"), expected);
 
   session_->Type(F10);
@@ -176,7 +189,8 @@ TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
   EXPECT_NE(run.err.find("Usage: tessivo"), std::string::npos);
   EXPECT_EQ(run.out, "");
 
-  const ptyharness::CapturedRun version = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--version"});
+  const ptyharness::CapturedRun version =
+      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--version"});
   ASSERT_TRUE(version.status);
   EXPECT_EQ(version.status->code, 0);
   EXPECT_EQ(version.out, "Tessivo 1.0\n");

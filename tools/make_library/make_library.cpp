@@ -127,7 +127,8 @@ int MakeAddress(const std::string& path, const std::string& name, const std::str
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] != "--address") return MakeLibrary(args[0], args[1]);
-  if (args.size() == 5 && args[0] == "--address") return MakeAddress(args[1], args[2], args[3], args[4]);
+  if (args.size() == 5 && args[0] == "--address")
+    return MakeAddress(args[1], args[2], args[3], args[4]);
   std::cerr << "usage: make_library SOURCE.txt OUTBASE\n"
                "       make_library --address OUT.ADD NAME STREET CITY\n";
   return 2;
