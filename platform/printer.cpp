@@ -174,6 +174,7 @@ bool PrinterEndJob() {
 
 bool PrinterWrite(std::string_view bytes) {
   PrinterChannel& p = Channel();
+  if (bytes.empty()) return true;  // not yet a job's first byte
   bool ready = p.fd >= 0;
   if (!ready) ready = p.kind == PrinterKind::Command ? StartCommand(p) : OpenTarget(p);
   if (ready && WriteAll(p.fd, bytes)) return true;

@@ -56,6 +56,7 @@ TEST_F(PrinterPort, ACommandReceivesOneJobPerPrintJob) {
   Start(WithPrinter("|cat > \"$(mktemp '" + dir.path() + "/job.XXXXXX')\""));
   EXPECT_EQ(PrinterStatus(), printer_status::Ready);
   PrinterBeginJob();
+  EXPECT_TRUE(PrinterWrite(""));
   EXPECT_TRUE(PrinterEndJob());  // no byte, no job
   EXPECT_TRUE(FilesStartingWith("job.").empty());
   for (const char* text : {"first label\r\n", "second label\r\n"}) {
