@@ -218,7 +218,9 @@ void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
       }
       if (!sixteenColours_ && fg >= 8) attrs |= A_BOLD;
     } else {
-      if (bg != 0) attrs |= A_REVERSE;
+      // Without colours: a background lighter than the text is reverse
+      // video (highlights, bars), a bright foreground is bold.
+      if (bg > (fg & 7)) attrs |= A_REVERSE;
       if (fg >= 8) attrs |= A_BOLD;
     }
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};

@@ -161,6 +161,28 @@ TEST(TerminalBackend, CellsColoursAndCursorMatchTheBuffer) {
   }
 }
 
+TEST(TerminalBackend, TerminalWithoutColoursIsAMonochromeDisplay) {
+  {
+    Probe probe;
+    probe.Start();
+    ASSERT_TRUE(probe.Ready());
+    EXPECT_NE(probe.session.Row(1).find("COLOUR"), std::string::npos);
+  }
+  PtyOptions options;
+  options.term = "vt100";
+  Probe probe(options);
+  probe.Start();
+  ASSERT_TRUE(probe.Ready()) << probe.session.Screen();
+  EXPECT_NE(probe.session.Row(1).find("MONO"), std::string::npos) << probe.session.Row(1);
+  // The list (white on blue) is bold text; its highlight (black on light
+  // grey) is reverse video, so the two stay apart without colours.
+  const ptyharness::CellView list = probe.session.Cell(6, 13), bar = probe.session.Cell(6, 12);
+  EXPECT_TRUE(list.bold);
+  EXPECT_FALSE(list.reverse);
+  EXPECT_TRUE(bar.reverse);
+  EXPECT_FALSE(bar.bold);
+}
+
 TEST(TerminalBackend, ControlBytesInCellsNeverReachTheTerminalRaw) {
   Probe probe;
   probe.Start();

@@ -42,6 +42,7 @@ void DrawPattern() {
   ClearArea(1, 1, 80, 25, colour::LightGrey, colour::Black);
   ClearArea(1, 1, 80, 1, colour::White, colour::Blue);
   PutText(2, 1, colour::White, colour::Blue, "TERMINAL PROBE");
+  PutText(70, 1, colour::White, colour::Blue, VideoSegment() == MonoSegment ? "MONO" : "COLOUR");
   // Every foreground on every background, rows 3 and 4.
   for (int k = 0; k < 128; ++k) {
     const char ch[2] = {static_cast<char>('a' + k % 26), 0};
