@@ -195,6 +195,17 @@ TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
   EXPECT_EQ(version.status->code, 0);
   EXPECT_EQ(version.out, "Tessivo 1.0\n");
 
+  const ptyharness::CapturedRun help = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--help"});
+  ASSERT_TRUE(help.status);
+  EXPECT_EQ(help.status->code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: tessivo"));
+
+  const ptyharness::CapturedRun noFolder =
+      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--drive", "D=/no/such/folder"});
+  ASSERT_TRUE(noFolder.status);
+  EXPECT_EQ(noFolder.status->code, 2);
+  EXPECT_NE(noFolder.err.find("/no/such/folder"), std::string::npos);
+
   // Without a terminal the program says so and stops.
   const ptyharness::CapturedRun noTerminal = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM});
   ASSERT_TRUE(noTerminal.status);
