@@ -1,7 +1,6 @@
 #include "platform/screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/screen_cells.h"
 #include "platform/screen_diff.h"
