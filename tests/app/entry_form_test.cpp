@@ -99,6 +99,7 @@ TEST_F(EntryFormTest, LibraryNameIsShownAndStoredInCapitals) {
 
 TEST_F(EntryFormTest, ThirdDigitMovesOnAndNumbersLandInTheirVariables) {
   Keys().PushKey(Enter);
+  Keys().PushText("x");    // no character of a number: refused
   Keys().PushText("123");  // moves on to the label count by itself
   Keys().PushText("45");
   Keys().PushKey(Enter);
