@@ -57,11 +57,17 @@ void Send(std::string_view s) {
   }
 }
 
-// A terminfo string capability, empty when the terminal has none.
+// A terminfo string capability, empty when the terminal has none. Padding
+// ("$<5>") is curses' business and is left out: these strings are written raw.
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  std::string out = s;
+  for (std::size_t at; (at = out.find("$<")) != std::string::npos;) {
+    const std::size_t end = out.find('>', at);
+    out.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return out;
 }
 
 std::string CursorStyle(int style) {
@@ -69,6 +75,16 @@ std::string CursorStyle(int style) {
   if (ss == nullptr || ss == reinterpret_cast<const char*>(-1)) return {};
   const char* s = tiparm(ss, style);
   return s ? std::string(s) : std::string();
+}
+
+// Turns off what this program turned on by hand, curses' own modes aside.
+std::string ModesOff(const TerminalBackend::Options& options) {
+  std::string off;
+  if (options.mouse) off += MouseOff;
+  off += MetaSendsEscapeOff;
+  if (options.linuxConsole) off += LinuxBellDefaults;
+  off += Capability("Se");  // the terminal's own cursor style
+  return off;
 }
 
 bool Utf8Locale() {
@@ -144,11 +160,7 @@ TerminalBackend::TerminalBackend(const Options& options) : options_(options) {
 
   // What a signal handler writes: every mode of ours off, then what curses'
   // own end would send.
-  std::string reset;
-  if (options_.mouse) reset += MouseOff;
-  reset += MetaSendsEscapeOff;
-  if (options_.linuxConsole) reset += LinuxBellDefaults;
-  reset += Capability("Se");
+  std::string reset = ModesOff(options_);
   reset += Capability("sgr0");
   reset += Capability("cnorm");
   reset += Capability("rmkx");
@@ -365,20 +377,14 @@ bool TerminalBackend::TakeRepaintRequest() { return std::exchange(repaint_, fals
 void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
-  DisarmTerminalSignals();
-  std::string off;
-  if (options_.mouse) {
-    mousemask(0, nullptr);
-    off += MouseOff;
-  }
-  off += MetaSendsEscapeOff;
-  if (options_.linuxConsole) off += LinuxBellDefaults;
-  off += Capability("Se");
-  Send(off);
+  if (options_.mouse) mousemask(0, nullptr);
+  Send(ModesOff(options_));
   curs_set(1);
   endwin();
   std::fflush(stdout);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
+  // Only now: a signal during the steps above still finds the terminal restored.
+  DisarmTerminalSignals();
 }
 
 std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error) {

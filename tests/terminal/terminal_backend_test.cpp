@@ -267,6 +267,8 @@ TEST(TerminalBackend, TerminalSettingsAreTheSameAfterEveryEnd) {
       {"SIGSEGV", {}, "", SIGSEGV, SegvEnd},
       {"SIGABRT", {}, "", SIGABRT, {true, 0, SIGABRT}},
       {"abort()", {}, "A", 0, {true, 0, SIGABRT}},
+      {"mouse, normal end", {"--mouse"}, "q", 0, {false, 0, 0}},
+      {"mouse, SIGTERM", {"--mouse"}, "", SIGTERM, {false, 128 + SIGTERM, 0}},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +291,12 @@ TEST(TerminalBackend, TerminalSettingsAreTheSameAfterEveryEnd) {
     // The user's own screen is back, with a visible cursor.
     EXPECT_EQ(probe.session.Screen().find("TERMINAL PROBE"), std::string::npos);
     EXPECT_TRUE(probe.session.CursorVisible());
+    // The modes turned on by hand are off again.
+    const std::string_view after = std::string_view(probe.session.Output()).substr(startOutput);
+    EXPECT_NE(after.find("\x1b[?1036l"), std::string::npos) << PrintableBytes(after);
+    if (!c.args.empty() && c.args[0] == "--mouse") {
+      EXPECT_NE(after.find("\x1b[?1003l"), std::string::npos) << PrintableBytes(after);
+    }
     if (c.expected.code == 255) {
       EXPECT_NE(probe.session.Output().find("^C", startOutput), std::string::npos);
     }
