@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/cursor.h"
 #include "platform/headless_backend.h"
+#include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
@@ -125,6 +126,13 @@ TEST_F(ConsoleTest, CtrlCWaitingAtAConsoleWriteEndsWith255) {
     EXPECT_EQ(e.code, 255);
   }
   EXPECT_EQ(RowText(10).substr(0, 5), "^C   ");
+}
+
+TEST_F(ConsoleTest, CtrlCBehindOtherKeysWaitsForItsTurn) {
+  session.backend().PushKeys({'a', 3});
+  ConsoleWrite("goes on");
+  EXPECT_EQ(GetKey(), 'a');
+  EXPECT_THROW(ConsoleWrite("stops"), ProgramExit);
 }
 
 }  // namespace
