@@ -52,11 +52,8 @@ TEST_F(HelpPanelTest, DefaultPanelRows) {
 }
 
 TEST_F(HelpPanelTest, AnyKeyClosesItAndIsUsedUp) {
-  PickUntilDry("*.sdr", {keys::Down});
-  const std::string browsing = Dump();
   // "x" would open the name prompt if the panel passed it on.
-  PickUntilDry("*.sdr", {keys::Down, keys::F1, 'x'});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {keys::Down}, {keys::F1, 'x'});
 }
 
 TEST_F(HelpPanelTest, TitleShowsOrderDirectionAndZoom) {
@@ -92,10 +89,7 @@ TEST_F(HelpPanelTest, DisabledFeaturesLeaveTheirRowsOut) {
 
 TEST_F(HelpPanelTest, F1DoesNothingWhenHelpIsOff) {
   Settings().HelpEnabled = 0;
-  PickUntilDry("*.sdr");
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {keys::F1});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {}, {keys::F1});
 }
 
 TEST_F(HelpPanelTest, PanelStaysOnTheScreen) {
@@ -123,10 +117,7 @@ TEST_F(HelpPanelTest, PanelStaysOnTheScreen) {
 TEST_F(PickerTest, PopUpsWithoutMemoryForTheirScreenStayShut) {
   RestartWithHeap(25 * 160 + 16 * sizeof(picker::FileEntry));
   drive.AddFile("ART.SDR");
-  PickUntilDry("*.sdr");
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {keys::F1, 'a', keys::AltC});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {}, {keys::F1, 'a', keys::AltC});
   // At an empty listing the prompt counts as answered with nothing.
   std::int16_t code = -1;
   EXPECT_EQ(Pick("*.xyz", {}, code), "");

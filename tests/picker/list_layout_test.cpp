@@ -252,10 +252,7 @@ TEST_F(PickerTest, ZoomGrowsTheBoxToItsBottomRowAndBack) {
 TEST_F(PickerTest, ZoomDoesNothingWhenTheBoxEndsThereAlready) {
   AddNumberedFiles(drive, 20);
   Settings().WantedRows = 15;
-  PickUntilDry("*.sdr", {keys::Down});
-  const std::string before = Dump();
-  PickUntilDry("*.sdr", {keys::Down, keys::AltZ});
-  EXPECT_EQ(Dump(), before);
+  ExpectNoEffect("*.sdr", {keys::Down}, {keys::AltZ});
   Settings().ZoomEnabled = 0;
   Settings().WantedRows = 0;
   PickUntilDry("*.sdr", {keys::AltZ});

@@ -25,6 +25,28 @@ void PaintCallerScreen() {
   platform::SetCursorShape(platform::CursorShape::Block);
 }
 
+void ExpectCursorBack() {
+  const platform::CursorState cursor = platform::GetCursor();
+  EXPECT_EQ(cursor.x, 7);
+  EXPECT_EQ(cursor.y, 9);
+  EXPECT_EQ(cursor.shape, platform::CursorShape::Block);
+}
+
+class CallTest : public PickerTest {
+ protected:
+  // A call over the painted screen that must end with no name and with the
+  // screen and the cursor exactly as it found them.
+  void ExpectNoTrace(std::initializer_list<platform::KeyCode> keys, std::int16_t expectedCode) {
+    PaintCallerScreen();
+    const std::vector<std::uint8_t> before = Screen();
+    std::int16_t code = -1;
+    EXPECT_EQ(Pick("*.sdr", keys, code), "");
+    EXPECT_EQ(code, expectedCode);
+    EXPECT_EQ(Screen(), before);
+    ExpectCursorBack();
+  }
+};
+
 TEST_F(PickerTest, EnterOnAFileReturnsItsFullPath) {
   drive.AddFile("LABELS/ART.SDR", 10);
   SetCurrentDir("LABELS");
@@ -34,18 +56,9 @@ TEST_F(PickerTest, EnterOnAFileReturnsItsFullPath) {
   EXPECT_EQ(code, picker::result::Chosen);
 }
 
-TEST_F(PickerTest, EscRestoresTheScreenAndTheCursorExactly) {
+TEST_F(CallTest, EscRestoresTheScreenAndTheCursorExactly) {
   drive.AddFile("ART.SDR");
-  PaintCallerScreen();
-  const std::vector<std::uint8_t> before = Screen();
-  std::int16_t code = -1;
-  EXPECT_EQ(Pick("*.sdr", {keys::Esc}, code), "");
-  EXPECT_EQ(code, picker::result::Escaped);
-  EXPECT_EQ(Screen(), before);
-  const platform::CursorState cursor = platform::GetCursor();
-  EXPECT_EQ(cursor.x, 7);
-  EXPECT_EQ(cursor.y, 9);
-  EXPECT_EQ(cursor.shape, platform::CursorShape::Block);
+  ExpectNoTrace({keys::Down, ' ', keys::Esc}, picker::result::Escaped);
 }
 
 TEST_F(PickerTest, RightButtonLeavesLikeEsc) {
@@ -104,36 +117,22 @@ TEST_F(PickerTest, WithoutRestoreOnExitTheBoxStaysButTheCursorComesBack) {
   Pick("*.sdr", {keys::Esc}, code);
   EXPECT_EQ(platform::CharAt(13, 5), 218);  // the box's top left corner
   EXPECT_EQ(platform::CharAt(15, 10), 'A');  // ART.SDR's row
-  EXPECT_EQ(platform::GetCursor().x, 7);
-  EXPECT_EQ(platform::GetCursor().y, 9);
-  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Block);
+  ExpectCursorBack();
 }
 
-TEST_F(PickerTest, NoRoomForTheScreenCopyGivesCode2WithoutDrawing) {
+TEST_F(CallTest, NoRoomForTheScreenCopyGivesCode2WithoutDrawing) {
   RestartWithHeap(25 * 160 - 8);
   drive.AddFile("ART.SDR");
-  PaintCallerScreen();
-  const std::vector<std::uint8_t> before = Screen();
-  std::int16_t code = -1;
-  EXPECT_EQ(Pick("*.sdr", {}, code), "");
-  EXPECT_EQ(code, picker::result::NoMemory);
-  EXPECT_EQ(Screen(), before);
-  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Block);
+  ExpectNoTrace({}, picker::result::NoMemory);
   EXPECT_EQ(platform::LargestFree(), 25u * 160 - 8);
 }
 
-TEST_F(PickerTest, FirstListingOutOfMemoryRemovesTheBoxAndGivesCode2) {
+TEST_F(CallTest, FirstListingOutOfMemoryRemovesTheBoxAndGivesCode2) {
   // The screen copy, and room for three entries of the ten.
   RestartWithHeap(25 * 160 + 3 * sizeof(picker::FileEntry));
   for (char c = '0'; c <= '9'; ++c) drive.AddFile(std::string("F") + c + ".SDR");
   Settings().RestoreOnExit = 0;  // the box goes all the same
-  PaintCallerScreen();
-  const std::vector<std::uint8_t> before = Screen();
-  std::int16_t code = -1;
-  EXPECT_EQ(Pick("*.sdr", {}, code), "");
-  EXPECT_EQ(code, picker::result::NoMemory);
-  EXPECT_EQ(Screen(), before);
-  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Block);
+  ExpectNoTrace({}, picker::result::NoMemory);
   EXPECT_EQ(platform::LargestFree(), platform::HeapSize());
 }
 
@@ -150,15 +149,9 @@ TEST_F(PickerTest, LaterListingOutOfMemoryKeepsWhatItReadAndBrowsingGoesOn) {
   EXPECT_EQ(platform::LargestFree(), platform::HeapSize());
 }
 
-TEST_F(PickerTest, UnreadableCurrentDirectoryGivesCode99AndLeavesTheScreen) {
-  PaintCallerScreen();
-  const std::vector<std::uint8_t> before = Screen();
+TEST_F(CallTest, UnreadableCurrentDirectoryGivesCode99AndLeavesTheScreen) {
   platform::State().dos.currentDrive = 'Q';  // a drive that is not there
-  std::int16_t code = -1;
-  EXPECT_EQ(Pick("*.sdr", {}, code), "");
-  EXPECT_EQ(code, picker::result::NoCurrentDir);
-  EXPECT_EQ(Screen(), before);
-  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Block);
+  ExpectNoTrace({}, picker::result::NoCurrentDir);
 }
 
 TEST_F(PickerTest, EveryCallGivesItsMemoryBack) {

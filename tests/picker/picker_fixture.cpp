@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -16,28 +15,8 @@ namespace picker_test {
 
 namespace fs = std::filesystem;
 
-TempDrive::TempDrive() {
-  std::string pattern = (fs::temp_directory_path() / "tessivo-picker-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-}
-
-TempDrive::~TempDrive() {
-  std::error_code ec;
-  // Read-only test directories must be writable again to be removed.
-  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(root_, ec);
-}
-
-std::string TempDrive::Host(std::string_view rel) const { return root_ + "/" + std::string(rel); }
-
-void TempDrive::AddDir(std::string_view rel) const { fs::create_directories(Host(rel)); }
-
 void TempDrive::AddFile(std::string_view rel, std::uint64_t size) const {
-  const std::string path = Host(rel);
+  const std::string path = dir_ / rel;
   fs::create_directories(fs::path(path).parent_path());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
@@ -57,14 +36,14 @@ void TempDrive::SetTime(std::string_view rel, int year, int month, int day, int 
   tm.tm_isdst = -1;
   const timespec when{mktime(&tm), 0};
   const timespec times[2] = {when, when};
-  if (utimensat(AT_FDCWD, Host(rel).c_str(), times, 0) != 0) {
-    throw std::runtime_error("cannot date " + Host(rel));
+  if (utimensat(AT_FDCWD, (dir_ / rel).c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot date " + (dir_ / rel));
   }
 }
 
 void TempDrive::SetMode(std::string_view rel, unsigned mode) const {
-  if (chmod(Host(rel).c_str(), static_cast<mode_t>(mode)) != 0) {
-    throw std::runtime_error("cannot chmod " + Host(rel));
+  if (chmod((dir_ / rel).c_str(), static_cast<mode_t>(mode)) != 0) {
+    throw std::runtime_error("cannot chmod " + (dir_ / rel));
   }
 }
 
@@ -142,6 +121,18 @@ void PickerTest::PickUntilDry(std::string_view mask,
   std::int16_t code = -1;
   EXPECT_THROW(picker::PickFile(mask, code), platform::ScriptExhausted)
       << "the picker ended with code " << code;
+}
+
+void PickerTest::ExpectNoEffect(std::string_view mask,
+                                std::initializer_list<platform::KeyCode> before,
+                                std::initializer_list<platform::KeyCode> keys) {
+  for (platform::KeyCode k : before) Push(k);
+  PickUntilDry(mask);
+  const std::string expected = Dump();
+  for (platform::KeyCode k : before) Push(k);
+  for (platform::KeyCode k : keys) Push(k);
+  PickUntilDry(mask);
+  EXPECT_EQ(Dump(), expected);
 }
 
 std::string PickerTest::Text(int x, int y, int length) const {

@@ -15,27 +15,22 @@
 #include "platform/headless_backend.h"
 #include "platform/settings.h"
 #include "platform/types.h"
+#include "support/temp_dir.h"
 
 namespace picker_test {
 
-// A host directory standing for drive C:, removed with everything in it.
+// A temporary host directory standing for a DOS drive.
 class TempDrive {
  public:
-  TempDrive();
-  ~TempDrive();
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
-
-  const std::string& root() const { return root_; }
-  // Paths relative to the drive's root, "/" between parts.
-  void AddDir(std::string_view rel) const;
-  void AddFile(std::string_view rel, std::uint64_t size = 0) const;
+  const std::string& root() const { return dir_.path(); }
+  // Paths relative to the drive's root, "/" between parts; parents are made.
+  void AddDir(std::string_view rel) const { dir_.MakeDir(rel); }
+  void AddFile(std::string_view rel, std::uint64_t size = 0) const;  // sparse
   void SetTime(std::string_view rel, int year, int month, int day, int hour, int minute) const;
   void SetMode(std::string_view rel, unsigned mode) const;
 
  private:
-  std::string Host(std::string_view rel) const;
-  std::string root_;
+  testing_support::TempDir dir_;
 };
 
 class PickerTest : public ::testing::Test {
@@ -62,6 +57,10 @@ class PickerTest : public ::testing::Test {
   // The picker until its keys run out, so the screen shows it waiting for
   // the next key.
   void PickUntilDry(std::string_view mask, std::initializer_list<platform::KeyCode> keys = {});
+  // The picker shows the same after `before` and then `keys` as after
+  // `before` alone.
+  void ExpectNoEffect(std::string_view mask, std::initializer_list<platform::KeyCode> before,
+                      std::initializer_list<platform::KeyCode> keys);
 
 
  public:

@@ -37,10 +37,7 @@ TEST_F(TypedNamesTest, APrintableKeyOpensThePromptWithItsCapital) {
   EXPECT_NE(backend().Shape(), platform::CursorShape::Hidden);
 
   // Esc: back to the list, nothing changed.
-  PickUntilDry("*.sdr", {keys::Down});
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {keys::Down, 'a', keys::Esc});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {keys::Down}, {'a', keys::Esc});
   EXPECT_EQ(backend().Shape(), platform::CursorShape::Hidden);
 }
 
@@ -91,10 +88,7 @@ TEST_F(TypedNamesTest, ADriveAloneListsAllItsFiles) {
 
 TEST_F(TypedNamesTest, NothingTypedWhenTypedNamesAreOff) {
   Settings().TypedNamesEnabled = 0;
-  PickUntilDry("*.sdr");
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {'a', '*'});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {}, {'a', '*'});
 }
 
 TEST_F(TypedNamesTest, AMaskThatMatchesNothingGivesTheEmptyListPrompt) {
@@ -191,18 +185,12 @@ TEST_F(DirectoryChangeTest, ADriveAloneListsOnlyItsSubdirectories) {
 }
 
 TEST_F(DirectoryChangeTest, EscChangesNothing) {
-  PickUntilDry("*.sdr", {keys::Down});
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {keys::Down, keys::AltC, 'Q', keys::Esc});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {keys::Down}, {keys::AltC, 'Q', keys::Esc});
 }
 
 TEST_F(DirectoryChangeTest, AltCDoesNothingWithoutDirectoryChange) {
   Settings().DirChangeEnabled = 0;
-  PickUntilDry("*.sdr");
-  const std::string browsing = Dump();
-  PickUntilDry("*.sdr", {keys::AltC});
-  EXPECT_EQ(Dump(), browsing);
+  ExpectNoEffect("*.sdr", {}, {keys::AltC});
 }
 
 }  // namespace
