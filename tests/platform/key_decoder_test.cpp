@@ -78,30 +78,44 @@ TEST(KeyDecoder, XtermApplicationCursorMode) {
   });
 }
 
-TEST(KeyDecoder, VteKonsoleTmuxScreenRxvtAndLinuxConsole) {
+TEST(KeyDecoder, VteAndKonsole) {
   ExpectTable({
-      // tmux, screen, konsole and rxvt Home/End.
-      {"\x1b[1~", {Ext(scan::Home)}},
-      {"\x1b[4~", {Ext(scan::End)}},
-      {"\x1b[7~", {Ext(scan::Home)}},
-      {"\x1b[8~", {Ext(scan::End)}},
-      // rxvt: F1..F4 as numbers, ^ for Ctrl, $ for Shift, Ctrl-arrows on SS3.
-      {"\x1b[11~", {Ext(scan::F1)}},
-      {"\x1b[14~", {Ext(62)}},
-      {"\x1b[7^", {Ext(scan::CtrlHome)}},
-      {"\x1b[8^", {Ext(scan::CtrlEnd)}},
-      {"\x1b[5^", {Ext(scan::CtrlPgUp)}},
-      {"\x1bOd", {Ext(scan::CtrlLeft)}},
-      {"\x1bOc", {Ext(scan::CtrlRight)}},
-      {"\x1b[d", {Ext(scan::Left)}},
-      {"\x1b[2$", {Ext(scan::Ins)}},
-      {"\x1b[25~", {Ext(86)}},  // Shift-F3
-      // The Linux console.
-      {"\x1b[[A", {Ext(scan::F1)}},
-      {"\x1b[[E", {Ext(63)}},
-      {"\x1b[17~", {Ext(64)}},
-      // Old xterm-likes put the modifier first.
-      {"\x1b[5C", {Ext(scan::CtrlRight)}},
+      {"\x1bOH", {Ext(scan::Home)}},   {"\x1bOF", {Ext(scan::End)}},
+      {"\x1b[H", {Ext(scan::Home)}},   {"\x1b[F", {Ext(scan::End)}},
+      {"\x1bOP", {Ext(scan::F1)}},     {"\x1b[1;5D", {Ext(scan::CtrlLeft)}},
+      {"\x1b[1;5H", {Ext(scan::CtrlHome)}},
+      {"\x1b[5C", {Ext(scan::CtrlRight)}},  // older releases put the modifier first
+  });
+}
+
+TEST(KeyDecoder, TmuxAndScreen) {
+  ExpectTable({
+      {"\x1b[1~", {Ext(scan::Home)}},  {"\x1b[4~", {Ext(scan::End)}},
+      {"\x1bOA", {Ext(scan::Up)}},     {"\x1b[1;5C", {Ext(scan::CtrlRight)}},
+      {"\x1b[5;5~", {Ext(scan::CtrlPgUp)}},
+  });
+}
+
+TEST(KeyDecoder, LinuxConsole) {
+  ExpectTable({
+      {"\x1b[[A", {Ext(scan::F1)}},  {"\x1b[[B", {Ext(60)}},  {"\x1b[[E", {Ext(63)}},
+      {"\x1b[17~", {Ext(64)}},       {"\x1b[21~", {Ext(scan::F10)}},
+      {"\x1b[1~", {Ext(scan::Home)}}, {"\x1b[4~", {Ext(scan::End)}},
+      {"\x1b[2~", {Ext(scan::Ins)}},  {"\x1b[25~", {Ext(86)}},  // Shift-F3
+  });
+}
+
+TEST(KeyDecoder, Rxvt) {
+  ExpectTable({
+      // Home and End as 7 and 8, F1..F4 as numbers, ^ for Ctrl, $ for Shift,
+      // Ctrl+arrows on SS3 with small letters, Shift+arrows on CSI.
+      {"\x1b[7~", {Ext(scan::Home)}},       {"\x1b[8~", {Ext(scan::End)}},
+      {"\x1b[11~", {Ext(scan::F1)}},        {"\x1b[14~", {Ext(62)}},
+      {"\x1b[7^", {Ext(scan::CtrlHome)}},   {"\x1b[8^", {Ext(scan::CtrlEnd)}},
+      {"\x1b[5^", {Ext(scan::CtrlPgUp)}},   {"\x1b[6^", {Ext(scan::CtrlPgDn)}},
+      {"\x1bOd", {Ext(scan::CtrlLeft)}},    {"\x1bOc", {Ext(scan::CtrlRight)}},
+      {"\x1b[d", {Ext(scan::Left)}},        {"\x1b[2$", {Ext(scan::Ins)}},
+      {"\x1b[Z", {Ext(scan::ShiftTab)}},
   });
 }
 
