@@ -26,13 +26,16 @@ constexpr unsigned UsbPrinterMajor = 180;  // usblp; the parallel lp driver is 6
 
 PrinterChannel& Channel() { return State().dos.printer; }
 
-// A file is appended to and created when missing; a device (or a fifo)
-// is opened without waiting for it and then written to blocking. A missing
-// device node is never made into a file.
-bool OpenTarget(PrinterChannel& p) {
-  const int create = p.path.starts_with("/dev/") ? 0 : O_CREAT;
+bool MayCreate(const PrinterChannel& p) { return !p.path.starts_with("/dev/"); }
+
+// A file is appended to, and created when missing once there is something
+// to print; a device (or a fifo) is opened without waiting for it and then
+// written to blocking. A missing device node is never made into a file.
+bool OpenTarget(PrinterChannel& p, bool create) {
+  create = create && MayCreate(p);
   const int fd = open(p.path.c_str(),
-                      O_WRONLY | O_APPEND | create | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+                      O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                      0666);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -130,7 +133,7 @@ void OpenPrinter(PrinterChannel& p, const std::string& target, const std::string
   p.path = target.empty() ? startDir + "/LPT1.PRN" : target;
   if (p.path.front() != '/') p.path = startDir + "/" + p.path;
   // A target that cannot be opened now is tried again at each status check.
-  OpenTarget(p);
+  OpenTarget(p, false);
 }
 
 void ClosePrinter(PrinterChannel& p) {
@@ -147,7 +150,12 @@ int PrinterStatus() {
   // A file removed since it was opened would swallow the output unseen.
   if (p.fd >= 0 && p.kind == PrinterKind::File && (fstat(p.fd, &st) != 0 || st.st_nlink == 0))
     CloseTarget(p);
-  if (p.fd < 0 && !OpenTarget(p)) return printer_status::OffLine;
+  if (p.fd < 0 && !OpenTarget(p, false)) {
+    // A file that is not there yet is ready when it can be made.
+    const bool creatable = errno == ENOENT && MayCreate(p) &&
+                           access(p.path.substr(0, p.path.rfind('/') + 1).c_str(), W_OK | X_OK) == 0;
+    return creatable ? printer_status::Ready : printer_status::OffLine;
+  }
   if (p.kind == PrinterKind::File || fstat(p.fd, &st) != 0 || !S_ISCHR(st.st_mode))
     return printer_status::Ready;
   int lp = 0;
@@ -176,7 +184,7 @@ bool PrinterWrite(std::string_view bytes) {
   PrinterChannel& p = Channel();
   if (bytes.empty()) return true;  // not yet a job's first byte
   bool ready = p.fd >= 0;
-  if (!ready) ready = p.kind == PrinterKind::Command ? StartCommand(p) : OpenTarget(p);
+  if (!ready) ready = p.kind == PrinterKind::Command ? StartCommand(p) : OpenTarget(p, true);
   if (ready && WriteAll(p.fd, bytes)) return true;
   const int err = errno;
   p.jobFailed = true;

@@ -47,6 +47,7 @@ TEST_F(PrinterPort, AFileInAMissingDirectoryIsOffLineUntilTheDirectoryExists) {
   EXPECT_FALSE(PrinterWrite("lost"));
   dir.MakeDir("spool");
   EXPECT_EQ(PrinterStatus(), printer_status::Ready);
+  EXPECT_FALSE(std::filesystem::exists(dir / "spool/labels.prn")) << "made by the first byte only";
   EXPECT_TRUE(PrinterWrite("kept"));
   EXPECT_EQ(dir.ReadFile("spool/labels.prn"), "kept");
 }

@@ -1,5 +1,6 @@
 // A test over a fresh temporary directory that is drive C: and the start
-// directory (so LPT1.PRN lands there too), with the platform running headless.
+// directory (so LPT1.PRN is made there when printed to), with the platform
+// running headless.
 #pragma once
 
 #include <gtest/gtest.h>
