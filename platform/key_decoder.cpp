@@ -14,6 +14,8 @@ namespace {
 constexpr char EscChar = '\x1b';
 // No key sequence is longer; anything longer is noise to be dropped.
 constexpr std::size_t MaxSequence = 32;
+// Esc before a whole sequence: rxvt's Alt with a cursor or function key.
+constexpr std::string_view AltPrefix = "\x1b\x1b";
 
 enum Modifier : unsigned { NoMod = 0, ShiftMod = 1, AltMod = 2, CtrlMod = 4 };
 
@@ -246,6 +248,12 @@ void Emit(std::optional<DosKey> key, std::vector<DosKey>& out) {
 void FlushPending(KeyDecoder& d, std::vector<DosKey>& out) {
   const std::string& p = d.pending;
   if (p.empty()) return;
+  if (p.starts_with(AltPrefix)) {
+    out.push_back(Plain(keys::Esc));
+    d.pending.erase(0, 1);
+    FlushPending(d, out);
+    return;
+  }
   const auto first = static_cast<std::uint8_t>(p[0]);
   if (p == "\x1b") {
     out.push_back(Plain(keys::Esc));
@@ -291,9 +299,22 @@ void ContinueUtf8(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vector
 }
 
 void ContinueEscape(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vector<DosKey>& out) {
-  const bool x10Mouse = d.pending.size() >= 3 && d.pending.compare(0, 3, "\x1b[M") == 0;
-  if (d.pending.size() == 1 && b == 0x7F) {  // Alt-Backspace: no key DOS programs see
-    d.pending.clear();
+  std::string& p = d.pending;
+  if (p.size() == 1 && b == 0x1B) {  // perhaps Alt before a whole sequence
+    p.push_back(EscChar);
+    d.pendingSince = nowMs;
+    return;
+  }
+  if (p == AltPrefix && b != '[' && b != 'O') {
+    out.push_back(Plain(keys::Esc));  // the first Esc was a key of its own
+    p.assign(1, EscChar);
+    ContinueEscape(d, b, nowMs, out);
+    return;
+  }
+  const std::size_t start = p.starts_with(AltPrefix) ? 1 : 0;  // where ESC [ or ESC O begins
+  const bool x10Mouse = p.size() >= start + 3 && p.compare(start, 3, "\x1b[M") == 0;
+  if (p.size() == 1 && b == 0x7F) {  // Alt-Backspace: no key DOS programs see
+    p.clear();
     return;
   }
   // A byte that cannot be part of a sequence ends it; the byte counts on its own.
@@ -302,24 +323,25 @@ void ContinueEscape(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vect
     StartWith(d, b, nowMs, out);
     return;
   }
-  if (d.pending.size() == 1) {
+  if (p.size() == 1) {
     if (b == '[' || b == 'O') {
-      d.pending.push_back(static_cast<char>(b));
+      p.push_back(static_cast<char>(b));
       d.pendingSince = nowMs;
     } else {
       Emit(AltKey(b), out);  // Esc + letter or digit is Alt; any other pair is dropped
-      d.pending.clear();
+      p.clear();
     }
     return;
   }
-  d.pending.push_back(static_cast<char>(b));
+  p.push_back(static_cast<char>(b));
   d.pendingSince = nowMs;
-  const std::string_view body = std::string_view(d.pending).substr(2);
+  const std::string_view body = std::string_view(p).substr(start + 2);
   std::optional<DosKey> key;
-  const Parse state = d.pending[1] == '[' ? ParseCsi(body, key) : ParseSs3(body, key);
-  if (state == Parse::Done || d.pending.size() >= MaxSequence) {
-    Emit(key, out);
-    d.pending.clear();
+  const Parse state = p[start + 1] == '[' ? ParseCsi(body, key) : ParseSs3(body, key);
+  if (state == Parse::Done || p.size() >= MaxSequence) {
+    // Alt with an extended key has no code DOS programs read.
+    if (start == 0) Emit(key, out);
+    p.clear();
   }
 }
 

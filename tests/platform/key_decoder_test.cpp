@@ -134,6 +134,11 @@ TEST(KeyDecoder, AltPairsAndMetaBytes) {
       {"\xf8", {Ext(scan::AltLetter['X' - 'A'])}},
       {"\xb0", {Ext(scan::F10)}},                    // meta '0'
       {"\x1b\x1b", {Chr(keys::Esc), Chr(keys::Esc)}},
+      {"\x1b\x1b\x1b", {Chr(keys::Esc), Chr(keys::Esc), Chr(keys::Esc)}},
+      {"\x1b\x1bx", {Chr(keys::Esc), Ext(scan::AltLetter['X' - 'A'])}},
+      {"\x1b\x1b[A", {}},                            // rxvt's Alt-Up: no DOS key
+      {"\x1b\x1bOPz", {Chr('z')}},
+      {"\x1b\x1bO", {Chr(keys::Esc), Ext(scan::AltLetter['O' - 'A'])}},
       {"\x1b-", {}},                                 // Alt with no DOS key
       {"\x1b\x03", {Chr(keys::Esc), Chr(3)}},        // Ctrl-C is never swallowed
   });
