@@ -8,9 +8,9 @@
 
 namespace picker {
 
-// Every field is one byte, as the program's callers expect; colours are the
-// 16 text colours. InitPicker fills the record; a caller may change fields
-// between calls, and each call reads them afresh.
+// Every field is one byte; colours are the 16 text colours. InitPicker
+// fills the record; a caller may change fields between calls, and each call
+// reads them afresh.
 struct PickerSettings {
   std::uint8_t WantedLeft = 0;         // 0 or above 80: centred; else lowered until the box fits
   std::uint8_t WantedTop = 0;          // used when 1 to ScreenRows - 2, else row 5
