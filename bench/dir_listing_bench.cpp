@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/directories.h"
@@ -36,7 +36,7 @@ namespace {
 struct Listing {
   int entries;
   bool longNames;
-  std::string dosDir;   // pattern prefix, e.g. C:\D65535L\ .
+  std::string dosDir;  // pattern prefix, e.g. C:\D65535L\ .
   std::string hostDir;
 };
 
@@ -150,10 +150,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     for (const auto& [first, second] : {std::pair{"-l", "-f"}, std::pair{"-f", "-l"}}) {
       const std::string name = std::string("ls ") + first + " " + second + "/" + Label(l);
-      benchmark::RegisterBenchmark(name.c_str(), [&l, first, second](benchmark::State& st) {
-        for (auto _ : st) RunLs(l, first, second);
-        st.SetItemsProcessed(st.iterations() * l.entries);
-      })->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [&l, first, second](benchmark::State& st) {
+                                     for (auto _ : st) RunLs(l, first, second);
+                                     st.SetItemsProcessed(st.iterations() * l.entries);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -172,8 +175,8 @@ double MedianMs(F&& run, int rounds = 7) {
   for (int i = 0; i < rounds; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     run();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                     .count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
   return ms[ms.size() / 2];

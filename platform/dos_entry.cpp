@@ -31,8 +31,7 @@ bool PermitsWriting(const struct stat& st, const HostUser& user) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
-std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st,
-                           const HostUser& user) {
+std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, const HostUser& user) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a = attr::Directory;
@@ -52,11 +51,11 @@ std::uint32_t PackDosTime(std::time_t t) {
   const int year = tm.tm_year + 1900;
   if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 January 1980, 00:00:00
   if (year > 2107) return ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
-  const auto date = static_cast<std::uint32_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 |
-                                               tm.tm_mday);
+  const auto date =
+      static_cast<std::uint32_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
   // A leap second (60) still fits the 2-second field.
-  const auto time = static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 |
-                                               std::min(tm.tm_sec, 59) / 2);
+  const auto time =
+      static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
   return date << 16 | time;
 }
 

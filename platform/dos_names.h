@@ -36,10 +36,10 @@ struct NameTable {
     std::string dosName;
     std::uint64_t seenInPass = 0;
   };
-  std::unordered_map<std::string, Entry> byHost;        // host name -> DOS name
-  std::unordered_map<std::string, std::string> byDos;   // DOS name -> host name
-  std::unordered_map<std::string, int> nextAlias;       // alias stem -> next N to try
-  std::uint64_t pass = 0;                               // full reads so far
+  std::unordered_map<std::string, Entry> byHost;       // host name -> DOS name
+  std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
+  std::unordered_map<std::string, int> nextAlias;      // alias stem -> next N to try
+  std::uint64_t pass = 0;                              // full reads so far
 
   // What the directory looked like when it was last read in full.
   bool read = false;

@@ -46,8 +46,8 @@ Refresh RefreshTable(DosState& dos, const std::string& hostDir, bool force, Name
 
 // The host name for a DOS name in hostDir; nullptr when there is none, and
 // then *readable tells whether hostDir is a directory that could be read.
-const std::string* FindHostName(DosState& dos, const std::string& hostDir,
-                                std::string_view dosName, bool* readable = nullptr) {
+const std::string* FindHostName(DosState& dos, const std::string& hostDir, std::string_view dosName,
+                                bool* readable = nullptr) {
   NameTable* table = nullptr;
   const Refresh r = RefreshTable(dos, hostDir, false, table);
   if (readable) *readable = r != Refresh::Failed;

@@ -25,10 +25,10 @@ struct DosPath {
 int ParseDosPath(const DosState& dos, std::string_view text, DosPath& out);
 
 struct HostPath {
-  std::string dir;       // host directory that holds the last part
-  std::string name;      // its host name; as given when it does not exist
-  std::string full;      // dir + "/" + name, or the drive's root
-  bool exists = false;   // the last part names an entry of dir
+  std::string dir;      // host directory that holds the last part
+  std::string name;     // its host name; as given when it does not exist
+  std::string full;     // dir + "/" + name, or the drive's root
+  bool exists = false;  // the last part names an entry of dir
 };
 
 // Every part but the last must name a directory (else 3); the last is looked

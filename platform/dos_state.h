@@ -26,7 +26,7 @@ struct PrinterChannel {
   int fd = -1;              // file, device or the pipe to the command
   pid_t pid = -1;           // the command of the job in progress
   bool inJob = false;
-  bool jobFailed = false;   // a write of this job failed
+  bool jobFailed = false;  // a write of this job failed
 };
 
 struct DosState {

@@ -120,8 +120,8 @@ void OpenExisting(DosFile& f, std::size_t recordSize, bool forWriting) {
   // that nothing can block on them.
   if (!S_ISREG(st.st_mode)) return Fail(ioerror::AccessDenied);
   if (forWriting && !PermitsWriting(st, Dos().user)) return Fail(ioerror::AccessDenied);
-  const int fd = open(host.full.c_str(),
-                      (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd =
+      open(host.full.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Fail(DosErrorOf(errno, ioerror::AccessDenied));
   // The entry may have been swapped between the check and the open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -157,9 +157,7 @@ void AssignFile(DosFile& f, std::string_view dosName) {
 
 void OpenFile(DosFile& f, std::size_t recordSize) { OpenExisting(f, recordSize, true); }
 
-void OpenFileForReading(DosFile& f, std::size_t recordSize) {
-  OpenExisting(f, recordSize, false);
-}
+void OpenFileForReading(DosFile& f, std::size_t recordSize) { OpenExisting(f, recordSize, false); }
 
 void CreateFile(DosFile& f, std::size_t recordSize) {
   if (f.isOpen) CloseFile(f);
@@ -172,8 +170,7 @@ void CreateFile(DosFile& f, std::size_t recordSize) {
   struct stat st {};
   const bool replacing = host.exists && stat(host.full.c_str(), &st) == 0;
   if (replacing) {
-    if (!S_ISREG(st.st_mode) || !PermitsWriting(st, Dos().user))
-      return Fail(ioerror::AccessDenied);
+    if (!S_ISREG(st.st_mode) || !PermitsWriting(st, Dos().user)) return Fail(ioerror::AccessDenied);
     // A link is kept: the file it leads to is the one replaced.
     char real[PATH_MAX];
     if (realpath(host.full.c_str(), real) == nullptr)

@@ -33,9 +33,9 @@ bool MayCreate(const PrinterChannel& p) { return !p.path.starts_with("/dev/"); }
 // written to blocking. A missing device node is never made into a file.
 bool OpenTarget(PrinterChannel& p, bool create) {
   create = create && MayCreate(p);
-  const int fd = open(p.path.c_str(),
-                      O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                      0666);
+  const int fd =
+      open(p.path.c_str(),
+           O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -77,8 +77,8 @@ bool StartCommand(PrinterChannel& p) {
   posix_spawnattr_setsigdefault(&attrs, &defaults);
   posix_spawnattr_setsigmask(&attrs, &none);
   posix_spawnattr_setpgroup(&attrs, 0);
-  posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                       POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attrs,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   char sh[] = "sh", dashC[] = "-c";
   std::string command = p.command;
   char* argv[] = {sh, dashC, command.data(), nullptr};
@@ -152,15 +152,20 @@ int PrinterStatus() {
     CloseTarget(p);
   if (p.fd < 0 && !OpenTarget(p, false)) {
     // A file that is not there yet is ready when it can be made.
-    const bool creatable = errno == ENOENT && MayCreate(p) &&
-                           access(p.path.substr(0, p.path.rfind('/') + 1).c_str(), W_OK | X_OK) == 0;
+    const bool creatable =
+        errno == ENOENT && MayCreate(p) &&
+        access(p.path.substr(0, p.path.rfind('/') + 1).c_str(), W_OK | X_OK) == 0;
     return creatable ? printer_status::Ready : printer_status::OffLine;
   }
   if (p.kind == PrinterKind::File || fstat(p.fd, &st) != 0 || !S_ISCHR(st.st_mode))
     return printer_status::Ready;
   int lp = 0;
-  if (ioctl(p.fd, LPGETSTATUS, &lp) != 0) return printer_status::Ready;  // writable, no status
-  return MapLpStatus(lp, major(st.st_rdev) != UsbPrinterMajor);
+  if (ioctl(p.fd, LPGETSTATUS, &lp) == 0)
+    return MapLpStatus(lp, major(st.st_rdev) != UsbPrinterMajor);
+  if (errno == ENOTTY || errno == EINVAL) return printer_status::Ready;  // writable, no status
+  // Unplugged or failing: opened again at the next check.
+  CloseTarget(p);
+  return printer_status::OffLine;
 }
 
 void PrinterBeginJob() {

@@ -2,10 +2,9 @@
 // order, dot entries, dates, sizes, errors and the current directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
@@ -15,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_fixture.h"
 #include "platform/directories.h"
 #include "platform/dos_entry.h"
 #include "platform/files.h"
 #include "platform/state.h"
+#include "support/dos_fixture.h"
 
 namespace platform {
 namespace {
@@ -73,9 +72,8 @@ TEST_F(DosDirectories, AttributesFollowTheKindOfHostEntry) {
   std::map<std::string, Listed> byName;
   for (const Listed& e : List("C:\\BOX\\*.*", attr::AnyFile)) byName[e.name] = e;
   const std::map<std::string, std::uint8_t> expected = {
-      {".", 16},         {"..", 16},       {"PLAIN.TXT", 32}, {"LOCKED.TXT", 33},
-      {"HIDDEN~1", 34},  {"SUB", 16},      {"GIT~1", 18},     {"PIPE", 4},
-      {"LINK.TXT", 32},
+      {".", 16},   {"..", 16},    {"PLAIN.TXT", 32}, {"LOCKED.TXT", 33}, {"HIDDEN~1", 34},
+      {"SUB", 16}, {"GIT~1", 18}, {"PIPE", 4},       {"LINK.TXT", 32},
   };
   EXPECT_EQ(byName.size(), expected.size()) << "the dangling link must not be listed";
   for (const auto& [name, a] : expected) {
@@ -133,7 +131,8 @@ TEST_F(DosDirectories, DotEntriesComeFirstInASubdirectoryOnly) {
 
 TEST_F(DosDirectories, EntriesComeInTheOrderTheHostDirectoryGivesThem) {
   dir.MakeDir("many");
-  for (int i = 0; i < 60; ++i) dir.WriteFile("many/f" + std::to_string(i * 7919 % 1000) + ".dat", "");
+  for (int i = 0; i < 60; ++i)
+    dir.WriteFile("many/f" + std::to_string(i * 7919 % 1000) + ".dat", "");
   std::vector<std::string> host;
   DIR* d = opendir((dir / "many").c_str());
   ASSERT_NE(d, nullptr);
@@ -272,8 +271,10 @@ TEST_F(DosDirectories, EveryListedNameOpensItsOwnFile) {
   // Case twins, a long name, a non-ASCII name: each listed name, typed in
   // any case, opens the file it was listed for.
   const std::map<std::string, std::string> hostFiles = {
-      {"Readme.txt", "first twin"},   {"README.TXT", "second twin"},
-      {"My Picture Library.sdr", "long"}, {"caf\xc3\xa9.add", "accent"},
+      {"Readme.txt", "first twin"},
+      {"README.TXT", "second twin"},
+      {"My Picture Library.sdr", "long"},
+      {"caf\xc3\xa9.add", "accent"},
   };
   for (const auto& [name, content] : hostFiles) dir.WriteFile(name, content);
   const auto listed = List("*.*", 0);

@@ -1,18 +1,17 @@
 // Files of fixed-size records over real temporary directories: records,
 // DOS error numbers, refused kinds of entry and the atomic replacement.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
-#include "support/dos_fixture.h"
 #include "platform/files.h"
 #include "platform/state.h"
+#include "support/dos_fixture.h"
 
 namespace platform {
 namespace {
@@ -31,7 +30,8 @@ class DosFiles : public testing_support::DosFixture {
     DosFile f;
     AssignFile(f, name);
     CreateFile(f, size);
-    for (std::size_t at = 0; at + size <= bytes.size(); at += size) WriteRecord(f, bytes.data() + at);
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+      WriteRecord(f, bytes.data() + at);
     CloseFile(f);
   }
 };
@@ -113,9 +113,8 @@ TEST_F(DosFiles, EveryOperationOnAFileThatIsNotOpenIsError103) {
   AssignFile(f, "X.TXT");
   char rec = 0;
   const std::function<void()> ops[] = {
-      [&] { ReadRecord(f, &rec); },     [&] { WriteRecord(f, &rec); },
-      [&] { SeekRecord(f, 0); },        [&] { AtEndOfFile(f); },
-      [&] { FileRecordCount(f); },      [&] { CloseFile(f); },
+      [&] { ReadRecord(f, &rec); }, [&] { WriteRecord(f, &rec); }, [&] { SeekRecord(f, 0); },
+      [&] { AtEndOfFile(f); },      [&] { FileRecordCount(f); },   [&] { CloseFile(f); },
   };
   for (std::size_t i = 0; i < std::size(ops); ++i) {
     SCOPED_TRACE("operation " + std::to_string(i));

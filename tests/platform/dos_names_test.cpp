@@ -16,12 +16,23 @@ TEST(DosNames, ShortNamesAreRecognisedIgnoringCase) {
     bool isShort;
   };
   const Case cases[] = {
-      {"ANIMALS.SDR", true}, {"animals.sdr", true},   {"Mixed.Add", true},
-      {"README", true},      {"A.B", true},           {"12345678.123", true},
-      {"$~1-!.{}", true},    {"toolongname.txt", false}, {"name.text", false},
-      {"a.b.c", false},      {".profile", false},     {"name.", false},
-      {"my file", false},    {"a+b.txt", false},      {"caf\xc3\xa9.txt", false},
-      {"", false},           {"x[1].txt", false},
+      {"ANIMALS.SDR", true},
+      {"animals.sdr", true},
+      {"Mixed.Add", true},
+      {"README", true},
+      {"A.B", true},
+      {"12345678.123", true},
+      {"$~1-!.{}", true},
+      {"toolongname.txt", false},
+      {"name.text", false},
+      {"a.b.c", false},
+      {".profile", false},
+      {"name.", false},
+      {"my file", false},
+      {"a+b.txt", false},
+      {"caf\xc3\xa9.txt", false},
+      {"", false},
+      {"x[1].txt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -35,18 +46,12 @@ TEST(DosNames, NamesGivenByTheProgramAreCutAsDosCutsThem) {
     const char* normal;  // nullptr: refused
   };
   const Case cases[] = {
-      {"home.add", "home.add"},
-      {"VERYLONGNAME.ADDRESS", "VERYLONG.ADD"},
-      {"FOO.", "FOO"},
-      {"x", "x"},
-      {"A.B.C", nullptr},
-      {".ADD", nullptr},
-      {"A*B", nullptr},
-      {"A?.TXT", nullptr},
-      {"A B.TXT", nullptr},
-      {"A|B", nullptr},
-      {"A:B", nullptr},
-      {"caf\xc3\xa9", nullptr},
+      {"home.add", "home.add"}, {"VERYLONGNAME.ADDRESS", "VERYLONG.ADD"},
+      {"FOO.", "FOO"},          {"x", "x"},
+      {"A.B.C", nullptr},       {".ADD", nullptr},
+      {"A*B", nullptr},         {"A?.TXT", nullptr},
+      {"A B.TXT", nullptr},     {"A|B", nullptr},
+      {"A:B", nullptr},         {"caf\xc3\xa9", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -67,14 +72,27 @@ TEST(DosNames, WildcardsMatchFieldByField) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.*", "ANIMALS.SDR", true},  {"*.*", "README", true},      {"*.*", "..", true},
-      {"*.*", ".", true},            {"*.SDR", "ANIMALS.SDR", true}, {"*.sdr", "ANIMALS.SDR", true},
-      {"*.SDR", "ANIMALS.SHP", false}, {"*.SDR", "SDR", false},    {"*.SDR", "..", false},
-      {"A?.TXT", "AB.TXT", true},    {"A?.TXT", "A.TXT", true},    {"A?.TXT", "ABC.TXT", false},
-      {"*", "README", true},         {"*", "README.TXT", false},   {"AN*", "ANIMALS", true},
+      {"*.*", "ANIMALS.SDR", true},
+      {"*.*", "README", true},
+      {"*.*", "..", true},
+      {"*.*", ".", true},
+      {"*.SDR", "ANIMALS.SDR", true},
+      {"*.sdr", "ANIMALS.SDR", true},
+      {"*.SDR", "ANIMALS.SHP", false},
+      {"*.SDR", "SDR", false},
+      {"*.SDR", "..", false},
+      {"A?.TXT", "AB.TXT", true},
+      {"A?.TXT", "A.TXT", true},
+      {"A?.TXT", "ABC.TXT", false},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"AN*", "ANIMALS", true},
       {"AN*X.SDR", "ANIMALS.SDR", true},  // DOS ignores what follows "*" in a field
-      {"ANIMALS.SDR", "animals.sdr", true}, {"ANIMALS.SD", "ANIMALS.SDR", false},
-      {"????????.???", "ABCDEFGH.IJK", true}, {"*.", "README", true}, {"*.", "README.TXT", false},
+      {"ANIMALS.SDR", "animals.sdr", true},
+      {"ANIMALS.SD", "ANIMALS.SDR", false},
+      {"????????.???", "ABCDEFGH.IJK", true},
+      {"*.", "README", true},
+      {"*.", "README.TXT", false},
       {"", "README", false},
   };
   for (const Case& c : cases) {
@@ -89,17 +107,17 @@ TEST(DosNames, AliasTableGivesEveryHostNameAUniqueDosName) {
     const char* dos;
   };
   const std::vector<Case> cases = {
-      {"animals.sdr", "ANIMALS.SDR"},                 // lower case, already 8.3
-      {"Mixed.Add", "MIXED.ADD"},                     // mixed case
-      {"ANIMALS.SDR", "ANIMAL~1.SDR"},                // a case twin of the first
-      {"longfilename1.txt", "LONGFI~1.TXT"},          // long names share a stem
-      {"LONGFI~2.TXT", "LONGFI~2.TXT"},               // a real file named like an alias
-      {"longfilename2.txt", "LONGFI~3.TXT"},          // skips the name that is taken
-      {"my label file.address", "MYLABE~1.ADD"},      // blanks dropped, extension cut
-      {"a+b=c.txt", "A_B_C~1.TXT"},                   // invalid characters
+      {"animals.sdr", "ANIMALS.SDR"},                    // lower case, already 8.3
+      {"Mixed.Add", "MIXED.ADD"},                        // mixed case
+      {"ANIMALS.SDR", "ANIMAL~1.SDR"},                   // a case twin of the first
+      {"longfilename1.txt", "LONGFI~1.TXT"},             // long names share a stem
+      {"LONGFI~2.TXT", "LONGFI~2.TXT"},                  // a real file named like an alias
+      {"longfilename2.txt", "LONGFI~3.TXT"},             // skips the name that is taken
+      {"my label file.address", "MYLABE~1.ADD"},         // blanks dropped, extension cut
+      {"a+b=c.txt", "A_B_C~1.TXT"},                      // invalid characters
       {"caf\xc3\xa9 cr\xc3\xa8me.sdr", "CAF_CR~1.SDR"},  // non-ASCII: one "_" per character
-      {".profile", "PROFIL~1"},                       // leading dot
-      {"archive.tar.gz", "ARCHIV~1.GZ"},              // extension after the last dot
+      {".profile", "PROFIL~1"},                          // leading dot
+      {"archive.tar.gz", "ARCHIV~1.GZ"},                 // extension after the last dot
       {"...", "_~1"},
   };
   std::vector<std::string> hosts;
@@ -125,8 +143,8 @@ TEST(DosNames, AliasesStayStableAndRemovedNamesAreFreed) {
   NameTable table;
   AssignNames(table, {"README.TXT", "readme.txt", "long name one.txt"});
   // Read again in another order, with a new file: nothing moves.
-  const auto again = AssignNames(table, {"new long name.txt", "long name one.txt", "readme.txt",
-                                    "README.TXT"});
+  const auto again =
+      AssignNames(table, {"new long name.txt", "long name one.txt", "readme.txt", "README.TXT"});
   EXPECT_EQ(again[0], "NEWLON~1.TXT");
   EXPECT_EQ(again[1], "LONGNA~1.TXT");
   EXPECT_EQ(again[2], "README~1.TXT");

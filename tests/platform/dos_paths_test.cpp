@@ -1,16 +1,15 @@
 // DOS paths stay inside their drive's directory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "support/dos_fixture.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/state.h"
+#include "support/dos_fixture.h"
 
 namespace platform {
 namespace {
@@ -45,8 +44,8 @@ TEST_F(DosPaths, ResolutionNeverLeavesTheDrive) {
       {"c:/labels/./HOME.ADD", root + "/Labels/home.add"},
       {"C:\\", root},
       {"C:", root + "/Labels/Old"},
-      {"Q:\\X", ""},          // a drive that is not mapped
-      {"C:\\A*B\\X", ""},     // not a DOS name
+      {"Q:\\X", ""},       // a drive that is not mapped
+      {"C:\\A*B\\X", ""},  // not a DOS name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dos);

@@ -1,15 +1,14 @@
 // LPT1 on a file, a device and a "|COMMAND" spooler.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "support/dos_fixture.h"
 #include "platform/printer.h"
+#include "support/dos_fixture.h"
 
 namespace platform {
 namespace {

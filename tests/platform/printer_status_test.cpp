@@ -1,9 +1,8 @@
 // The kernel's printer status bits as the BIOS status the program reads.
 #include "platform/printer_status.h"
 
-#include <linux/lp.h>
-
 #include <gtest/gtest.h>
+#include <linux/lp.h>
 
 #include "platform/printer.h"
 
