@@ -223,10 +223,11 @@ void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
       const int foregrounds = sixteenColours_ ? 16 : 8;
       pair = 1 + bg * foregrounds + (sixteenColours_ ? fg : (fg & 7));
       if (pair >= COLOR_PAIRS) {
-        // Only light grey on light grey lacks a pair on a 64-pair terminal:
-        // shown as a blank of that background.
+        // A combination beyond the terminal's pairs (on a 64-pair terminal
+        // only light grey on light grey) is a blank of its background.
         glyph = U' ';
         pair = 1 + bg * foregrounds;
+        if (pair >= COLOR_PAIRS) pair = 0;
       }
       if (!sixteenColours_ && fg >= 8) attrs |= A_BOLD;
     } else {
