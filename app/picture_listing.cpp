@@ -33,6 +33,16 @@ void WriteLinePrefix(int lineNumber) {
   platform::ConsoleWrite(" " + platform::IntToText(lineNumber) + "-");
 }
 
+// A name's bytes are shown as glyphs, control bytes included: a CR or LF in an
+// index made elsewhere must not move the cursor out of the list window, where
+// closing the window would not repair the form.
+void WriteNameByte(std::uint8_t byte) {
+  const platform::CursorState at = platform::GetCursor();
+  platform::PutTextAttr(at.x, at.y, platform::ColourAttr(Yellow, Black),
+                        std::string(1, static_cast<char>(byte)));
+  platform::MoveCursor(at.x + 1, at.y);
+}
+
 void StartNextLine(Listing& l) {
   if (++l.row > ListBottom) {
     platform::ScrollArea(0, ListLeft, ListTop, ListRight, ListBottom);
@@ -52,7 +62,7 @@ bool ShowNames(platform::DosFile* index) {
     platform::ReadRecord(*index, &byte);
     if (platform::LastIoError() != 0) break;  // a read error ends it like the end of the file
     if (l.onLine == NameBytes) StartNextLine(l);
-    platform::ConsoleWrite(std::string(1, static_cast<char>(byte)));
+    WriteNameByte(byte);
     ++l.onLine;
     if (++l.sincePause == BytesPerPause) {
       Label().ListingKey = ReadPromptKey();

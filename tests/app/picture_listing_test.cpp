@@ -169,5 +169,23 @@ TEST_F(PictureListingTest, FourDigitNumbersReachTheRightFrameColumn) {
   EXPECT_EQ(Text(30, 21, 22), " 1000-NAME1000........");
 }
 
+TEST_F(PictureListingTest, ControlBytesInNamesAreGlyphsInsideTheList) {
+  // CR, LF, BEL, ESC and backspace would move the console cursor or drive the
+  // terminal; they must show as glyphs in their cells and leave the form whole.
+  const std::string index = std::string("A\rB\nC\aD\x1b" "E\bF", 10) + std::string(6, '.');
+  const std::string before = Screen();
+  const std::string leftOfList = Text(1, 6, 28);
+  ASSERT_EQ(List(index).stop, Stop::WaitingForKey);
+  EXPECT_EQ(ListRow(6), " 1-" + index + "  ");
+  EXPECT_EQ(Text(1, 6, 28), leftOfList);
+  EXPECT_TRUE(Keys().Tones().empty());  // BEL is a glyph here, not a beep
+
+  Restart();
+  Keys().PushKey(' ');
+  ASSERT_EQ(List(index).stop, Stop::Returned);
+  platform::Present();
+  EXPECT_EQ(Screen(), before);
+}
+
 }  // namespace
 }  // namespace app_test
