@@ -194,7 +194,8 @@ bool PrinterWrite(std::string_view bytes) {
   const int err = errno;
   p.jobFailed = true;
   // A device that went away is opened again by the next write or status check.
-  if (ready && p.kind == PrinterKind::Device && (err == ENODEV || err == ENXIO || err == EBADF))
+  if (ready && p.kind == PrinterKind::Device &&
+      (err == ENODEV || err == ENXIO || err == EBADF || err == EPIPE))
     CloseTarget(p);
   return false;
 }

@@ -1,5 +1,6 @@
 // LPT1 on a file, a device and a "|COMMAND" spooler.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,24 @@ TEST_F(PrinterPort, ADeviceWithoutPrinterStatusIsReadyWhenWritable) {
   PrinterBeginJob();
   EXPECT_TRUE(PrinterWrite("into the void"));
   EXPECT_TRUE(PrinterEndJob());
+}
+
+TEST_F(PrinterPort, AStreamWithNoOneReadingIsOffLineUntilSomeoneReads) {
+  // A fifo stands for a printer that is switched off, then on, then off.
+  const std::string fifo = dir / "lp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start(WithPrinter(fifo));
+  EXPECT_EQ(PrinterStatus(), printer_status::OffLine);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(PrinterStatus(), printer_status::Ready);
+  EXPECT_TRUE(PrinterWrite("ESC"));
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "ESC");
+  close(reader);
+  EXPECT_FALSE(PrinterWrite("lost"));
+  EXPECT_EQ(PrinterStatus(), printer_status::OffLine);
 }
 
 TEST_F(PrinterPort, AMissingDeviceIsOffLineAndNeverCreated) {
