@@ -412,7 +412,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
     error = "tessivo: the terminal type \"" + termName + "\" cannot place the cursor (check TERM)";
     return nullptr;
   }
-  auto backend = std::make_unique<TerminalBackend>(options);
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options));
   if (!backend->HasColours()) settings.mono = true;
   return backend;
 }

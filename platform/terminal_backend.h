@@ -23,6 +23,11 @@ namespace platform {
 inline constexpr int TerminalMinRows = 25;
 inline constexpr int TerminalMinCols = ScreenCols;
 
+// Sets the terminal up for the program. Returns nullptr with a one-line
+// error when standard input or output is not a terminal or the terminal type
+// is unknown or unusable. Sets settings.mono when the terminal has no colours.
+std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
+
 class TerminalBackend : public Backend {
  public:
   struct Options {
@@ -30,8 +35,6 @@ class TerminalBackend : public Backend {
     bool mouse = false;
     bool linuxConsole = false;  // its own bell pitch and length sequences
   };
-  // Takes over the terminal already set up by OpenTerminalBackend.
-  explicit TerminalBackend(const Options& options);
   bool HasColours() const { return colours_; }
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
@@ -48,6 +51,9 @@ class TerminalBackend : public Backend {
   void Restore() override;
 
  private:
+  friend std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
+  // Takes over the terminal OpenTerminalBackend has opened with curses.
+  explicit TerminalBackend(const Options& options);
   void DrawCells(int row, int col, std::span<const Cell> cells);
   void SetUpColours();
   void LookUpKeys();
@@ -72,10 +78,5 @@ class TerminalBackend : public Backend {
   bool restored_ = false;
   bool leftDown_ = false, rightDown_ = false;
 };
-
-// Sets the terminal up for the program. Returns nullptr with a one-line
-// error when standard input or output is not a terminal or the terminal type
-// is unknown. Sets settings.mono when the terminal has no colours.
-std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
 
 }  // namespace platform
