@@ -1,0 +1,152 @@
+// Printers that fail under the real program: a full device, a spooler that
+// quits in the middle of a job, a target that disappears. Each job stops
+// with the printer-error path, the picture file is closed, the form comes
+// back as it was, and the next cycle prints.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/band_encoder.h"
+#include "program_session.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Processes that hold path open, found through /proc.
+int OpenersOf(const std::string& path) {
+  const fs::path target = fs::canonical(path);
+  int count = 0;
+  std::error_code ec;
+  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", ec)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == target) ++count;
+    }
+  }
+  return count;
+}
+
+// The job the program sends for count labels of picture 1 of WriteLibrary's
+// library with the name on its line: the program's own encoder, which the
+// application's tests check against an independent one.
+std::string ExpectedJob(const testing_support::TempDir& dir, int count, const std::string& name) {
+  const std::string records = dir.ReadFile("ART.SHP");
+  app::PictureBytes record{};
+  std::copy_n(records.begin(), record.size(), record.begin());
+  std::vector<std::string> lines(app::BandCount);
+  for (int i : {2, 6, 10}) lines[static_cast<std::size_t>(i)] = "        ";
+  lines[2] += name;
+  std::string job(app::LineSpacingLabel);
+  for (int n = 0; n < count; ++n) job += app::EncodeLabel(record, lines);
+  return job + std::string(app::LineSpacingNormal);
+}
+
+class PrinterFaults : public ::testing::Test {
+ protected:
+  void StartWith(const std::string& printer) {
+    program_.emplace(std::vector<std::string>{"--printer", printer, "--quiet"});
+    WriteLibrary(dir(), "ART", 3);
+    program_->Start();
+    ASSERT_TRUE(program_->ToForm()) << pty().Screen();
+    pty().Pump(200);
+    // Later cycles keep the library name and nothing else.
+    formScreen_ = pty().Screen();
+    const std::string dots = [] {
+      std::string d;
+      for (int i = 0; i < 30; ++i) d += "\u00B7";
+      return d;
+    }();
+    const std::size_t field = formScreen_.find(dots, formScreen_.find("Library Name :"));
+    ASSERT_NE(field, std::string::npos) << formScreen_;
+    formScreen_.replace(field, 7 * std::string("\u00B7").size(), "ART.SDR");
+  }
+  // One label cycle up to the save offer, answered with no.
+  void Job(const std::string& count, const std::string& name) {
+    program_->TypeLabel("ART.SDR", "1", count, name, "", "");
+    ASSERT_TRUE(pty().WaitForText("Save Address Before Printing?")) << pty().Screen();
+    pty().Type("n");
+  }
+  // The notice, then a key, then the next cycle's form exactly as the first.
+  void ExpectNoticeThenCleanForm(const std::string& notice) {
+    ASSERT_TRUE(pty().WaitForText(notice, 10000)) << pty().Screen();
+    EXPECT_EQ(OpenersOf(dir() / "ART.SHP"), 0) << "the picture file is still open";
+    pty().Type(" ");
+    ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; }))
+        << "the next form is not the form of a fresh cycle:\n" << pty().Screen();
+  }
+  void ExpectCleanEnd() {
+    const auto status = program_->Quit();
+    ASSERT_TRUE(status.has_value()) << pty().Screen();
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(pty().Stty(), program_->sttyBefore);
+  }
+
+  const testing_support::TempDir& dir() { return program_->dir; }
+  ptyharness::PtySession& pty() { return program_->pty; }
+
+  std::optional<Program> program_;
+  std::string formScreen_;
+};
+
+TEST_F(PrinterFaults, FullDeviceStopsEveryJobWithTheNotice) {
+  StartWith("/dev/full");
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Job("3", "ANN");
+    ExpectNoticeThenCleanForm("Printer Error. Check Printer");
+  }
+  ExpectCleanEnd();
+}
+
+TEST_F(PrinterFaults, SpoolerQuittingMidJobThenTheNextJobPrints) {
+  // The first job's spooler reads a little and leaves, so the program's
+  // writes hit a closed pipe; later jobs go through whole.
+  testing_support::TempDir out;
+  StartWith("|if [ -e '" + (out / "once") + "' ]; then cat >'" + (out / "job") + "'; else touch '" +
+            (out / "once") + "'; head -c 100 >/dev/null; fi");
+  Job("200", "ANN");
+  ExpectNoticeThenCleanForm("Printer Error. Check Printer");
+  Job("2", "BOB");
+  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; }, 10000)) << pty().Screen();
+  EXPECT_EQ(out.ReadFile("job"), ExpectedJob(dir(), 2, "BOB"));
+  ExpectCleanEnd();
+}
+
+TEST_F(PrinterFaults, SpoolerFailingAtTheEndIsAPrinterError) {
+  StartWith("|cat >/dev/null; exit 7");
+  Job("1", "ANN");
+  ExpectNoticeThenCleanForm("Printer Error. Check Printer");
+  ExpectCleanEnd();
+}
+
+TEST_F(PrinterFaults, TargetThatDisappearsIsOffLineUntilItIsBack) {
+  testing_support::TempDir out;
+  const std::string folder = out / "spool";
+  out.MakeDir("spool");
+  StartWith(folder + "/LPT1.PRN");
+  fs::remove_all(folder);
+  Job("1", "ANN");
+  // One prompt, one second look, then the cycle ends without printing.
+  ASSERT_TRUE(pty().WaitForText("Check Printer, Then Hit A Key")) << pty().Screen();
+  pty().Type(" ");
+  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; })) << pty().Screen();
+  EXPECT_EQ(OpenersOf(dir() / "ART.SHP"), 0);
+
+  out.MakeDir("spool");
+  Job("1", "BOB");
+  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; })) << pty().Screen();
+  EXPECT_EQ(out.ReadFile("spool/LPT1.PRN"), ExpectedJob(dir(), 1, "BOB"));
+  ExpectCleanEnd();
+}
+
+}  // namespace
+}  // namespace reliability
