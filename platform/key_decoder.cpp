@@ -27,12 +27,12 @@ struct ScanSet {
 
 // Indexed by TermKey from F1 to Del.
 constexpr std::array<ScanSet, 22> Scans = {{
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155},   {77, 77, 116, 157},
+    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153},   {81, 81, 118, 161},
+    {82, 82, 146, 162}, {83, 83, 147, 163},
 }};
 
 DosKey Extended(std::uint8_t scanCode) { return {true, scanCode}; }
@@ -48,15 +48,24 @@ DosKey KeyFor(TermKey key, unsigned mods) {
     return Extended(s.plain);
   }
   switch (key) {
-    case TermKey::ShiftTab: return Extended(scan::ShiftTab);
-    case TermKey::CtrlLeft: return Extended(scan::CtrlLeft);
-    case TermKey::CtrlRight: return Extended(scan::CtrlRight);
-    case TermKey::CtrlHome: return Extended(scan::CtrlHome);
-    case TermKey::CtrlEnd: return Extended(scan::CtrlEnd);
-    case TermKey::CtrlPgUp: return Extended(scan::CtrlPgUp);
-    case TermKey::CtrlPgDn: return Extended(scan::CtrlPgDn);
-    case TermKey::Enter: return Plain(keys::Enter);
-    default: return Plain(keys::Backspace);
+    case TermKey::ShiftTab:
+      return Extended(scan::ShiftTab);
+    case TermKey::CtrlLeft:
+      return Extended(scan::CtrlLeft);
+    case TermKey::CtrlRight:
+      return Extended(scan::CtrlRight);
+    case TermKey::CtrlHome:
+      return Extended(scan::CtrlHome);
+    case TermKey::CtrlEnd:
+      return Extended(scan::CtrlEnd);
+    case TermKey::CtrlPgUp:
+      return Extended(scan::CtrlPgUp);
+    case TermKey::CtrlPgDn:
+      return Extended(scan::CtrlPgDn);
+    case TermKey::Enter:
+      return Plain(keys::Enter);
+    default:
+      return Plain(keys::Backspace);
   }
 }
 
@@ -72,10 +81,14 @@ std::optional<DosKey> AltKey(std::uint8_t ch) {
 
 DosKey PlainByte(std::uint8_t b) {
   switch (b) {
-    case 0: return Extended(3);  // Ctrl-@, as the BIOS gives it
-    case 10: return Plain(keys::Enter);
-    case 127: return Plain(keys::Backspace);
-    default: return Plain(b);
+    case 0:
+      return Extended(3);  // Ctrl-@, as the BIOS gives it
+    case 10:
+      return Plain(keys::Enter);
+    case 127:
+      return Plain(keys::Backspace);
+    default:
+      return Plain(b);
   }
 }
 
@@ -92,27 +105,48 @@ std::size_t Utf8Length(std::uint8_t lead) {
 std::optional<char32_t> DecodeUtf8(std::string_view s) {
   const auto lead = static_cast<std::uint8_t>(s[0]);
   char32_t cp = s.size() == 2 ? (lead & 0x1Fu) : s.size() == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
-  for (std::size_t i = 1; i < s.size(); ++i) cp = (cp << 6) | (static_cast<std::uint8_t>(s[i]) & 0x3Fu);
+  for (std::size_t i = 1; i < s.size(); ++i)
+    cp = (cp << 6) | (static_cast<std::uint8_t>(s[i]) & 0x3Fu);
   constexpr char32_t Minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < Minimum[s.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  if (cp < Minimum[s.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return std::nullopt;
   return cp;
 }
 
 std::optional<TermKey> TildeKey(int n, unsigned& mods) {
   switch (n) {
-    case 1: case 7: return TermKey::Home;
-    case 2: return TermKey::Ins;
-    case 3: return TermKey::Del;
-    case 4: case 8: return TermKey::End;
-    case 5: return TermKey::PgUp;
-    case 6: return TermKey::PgDn;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return TermKey::Home;
+    case 2:
+      return TermKey::Ins;
+    case 3:
+      return TermKey::Del;
+    case 4:
+    case 8:
+      return TermKey::End;
+    case 5:
+      return TermKey::PgUp;
+    case 6:
+      return TermKey::PgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<TermKey>(static_cast<int>(TermKey::F1) + n - 11);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<TermKey>(static_cast<int>(TermKey::F6) + n - 17);
-    case 23: return TermKey::F11;
-    case 24: return TermKey::F12;
-    default: break;
+    case 23:
+      return TermKey::F11;
+    case 24:
+      return TermKey::F12;
+    default:
+      break;
   }
   // rxvt and the Linux console send shifted F3..F10 as numbers of their own.
   constexpr std::array<int, 8> ShiftedF3to10 = {25, 26, 28, 29, 31, 32, 33, 34};
@@ -127,17 +161,28 @@ std::optional<TermKey> TildeKey(int n, unsigned& mods) {
 
 std::optional<TermKey> LetterKey(char final) {
   switch (final) {
-    case 'A': return TermKey::Up;
-    case 'B': return TermKey::Down;
-    case 'C': return TermKey::Right;
-    case 'D': return TermKey::Left;
-    case 'H': return TermKey::Home;
-    case 'F': return TermKey::End;
-    case 'P': return TermKey::F1;
-    case 'Q': return TermKey::F2;
-    case 'R': return TermKey::F3;
-    case 'S': return TermKey::F4;
-    default: return std::nullopt;
+    case 'A':
+      return TermKey::Up;
+    case 'B':
+      return TermKey::Down;
+    case 'C':
+      return TermKey::Right;
+    case 'D':
+      return TermKey::Left;
+    case 'H':
+      return TermKey::Home;
+    case 'F':
+      return TermKey::End;
+    case 'P':
+      return TermKey::F1;
+    case 'Q':
+      return TermKey::F2;
+    case 'R':
+      return TermKey::F3;
+    case 'S':
+      return TermKey::F4;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -228,7 +273,7 @@ Parse ParseSs3(std::string_view body, std::optional<DosKey>& key) {
   if (const auto k = LetterKey(final)) {
     key = KeyFor(*k, mods);
   } else if (final == 'M') {
-    key = Plain(keys::Enter);  // keypad Enter
+    key = Plain(keys::Enter);                 // keypad Enter
   } else if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrows
     constexpr TermKey Arrows[] = {TermKey::Up, TermKey::Down, TermKey::Right, TermKey::Left};
     key = KeyFor(Arrows[final - 'a'], CtrlMod);
@@ -357,7 +402,8 @@ void FeedByte(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vector<Dos
 
 }  // namespace
 
-void DecoderFeed(KeyDecoder& d, const InputEvent& ev, std::int64_t nowMs, std::vector<DosKey>& out) {
+void DecoderFeed(KeyDecoder& d, const InputEvent& ev, std::int64_t nowMs,
+                 std::vector<DosKey>& out) {
   // A byte arriving after the wait was over does not join the old sequence.
   DecoderTick(d, nowMs, out);
   switch (ev.kind) {

@@ -1,5 +1,10 @@
 #include "platform/terminal_backend.h"
 
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,11 +14,6 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
-
-#include <langinfo.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -39,7 +39,7 @@ constexpr std::string_view MouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?10
 constexpr std::string_view LinuxBellDefaults = "\x1b[10]\x1b[11]";
 
 // DOS colour order (1 blue, 4 red) to curses order (1 red, 4 blue).
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Sends a control string of ours. curses keeps no output of its own pending
@@ -89,7 +89,8 @@ std::string ModesOff(const TerminalBackend::Options& options) {
 
 bool Utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 // The user's locale when it is UTF-8, otherwise C.UTF-8; false: no UTF-8 at all.
@@ -105,20 +106,38 @@ std::optional<TermKey> FixedKey(int ch) {
   if (ch >= KEY_F(1) && ch <= KEY_F(12))
     return static_cast<TermKey>(static_cast<int>(TermKey::F1) + (ch - KEY_F(1)));
   switch (ch) {
-    case KEY_UP: return TermKey::Up;
-    case KEY_DOWN: return TermKey::Down;
-    case KEY_LEFT: return TermKey::Left;
-    case KEY_RIGHT: return TermKey::Right;
-    case KEY_HOME: case KEY_A1: return TermKey::Home;
-    case KEY_END: case KEY_C1: return TermKey::End;
-    case KEY_PPAGE: case KEY_A3: return TermKey::PgUp;
-    case KEY_NPAGE: case KEY_C3: return TermKey::PgDn;
-    case KEY_IC: return TermKey::Ins;
-    case KEY_DC: return TermKey::Del;
-    case KEY_BTAB: return TermKey::ShiftTab;
-    case KEY_ENTER: return TermKey::Enter;
-    case KEY_BACKSPACE: return TermKey::Backspace;
-    default: return std::nullopt;
+    case KEY_UP:
+      return TermKey::Up;
+    case KEY_DOWN:
+      return TermKey::Down;
+    case KEY_LEFT:
+      return TermKey::Left;
+    case KEY_RIGHT:
+      return TermKey::Right;
+    case KEY_HOME:
+    case KEY_A1:
+      return TermKey::Home;
+    case KEY_END:
+    case KEY_C1:
+      return TermKey::End;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return TermKey::PgUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return TermKey::PgDn;
+    case KEY_IC:
+      return TermKey::Ins;
+    case KEY_DC:
+      return TermKey::Del;
+    case KEY_BTAB:
+      return TermKey::ShiftTab;
+    case KEY_ENTER:
+      return TermKey::Enter;
+    case KEY_BACKSPACE:
+      return TermKey::Backspace;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -211,8 +230,8 @@ void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
   std::vector<cchar_t> line(cells.size() + 1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell c = cells[i];
-    char32_t glyph = options_.utf8 ? Cp437ToUnicode(c.ch)
-                                   : static_cast<unsigned char>(Cp437ToAscii(c.ch));
+    char32_t glyph =
+        options_.utf8 ? Cp437ToUnicode(c.ch) : static_cast<unsigned char>(Cp437ToAscii(c.ch));
     // Nothing from the program's data may reach the terminal as a control.
     if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
     const int fg = c.attr & 0x0F;
@@ -244,7 +263,8 @@ void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
 
 void TerminalBackend::WriteCells(int row, int col, std::span<const Cell> cells) {
   if (row < 0 || row >= TerminalMinRows || col < 0 || col >= TerminalMinCols) return;
-  const auto count = std::min<std::size_t>(cells.size(), static_cast<std::size_t>(TerminalMinCols - col));
+  const auto count =
+      std::min<std::size_t>(cells.size(), static_cast<std::size_t>(TerminalMinCols - col));
   const auto run = cells.first(count);
   std::copy(run.begin(), run.end(), cells_.begin() + row * TerminalMinCols + col);
   if (!tooSmall_ && !restored_) DrawCells(row, col, run);
@@ -276,7 +296,8 @@ void TerminalBackend::Flush() {
 void TerminalBackend::Redraw() {
   erase();
   for (int row = 0; row < TerminalMinRows; ++row)
-    DrawCells(row, 0, std::span<const Cell>(cells_).subspan(row * TerminalMinCols, TerminalMinCols));
+    DrawCells(row, 0,
+              std::span<const Cell>(cells_).subspan(row * TerminalMinCols, TerminalMinCols));
   shownShape_.reset();
   Flush();
 }
@@ -319,7 +340,8 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeoutMs) {
   if (restored_) return InputEvent{.kind = InputEvent::Kind::EndOfInput};
   const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
-    const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()));
+    const int wait =
+        timeoutMs < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()));
     wtimeout(stdscr, wait);
     if (!tooSmall_) wmove(stdscr, cursorRow_, cursorCol_);
     const int ch = wgetch(stdscr);

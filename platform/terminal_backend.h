@@ -31,7 +31,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
 class TerminalBackend : public Backend {
  public:
   struct Options {
-    bool utf8 = true;        // glyphs as Unicode; otherwise ASCII stand-ins
+    bool utf8 = true;  // glyphs as Unicode; otherwise ASCII stand-ins
     bool mouse = false;
     bool linuxConsole = false;  // its own bell pitch and length sequences
   };

@@ -1,13 +1,13 @@
 #include "platform/terminal_signals.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -87,7 +87,7 @@ void ArmTerminalSignals(std::string_view reset, const termios& saved) {
   stack.ss_size = altStack.size();
   ::sigaltstack(&stack, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   ::sigfillset(&action.sa_mask);  // one handler at a time, never interrupted

@@ -3,9 +3,9 @@
 // terminal is set up, so the handlers only write and restore them.
 #pragma once
 
-#include <string_view>
-
 #include <termios.h>
+
+#include <string_view>
 
 namespace platform {
 

@@ -14,7 +14,6 @@ namespace {
 
 using testsupport::PrintableBytes;
 
-
 DosKey Ext(std::uint8_t scanCode) { return {true, scanCode}; }
 DosKey Chr(std::uint8_t ch) { return {false, ch}; }
 
@@ -49,40 +48,62 @@ void ExpectTable(const std::vector<Case>& cases) {
 
 TEST(KeyDecoder, XtermNormalCursorMode) {
   ExpectTable({
-      {"\x1b[A", {Ext(scan::Up)}},        {"\x1b[B", {Ext(scan::Down)}},
-      {"\x1b[C", {Ext(scan::Right)}},     {"\x1b[D", {Ext(scan::Left)}},
-      {"\x1b[H", {Ext(scan::Home)}},      {"\x1b[F", {Ext(scan::End)}},
-      {"\x1b[2~", {Ext(scan::Ins)}},      {"\x1b[3~", {Ext(scan::Del)}},
-      {"\x1b[5~", {Ext(scan::PgUp)}},     {"\x1b[6~", {Ext(scan::PgDn)}},
-      {"\x1bOP", {Ext(scan::F1)}},        {"\x1bOQ", {Ext(60)}},
-      {"\x1bOR", {Ext(61)}},              {"\x1bOS", {Ext(62)}},
-      {"\x1b[15~", {Ext(63)}},            {"\x1b[17~", {Ext(64)}},
-      {"\x1b[18~", {Ext(65)}},            {"\x1b[19~", {Ext(66)}},
-      {"\x1b[20~", {Ext(67)}},            {"\x1b[21~", {Ext(scan::F10)}},
-      {"\x1b[Z", {Ext(scan::ShiftTab)}},  {"\x1b[1;5D", {Ext(scan::CtrlLeft)}},
-      {"\x1b[1;5C", {Ext(scan::CtrlRight)}}, {"\x1b[1;5H", {Ext(scan::CtrlHome)}},
-      {"\x1b[1;5F", {Ext(scan::CtrlEnd)}},   {"\x1b[5;5~", {Ext(scan::CtrlPgUp)}},
-      {"\x1b[6;5~", {Ext(scan::CtrlPgDn)}},  {"\x1b[1;2A", {Ext(scan::Up)}},
-      {"\x1b[1;2P", {Ext(84)}},              // Shift-F1
-      {"\x1b[1;3D", {Ext(155)}},             // Alt-Left: a code DOS programs skip
+      {"\x1b[A", {Ext(scan::Up)}},
+      {"\x1b[B", {Ext(scan::Down)}},
+      {"\x1b[C", {Ext(scan::Right)}},
+      {"\x1b[D", {Ext(scan::Left)}},
+      {"\x1b[H", {Ext(scan::Home)}},
+      {"\x1b[F", {Ext(scan::End)}},
+      {"\x1b[2~", {Ext(scan::Ins)}},
+      {"\x1b[3~", {Ext(scan::Del)}},
+      {"\x1b[5~", {Ext(scan::PgUp)}},
+      {"\x1b[6~", {Ext(scan::PgDn)}},
+      {"\x1bOP", {Ext(scan::F1)}},
+      {"\x1bOQ", {Ext(60)}},
+      {"\x1bOR", {Ext(61)}},
+      {"\x1bOS", {Ext(62)}},
+      {"\x1b[15~", {Ext(63)}},
+      {"\x1b[17~", {Ext(64)}},
+      {"\x1b[18~", {Ext(65)}},
+      {"\x1b[19~", {Ext(66)}},
+      {"\x1b[20~", {Ext(67)}},
+      {"\x1b[21~", {Ext(scan::F10)}},
+      {"\x1b[Z", {Ext(scan::ShiftTab)}},
+      {"\x1b[1;5D", {Ext(scan::CtrlLeft)}},
+      {"\x1b[1;5C", {Ext(scan::CtrlRight)}},
+      {"\x1b[1;5H", {Ext(scan::CtrlHome)}},
+      {"\x1b[1;5F", {Ext(scan::CtrlEnd)}},
+      {"\x1b[5;5~", {Ext(scan::CtrlPgUp)}},
+      {"\x1b[6;5~", {Ext(scan::CtrlPgDn)}},
+      {"\x1b[1;2A", {Ext(scan::Up)}},
+      {"\x1b[1;2P", {Ext(84)}},   // Shift-F1
+      {"\x1b[1;3D", {Ext(155)}},  // Alt-Left: a code DOS programs skip
   });
 }
 
 TEST(KeyDecoder, XtermApplicationCursorMode) {
   ExpectTable({
-      {"\x1bOA", {Ext(scan::Up)}},    {"\x1bOB", {Ext(scan::Down)}},
-      {"\x1bOC", {Ext(scan::Right)}}, {"\x1bOD", {Ext(scan::Left)}},
-      {"\x1bOH", {Ext(scan::Home)}},  {"\x1bOF", {Ext(scan::End)}},
-      {"\x1bOM", {Chr(keys::Enter)}}, {"\x1bOp", {Chr('0')}},
-      {"\x1bOn", {Chr('.')}},         {"\x1bO5D", {Ext(scan::CtrlLeft)}},
+      {"\x1bOA", {Ext(scan::Up)}},
+      {"\x1bOB", {Ext(scan::Down)}},
+      {"\x1bOC", {Ext(scan::Right)}},
+      {"\x1bOD", {Ext(scan::Left)}},
+      {"\x1bOH", {Ext(scan::Home)}},
+      {"\x1bOF", {Ext(scan::End)}},
+      {"\x1bOM", {Chr(keys::Enter)}},
+      {"\x1bOp", {Chr('0')}},
+      {"\x1bOn", {Chr('.')}},
+      {"\x1bO5D", {Ext(scan::CtrlLeft)}},
   });
 }
 
 TEST(KeyDecoder, VteAndKonsole) {
   ExpectTable({
-      {"\x1bOH", {Ext(scan::Home)}},   {"\x1bOF", {Ext(scan::End)}},
-      {"\x1b[H", {Ext(scan::Home)}},   {"\x1b[F", {Ext(scan::End)}},
-      {"\x1bOP", {Ext(scan::F1)}},     {"\x1b[1;5D", {Ext(scan::CtrlLeft)}},
+      {"\x1bOH", {Ext(scan::Home)}},
+      {"\x1bOF", {Ext(scan::End)}},
+      {"\x1b[H", {Ext(scan::Home)}},
+      {"\x1b[F", {Ext(scan::End)}},
+      {"\x1bOP", {Ext(scan::F1)}},
+      {"\x1b[1;5D", {Ext(scan::CtrlLeft)}},
       {"\x1b[1;5H", {Ext(scan::CtrlHome)}},
       {"\x1b[5C", {Ext(scan::CtrlRight)}},  // older releases put the modifier first
   });
@@ -90,18 +111,25 @@ TEST(KeyDecoder, VteAndKonsole) {
 
 TEST(KeyDecoder, TmuxAndScreen) {
   ExpectTable({
-      {"\x1b[1~", {Ext(scan::Home)}},  {"\x1b[4~", {Ext(scan::End)}},
-      {"\x1bOA", {Ext(scan::Up)}},     {"\x1b[1;5C", {Ext(scan::CtrlRight)}},
+      {"\x1b[1~", {Ext(scan::Home)}},
+      {"\x1b[4~", {Ext(scan::End)}},
+      {"\x1bOA", {Ext(scan::Up)}},
+      {"\x1b[1;5C", {Ext(scan::CtrlRight)}},
       {"\x1b[5;5~", {Ext(scan::CtrlPgUp)}},
   });
 }
 
 TEST(KeyDecoder, LinuxConsole) {
   ExpectTable({
-      {"\x1b[[A", {Ext(scan::F1)}},  {"\x1b[[B", {Ext(60)}},  {"\x1b[[E", {Ext(63)}},
-      {"\x1b[17~", {Ext(64)}},       {"\x1b[21~", {Ext(scan::F10)}},
-      {"\x1b[1~", {Ext(scan::Home)}}, {"\x1b[4~", {Ext(scan::End)}},
-      {"\x1b[2~", {Ext(scan::Ins)}},  {"\x1b[25~", {Ext(86)}},  // Shift-F3
+      {"\x1b[[A", {Ext(scan::F1)}},
+      {"\x1b[[B", {Ext(60)}},
+      {"\x1b[[E", {Ext(63)}},
+      {"\x1b[17~", {Ext(64)}},
+      {"\x1b[21~", {Ext(scan::F10)}},
+      {"\x1b[1~", {Ext(scan::Home)}},
+      {"\x1b[4~", {Ext(scan::End)}},
+      {"\x1b[2~", {Ext(scan::Ins)}},
+      {"\x1b[25~", {Ext(86)}},  // Shift-F3
   });
 }
 
@@ -109,38 +137,54 @@ TEST(KeyDecoder, Rxvt) {
   ExpectTable({
       // Home and End as 7 and 8, F1..F4 as numbers, ^ for Ctrl, $ for Shift,
       // Ctrl+arrows on SS3 with small letters, Shift+arrows on CSI.
-      {"\x1b[7~", {Ext(scan::Home)}},       {"\x1b[8~", {Ext(scan::End)}},
-      {"\x1b[11~", {Ext(scan::F1)}},        {"\x1b[14~", {Ext(62)}},
-      {"\x1b[7^", {Ext(scan::CtrlHome)}},   {"\x1b[8^", {Ext(scan::CtrlEnd)}},
-      {"\x1b[5^", {Ext(scan::CtrlPgUp)}},   {"\x1b[6^", {Ext(scan::CtrlPgDn)}},
-      {"\x1bOd", {Ext(scan::CtrlLeft)}},    {"\x1bOc", {Ext(scan::CtrlRight)}},
-      {"\x1b[d", {Ext(scan::Left)}},        {"\x1b[2$", {Ext(scan::Ins)}},
+      {"\x1b[7~", {Ext(scan::Home)}},
+      {"\x1b[8~", {Ext(scan::End)}},
+      {"\x1b[11~", {Ext(scan::F1)}},
+      {"\x1b[14~", {Ext(62)}},
+      {"\x1b[7^", {Ext(scan::CtrlHome)}},
+      {"\x1b[8^", {Ext(scan::CtrlEnd)}},
+      {"\x1b[5^", {Ext(scan::CtrlPgUp)}},
+      {"\x1b[6^", {Ext(scan::CtrlPgDn)}},
+      {"\x1bOd", {Ext(scan::CtrlLeft)}},
+      {"\x1bOc", {Ext(scan::CtrlRight)}},
+      {"\x1b[d", {Ext(scan::Left)}},
+      {"\x1b[2$", {Ext(scan::Ins)}},
       {"\x1b[Z", {Ext(scan::ShiftTab)}},
   });
 }
 
 TEST(KeyDecoder, AltPairsAndMetaBytes) {
   ExpectTable({
-      {"\x1b" "e", {Ext(scan::AltLetter['E' - 'A'])}},
-      {"\x1b" "D", {Ext(scan::AltLetter['D' - 'A'])}},
+      {"\x1b"
+       "e",
+       {Ext(scan::AltLetter['E' - 'A'])}},
+      {"\x1b"
+       "D",
+       {Ext(scan::AltLetter['D' - 'A'])}},
       {"\x1bz", {Ext(scan::AltLetter['Z' - 'A'])}},
-      {"\x1b" "1", {Ext(scan::F1)}},
-      {"\x1b" "9", {Ext(67)}},
-      {"\x1b" "0", {Ext(scan::F10)}},
+      {"\x1b"
+       "1",
+       {Ext(scan::F1)}},
+      {"\x1b"
+       "9",
+       {Ext(67)}},
+      {"\x1b"
+       "0",
+       {Ext(scan::F10)}},
       {"\x1bO", {Ext(scan::AltLetter['O' - 'A'])}},  // nothing followed: Alt-O, not SS3
-      {"\xe3", {Ext(scan::AltLetter['C' - 'A'])}},  // meta 'c', a UTF-8 lead nothing followed
+      {"\xe3", {Ext(scan::AltLetter['C' - 'A'])}},   // meta 'c', a UTF-8 lead nothing followed
       {"\xe2x", {Ext(scan::AltLetter['B' - 'A']), Chr('x')}},
       {"\xc1", {Ext(scan::AltLetter['A' - 'A'])}},  // never UTF-8
       {"\xf8", {Ext(scan::AltLetter['X' - 'A'])}},
-      {"\xb0", {Ext(scan::F10)}},                    // meta '0'
+      {"\xb0", {Ext(scan::F10)}},  // meta '0'
       {"\x1b\x1b", {Chr(keys::Esc), Chr(keys::Esc)}},
       {"\x1b\x1b\x1b", {Chr(keys::Esc), Chr(keys::Esc), Chr(keys::Esc)}},
       {"\x1b\x1bx", {Chr(keys::Esc), Ext(scan::AltLetter['X' - 'A'])}},
-      {"\x1b\x1b[A", {}},                            // rxvt's Alt-Up: no DOS key
+      {"\x1b\x1b[A", {}},  // rxvt's Alt-Up: no DOS key
       {"\x1b\x1bOPz", {Chr('z')}},
       {"\x1b\x1bO", {Chr(keys::Esc), Ext(scan::AltLetter['O' - 'A'])}},
-      {"\x1b-", {}},                                 // Alt with no DOS key
-      {"\x1b\x03", {Chr(keys::Esc), Chr(3)}},        // Ctrl-C is never swallowed
+      {"\x1b-", {}},                           // Alt with no DOS key
+      {"\x1b\x03", {Chr(keys::Esc), Chr(3)}},  // Ctrl-C is never swallowed
   });
 }
 
@@ -162,11 +206,11 @@ TEST(KeyDecoder, PlainAndControlCharacters) {
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   ExpectTable({
       {"\x1b[99~x", {Chr('x')}},
-      {"\x1b[27;5;13~", {}},               // modifyOtherKeys
-      {"\x1b[?1;2c", {}},                  // a device attributes reply
-      {"\x1b[<0;10;5M", {}},               // an SGR mouse report
-      {"\x1b[M !!x", {Chr('x')}},          // an X10 mouse report and its raw bytes
-      {"\x1b[1;5", {}},                    // cut short
+      {"\x1b[27;5;13~", {}},       // modifyOtherKeys
+      {"\x1b[?1;2c", {}},          // a device attributes reply
+      {"\x1b[<0;10;5M", {}},       // an SGR mouse report
+      {"\x1b[M !!x", {Chr('x')}},  // an X10 mouse report and its raw bytes
+      {"\x1b[1;5", {}},            // cut short
       {"\x1b[", {}},
       {"\x1bOz", {}},
       {"\x1b[[Z", {}},
@@ -176,12 +220,12 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
 
 TEST(KeyDecoder, Utf8CharactersOfCodePage437) {
   ExpectTable({
-      {"\xc3\xa9", {Chr(130)}},           // é
-      {"\xc3\x84", {Chr(142)}},           // Ä
-      {"\xe2\x96\x91", {Chr(176)}},       // ░
-      {"\xe2\x82\xac", {}},               // € is not in code page 437
-      {"\xf0\x9f\x98\x80", {}},           // an emoji
-      {"\xc0\xa9", {}},                  // an overlong form
+      {"\xc3\xa9", {Chr(130)}},      // é
+      {"\xc3\x84", {Chr(142)}},      // Ä
+      {"\xe2\x96\x91", {Chr(176)}},  // ░
+      {"\xe2\x82\xac", {}},          // € is not in code page 437
+      {"\xf0\x9f\x98\x80", {}},      // an emoji
+      {"\xc0\xa9", {}},              // an overlong form
   });
 }
 

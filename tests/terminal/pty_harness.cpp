@@ -9,14 +9,13 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include <vterm.h>
 
 extern char** environ;
 
@@ -322,7 +321,8 @@ std::string PtySession::Stty() const {
   ::close(out[1]);
   std::string text;
   char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
   ::close(out[0]);
   ::waitpid(pid, nullptr, 0);
   while (!text.empty() && text.back() == '\n') text.pop_back();

@@ -12,8 +12,8 @@
 
 #include "platform/cp437.h"
 #include "platform/types.h"
-#include "support/printable_bytes.h"
 #include "pty_harness.h"
+#include "support/printable_bytes.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ constexpr ExitStatus SegvEnd = {false, 1, 0};
 #else
 constexpr ExitStatus SegvEnd = {true, 0, SIGSEGV};
 #endif
-
 
 // The probe program in a pseudo-terminal, and the keys it has echoed.
 class Probe {
@@ -81,7 +80,7 @@ class Probe {
 };
 
 struct Dump {
-  std::vector<std::uint8_t> cells;  // character, attribute, ...
+  std::vector<std::uint8_t> cells;          // character, attribute, ...
   int cursorX = 0, cursorY = 0, shape = 0;  // shape: 0 line, 1 block, 2 hidden
 };
 
@@ -134,7 +133,9 @@ void ExpectCursorMatches(const PtySession& s, const Dump& d) {
   EXPECT_EQ(s.Cursor(), d.shape == 0 ? CursorLook::Underline : CursorLook::Block);
 }
 
-std::string DumpPath(const std::string& name) { return std::string(TERMINAL_TEST_DIR) + "/" + name; }
+std::string DumpPath(const std::string& name) {
+  return std::string(TERMINAL_TEST_DIR) + "/" + name;
+}
 
 TEST(TerminalBackend, CellsColoursAndCursorMatchTheBuffer) {
   struct TermCase {
@@ -199,33 +200,37 @@ TEST(TerminalBackend, TypedKeysArriveAsDosCodes) {
     int code;
   };
   const KeyCase cases[] = {
-      {"\x1bOP", platform::keys::F1},          // terminfo's F1
+      {"\x1bOP", platform::keys::F1},  // terminfo's F1
       {"\x1b[21~", platform::keys::F10},
-      {"\x1b[[A", platform::keys::F1},         // Linux console form, through the decoder
-      {"\x1bx", 128 + 45},                     // Alt-X
-      {"\x1b" "1", platform::keys::F1},        // Alt-1 stands in for F1
-      {"\x1b" "0", platform::keys::F10},
-      {"\x1b[1;5D", platform::keys::CtrlLeft}, // terminfo's kLFT5
+      {"\x1b[[A", platform::keys::F1},  // Linux console form, through the decoder
+      {"\x1bx", 128 + 45},              // Alt-X
+      {"\x1b"
+       "1",
+       platform::keys::F1},  // Alt-1 stands in for F1
+      {"\x1b"
+       "0",
+       platform::keys::F10},
+      {"\x1b[1;5D", platform::keys::CtrlLeft},  // terminfo's kLFT5
       {"\x1b[1;5C", platform::keys::CtrlRight},
       {"\x1b[1;5H", platform::keys::CtrlHome},
       {"\x1b[1;5F", platform::keys::CtrlEnd},
-      {"\x1bOd", platform::keys::CtrlLeft},    // rxvt form, through the decoder
-      {"\x1bOA", platform::keys::Up},          // application cursor mode
-      {"\x1b[A", platform::keys::Up},          // normal cursor mode
+      {"\x1bOd", platform::keys::CtrlLeft},  // rxvt form, through the decoder
+      {"\x1bOA", platform::keys::Up},        // application cursor mode
+      {"\x1b[A", platform::keys::Up},        // normal cursor mode
       {"\x1bOD", platform::keys::Left},
       {"\x1b[D", platform::keys::Left},
       {"\x1b[1~", platform::keys::Home},
       {"\x1b[4~", platform::keys::End},
       {"\x1b[3~", platform::keys::Del},
       {"\x1b[Z", platform::keys::ShiftTab},
-      {"\x1b", platform::keys::Esc},           // alone: after the short wait
+      {"\x1b", platform::keys::Esc},  // alone: after the short wait
       {"\r", platform::keys::Enter},
-      {"\x1bOM", platform::keys::Enter},       // keypad Enter
+      {"\x1bOM", platform::keys::Enter},  // keypad Enter
       {"\x7f", platform::keys::Backspace},
       {"\t", platform::keys::Tab},
       {"\x1f", 31},
-      {"\xc3\xa9", 130},                       // é in UTF-8
-      {"\xe1", 128 + 30},                      // a meta byte: Alt-A
+      {"\xc3\xa9", 130},   // é in UTF-8
+      {"\xe1", 128 + 30},  // a meta byte: Alt-A
       {"z", 'z'},
   };
   Probe probe;

@@ -48,8 +48,12 @@ void DrawPattern() {
     const char ch[2] = {static_cast<char>('a' + k % 26), 0};
     PutTextAttr(1 + k % 80, 3 + k / 80, ColourAttr(k % 16, k / 16), ch);
   }
-  PutTextAttr(1, 5, static_cast<std::uint8_t>(colour::Blink | ColourAttr(colour::Yellow, colour::Blue)), "BLINK");
-  PutTextAttr(7, 5, static_cast<std::uint8_t>(colour::Blink | ColourAttr(colour::Red, colour::LightGrey)), "blink");
+  PutTextAttr(1, 5,
+              static_cast<std::uint8_t>(colour::Blink | ColourAttr(colour::Yellow, colour::Blue)),
+              "BLINK");
+  PutTextAttr(7, 5,
+              static_cast<std::uint8_t>(colour::Blink | ColourAttr(colour::Red, colour::LightGrey)),
+              "blink");
   // Every byte as its glyph, control bytes included, rows 6 to 9.
   for (int k = 0; k < 256; ++k) {
     const char ch[2] = {static_cast<char>(k), 0};
@@ -63,7 +67,8 @@ void Dump(const std::string& path) {
   std::vector<std::uint8_t> bytes(ScreenBytes());
   CopyFromScreen(bytes.data());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   const CursorState c = GetCursor();
   out << c.x << ' ' << c.y << ' ' << static_cast<int>(c.shape) << '\n';
 }
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
     ClearArea(1, 24, 40, 24, colour::LightGrey, colour::Black);
     PutText(1, 24, colour::LightGrey, colour::Black, echo);
     switch (key) {
-      case 'q': EndProgram(exitCode);
+      case 'q':
+        EndProgram(exitCode);
       case 'h':
         highlighted = (highlighted + 1) % 2;
         DrawList(highlighted);
@@ -111,12 +117,16 @@ int main(int argc, char** argv) {
         if (cursorStep % 3 == 1) CursorBlock();
         if (cursorStep % 3 == 2) CursorOff();
         break;
-      case 'g': ErrorBeep(); break;
-      case 'A': std::abort();
+      case 'g':
+        ErrorBeep();
+        break;
+      case 'A':
+        std::abort();
       case 'd':
         if (!dumpPath.empty()) Dump(dumpPath);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
