@@ -1,0 +1,123 @@
+// Memory on the real program: --heap set just below each point where the
+// program allocates, and exactly at it, so that every out-of-memory path is
+// taken by the program a user runs and its neighbour is shown to work.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "forms/form_engine.h"
+#include "picker/picker_state.h"
+#include "program_session.h"
+
+namespace reliability {
+namespace {
+
+// The heap hands out whole 8-byte granules.
+constexpr std::size_t Granule(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+
+constexpr std::size_t Tables = 2 * Granule(sizeof(forms::FieldTable));  // made at start-up
+constexpr std::size_t EntryFields = Tables + 6 * Granule(sizeof(forms::FieldRecord));
+constexpr std::size_t ScreenCopy = 25 * 160;
+constexpr std::size_t PickerOpen = EntryFields + ScreenCopy;
+constexpr std::size_t FirstListing = PickerOpen + Granule(picker::PassReserve);
+// One entry listed (ART.SDR), then the help panel's copy of the screen.
+constexpr std::size_t HelpPanel = PickerOpen + Granule(sizeof(picker::FileEntry)) + ScreenCopy;
+
+const char* const NoMemory = "Insufficient Memory on Heap";
+
+class HeapLimits : public ::testing::Test {
+ protected:
+  void Start(std::size_t heap) {
+    program_.emplace(std::vector<std::string>{"--quiet", "--heap", std::to_string(heap)});
+    WriteLibrary(program_->dir, "ART", 1);
+    program_->Start();
+  }
+  // The form error: a message, a key, exit code 10.
+  void ExpectFormError() {
+    ASSERT_TRUE(pty().WaitForText(NoMemory)) << pty().Screen();
+    pty().Type(" ");
+    const auto status = pty().WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 10);
+    EXPECT_EQ(pty().Stty(), program_->sttyBefore);
+  }
+  // F2 on a library field holding X; an empty field afterwards means the pick was refused.
+  void PickWith(std::string_view keysInPicker = "") {
+    ASSERT_TRUE(program_->ToForm()) << pty().Screen();
+    pty().Type("X\r\x1b[A");  // stored, then back in the field
+    pty().Type(seq::F2);
+    pty().Pump(300);
+    pty().Type(keysInPicker);
+    pty().Pump(300);
+  }
+  bool LibraryFieldEmpty() {
+    return pty().WaitFor([&] { return pty().Row(8).find("Name : \u00B7\u00B7\u00B7") != std::string::npos; });
+  }
+  void ExpectCleanQuit() {
+    const auto status = program_->Quit();
+    ASSERT_TRUE(status.has_value()) << pty().Screen();
+    EXPECT_EQ(status->code, 0);
+  }
+  ptyharness::PtySession& pty() { return program_->pty; }
+  std::optional<Program> program_;
+};
+
+TEST_F(HeapLimits, FormTablesAtStartUp) {
+  Start(Tables - 1);
+  ExpectFormError();
+  EXPECT_EQ(pty().Screen().find("T E S S I V O"), std::string::npos);
+
+  Start(Tables);
+  EXPECT_TRUE(program_->AtAbout()) << pty().Screen();
+}
+
+TEST_F(HeapLimits, EntryFormFields) {
+  Start(EntryFields - 1);
+  ASSERT_TRUE(program_->AtAbout());
+  pty().Type(" ");
+  ExpectFormError();
+
+  Start(EntryFields);
+  ASSERT_TRUE(program_->ToForm()) << pty().Screen();
+  ExpectCleanQuit();
+}
+
+TEST_F(HeapLimits, PickerScreenCopy) {
+  Start(PickerOpen - 1);
+  PickWith();
+  EXPECT_TRUE(LibraryFieldEmpty()) << pty().Screen();
+  // At PickerOpen itself the first listing is refused next: FirstListing shows that neighbour.
+  ExpectCleanQuit();
+}
+
+TEST_F(HeapLimits, FirstListing) {
+  Start(FirstListing - 1);
+  PickWith();
+  EXPECT_TRUE(LibraryFieldEmpty()) << pty().Screen();
+  ExpectCleanQuit();
+
+  Start(FirstListing);
+  PickWith("\r");
+  EXPECT_TRUE(pty().WaitFor([&] { return pty().Row(8).find("C:\\ART.SDR") != std::string::npos; }))
+      << pty().Screen();
+  ExpectCleanQuit();
+}
+
+TEST_F(HeapLimits, HelpPanelScreenBlock) {
+  Start(HelpPanel - 1);
+  PickWith("\x1bOP");  // F1
+  EXPECT_EQ(pty().Screen().find("sort in native DOS order"), std::string::npos) << pty().Screen();
+  pty().Type("\r");
+  EXPECT_TRUE(pty().WaitFor([&] { return pty().Row(8).find("C:\\ART.SDR") != std::string::npos; }))
+      << "the picker did not go on without its help panel:\n" << pty().Screen();
+  ExpectCleanQuit();
+
+  Start(HelpPanel);
+  PickWith("\x1bOP");
+  EXPECT_TRUE(pty().WaitForText("sort in native DOS order")) << pty().Screen();
+}
+
+}  // namespace
+}  // namespace reliability
