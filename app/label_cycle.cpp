@@ -74,7 +74,7 @@ void RunMainLoop() {
   for (;;) {
     const bool printed = RunLabelCycle();
     // The screen is left as it is, so the last one stays in the terminal.
-    if (!printed && Label().ListingKey == ListingQuitKey) platform::EndProgram(0);
+    if (!printed && Label().ListingKey == ListingQuitKey) platform::EndProgramKeepingScreen(0);
   }
 }
 

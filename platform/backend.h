@@ -65,6 +65,9 @@ class Backend {
   virtual bool TakeRepaintRequest() { return false; }
   // Puts the user's terminal back as it was found. Safe to call twice.
   virtual void Restore() {}
+  // The next Restore leaves the program's last screen visible on the
+  // user's terminal instead of taking it away.
+  virtual void KeepScreenOnRestore() {}
 };
 
 }  // namespace platform

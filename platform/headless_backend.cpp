@@ -1,4 +1,5 @@
 #include "platform/headless_backend.h"
+#include "platform/utf8.h"
 
 #include <filesystem>
 
@@ -12,19 +13,6 @@ namespace {
 // Virtual time a program may spend polling with nothing left in the script
 // before it counts as waiting for a key the script does not have.
 constexpr std::int64_t DryLimitMs = 10 * 60 * 1000;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 }  // namespace
 

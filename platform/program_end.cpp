@@ -5,6 +5,7 @@
 
 #include "platform/ctrl_break.h"
 #include "platform/dos_state.h"
+#include "platform/screen.h"
 #include "platform/state.h"
 
 namespace platform {
@@ -25,5 +26,14 @@ void EndProgramWithMessage(int code, std::string_view text) {
 }
 
 void EndProgram(int code) { EndProgramWithMessage(code, {}); }
+
+void EndProgramKeepingScreen(int code) {
+  PlatformState& s = State();
+  if (s.backend) {
+    Present();
+    s.backend->KeepScreenOnRestore();
+  }
+  EndProgramWithMessage(code, {});
+}
 
 }  // namespace platform

@@ -11,5 +11,7 @@ struct ProgramExit {
 
 // Restores the terminal, closes files and the printer channel, ends with code.
 [[noreturn]] void EndProgram(int code);
+// As EndProgram, but the last screen stays visible in the terminal afterwards.
+[[noreturn]] void EndProgramKeepingScreen(int code);
 
 }  // namespace platform

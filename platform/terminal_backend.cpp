@@ -23,6 +23,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_signals.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -404,10 +405,40 @@ void TerminalBackend::Restore() {
   Send(ModesOff(options_));
   curs_set(1);
   endwin();
+  if (keepScreen_) {
+    // Leaving the alternate screen took the program's screen away; it is
+    // written again onto the user's own screen, where it stays.
+    const std::string text = ScreenAsText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
   std::fflush(stdout);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
   // Only now: a signal during the steps above still finds the terminal restored.
   DisarmTerminalSignals();
+}
+
+std::string TerminalBackend::ScreenAsText() const {
+  // DOS colour numbers to ANSI ones: blue and red, cyan and brown swap.
+  static constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string out;
+  for (int row = 0; row < TerminalMinRows; ++row) {
+    int lastAttr = -1;
+    for (int col = 0; col < TerminalMinCols; ++col) {
+      const Cell c = cells_[static_cast<std::size_t>(row * TerminalMinCols + col)];
+      if (colours_ && c.attr != lastAttr) {
+        const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+        out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + Ansi[fg & 7]) + ";" +
+               std::to_string(40 + Ansi[bg]) + ((c.attr & 0x80) ? ";5m" : "m");
+        lastAttr = c.attr;
+      }
+      char32_t glyph =
+          options_.utf8 ? Cp437ToUnicode(c.ch) : static_cast<unsigned char>(Cp437ToAscii(c.ch));
+      if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
+      AppendUtf8(out, glyph);
+    }
+    out += colours_ ? "\x1b[0m\r\n" : "\r\n";
+  }
+  return out;
 }
 
 std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error) {

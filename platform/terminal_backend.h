@@ -49,6 +49,7 @@ class TerminalBackend : public Backend {
   void Tone(int hz, int ms) override;
   bool TakeRepaintRequest() override;
   void Restore() override;
+  void KeepScreenOnRestore() override { keepScreen_ = true; }
 
  private:
   friend std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
@@ -60,6 +61,8 @@ class TerminalBackend : public Backend {
   void ApplyCursorShape();
   void Redraw();
   void HandleResize();
+  // The program's screen as text with colours, for the user's own screen.
+  std::string ScreenAsText() const;
   std::optional<InputEvent> TranslateMouse();
 
   Options options_;
@@ -76,6 +79,7 @@ class TerminalBackend : public Backend {
   bool tooSmall_ = false;
   bool repaint_ = false;
   bool restored_ = false;
+  bool keepScreen_ = false;
   bool leftDown_ = false, rightDown_ = false;
 };
 

@@ -184,7 +184,13 @@ TEST_F(MainLoopEndTest, KeyThirtyOneThenANoticeEndsTheProgram) {
   const RunResult result = Run(app::RunMainLoop);
   EXPECT_EQ(result.stop, Stop::Exited);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(ShowsCentred(15, "You Must Enter A Graphic Number"));
+  // The screen is left as the cycle left it, every window closed: the shade
+  // of the cycle's background (no video mode reset as with F10).
+  for (int y = 1; y <= 25; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(Row(y), std::string(80, '\xB1'));
+    EXPECT_EQ(Attr(1, y), 0x10);
+  }
 }
 
 TEST_F(MainLoopEndTest, KeyThirtyOneThenPrintingGoesOn) {

@@ -181,6 +181,31 @@ TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   EXPECT_TRUE(session_->CursorVisible());
 }
 
+TEST_F(LabelSession, KeyThirtyOneEndsAfterTheNoticeAndTheLastScreenStays) {
+  ToForm();
+  TypeField("sample.sdr");
+  session_->Type(F4);
+  ASSERT_TRUE(session_->WaitForText("Press Any Key When Ready")) << session_->Screen();
+  session_->Type("\x1f");  // Ctrl-_ : the control character 31
+  ASSERT_TRUE(session_->WaitFor([&] { return !RowHas(23, "Press Any Key"); }));
+  session_->Settle();
+  // Up to the first field, then Up out of the form: no picture number.
+  session_->Type("\x1b[A");
+  session_->Settle();
+  session_->Type("\x1b[A");
+  ASSERT_TRUE(session_->WaitForText("You Must Enter A Graphic Number")) << session_->Screen();
+  session_->Type("x");  // ends the notice's pause
+  const auto status = session_->WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(session_->Stty(), sttyBefore_);
+  // Back on the user's own screen, the program's last screen (the cycle's
+  // shade, every window closed) is still there.
+  session_->Settle();
+  const std::string shade = "\u2592\u2592\u2592\u2592\u2592\u2592\u2592\u2592";
+  for (int y = 1; y <= 24; ++y) EXPECT_TRUE(RowHas(y, shade)) << session_->Screen();
+}
+
 TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
   const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--colour"});
   ASSERT_TRUE(run.status);
