@@ -12,7 +12,7 @@ namespace {
 namespace keys = platform::keys;
 using picker::Settings;
 
-struct Spec {
+struct EntryShape {
   std::string name;  // NAME.EXT
   std::int32_t size = 0;
   std::uint32_t when = 0;
@@ -24,15 +24,15 @@ struct Chain {
   std::deque<picker::FileEntry> entries;
   picker::PickerState s;
 
-  explicit Chain(const std::vector<Spec>& specs) {
-    for (const Spec& spec : specs) {
+  explicit Chain(const std::vector<EntryShape>& shapes) {
+    for (const EntryShape& shape : shapes) {
       picker::FileEntry& e = entries.emplace_back();
-      const std::size_t dot = spec.name == ".." ? std::string::npos : spec.name.find('.');
-      e.Name.Set(spec.name.substr(0, dot));
-      if (dot != std::string::npos) e.Ext.Set(spec.name.substr(dot + 1));
-      e.Size = spec.size;
-      e.DateTime = spec.when;
-      e.Attr = spec.attr;
+      const std::size_t dot = shape.name == ".." ? std::string::npos : shape.name.find('.');
+      e.Name.Set(shape.name.substr(0, dot));
+      if (dot != std::string::npos) e.Ext.Set(shape.name.substr(dot + 1));
+      e.Size = shape.size;
+      e.DateTime = shape.when;
+      e.Attr = shape.attr;
       e.DosIndex = static_cast<std::uint16_t>(entries.size());
       e.Prev = s.Tail;
       (s.Tail != nullptr ? s.Tail->Next : s.Head) = &e;
@@ -57,7 +57,7 @@ using Names = std::vector<std::string>;
 TEST(SortEntries, OrdersAndTheirTies) {
   struct Case {
     const char* what;
-    std::vector<Spec> list;
+    std::vector<EntryShape> list;
     std::uint8_t order;
     Names sorted;
   };
