@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,64 @@ TEST(HostileFiles, LibraryNamesThatAreNoFilesGiveNoListingAndTheBadNameNotice) {
   const auto status = program.Quit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0);
+}
+
+TEST(HostileFiles, AddressSaveThatCannotBeWrittenKeepsTheOldFileByteForByte) {
+  Program program({"--quiet", "--printer", "|cat >/dev/null"});
+  WriteLibrary(program.dir, "ART", 1);
+  const std::string old = AddressRecord("OLD NAME", "OLD STREET", "OLD CITY") + "and a tail";
+  program.dir.WriteFile("HOME.ADD", old);
+  std::set<std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(program.dir.path())) before.insert(e.path().filename());
+  // No file may grow past 0 bytes, and the limit is an error, not a signal.
+  program.Start({}, "ulimit -f 0; trap '' XFSZ;");
+  ASSERT_TRUE(program.ToForm()) << program.pty.Screen();
+  ptyharness::PtySession& pty = program.pty;
+  program.TypeLabel("ART.SDR", "1", "1", "NEW NAME", "NEW STREET", "NEW CITY");
+  ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
+  pty.Type("yhome\r");
+  ASSERT_TRUE(pty.WaitForText("Address Not Saved")) << pty.Screen();
+  pty.Type(" ");
+  // Printing goes on, then the next cycle.
+  ASSERT_TRUE(program.AtForm());
+  EXPECT_EQ(program.dir.ReadFile("HOME.ADD"), old);
+  std::set<std::string> after;
+  for (const auto& e : std::filesystem::directory_iterator(program.dir.path())) after.insert(e.path().filename());
+  after.erase("LPT1.LOG");  // what the spooler command printed
+  EXPECT_EQ(after, before) << "a file was left beside the address file";
+  const auto status = program.Quit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0);
+}
+
+// A file size limit left at its default action: the write must fail as
+// any write does, not end the program through the limit's signal.
+// Disabled until the platform ignores SIGXFSZ (reliability finding F2).
+TEST(HostileFiles, DISABLED_FileSizeLimitIsAWriteErrorNotAnEnd) {
+  Program program({"--quiet", "--printer", "|cat >/dev/null"});
+  WriteLibrary(program.dir, "ART", 1);
+  const std::string old = AddressRecord("OLD NAME", "", "");
+  program.dir.WriteFile("HOME.ADD", old);
+  program.Start({}, "ulimit -f 0;");
+  ASSERT_TRUE(program.ToForm()) << program.pty.Screen();
+  ptyharness::PtySession& pty = program.pty;
+  program.TypeLabel("ART.SDR", "1", "1", "NEW NAME", "", "");
+  ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
+  pty.Type("yhome\r");
+  const bool noticed = pty.WaitForText("Address Not Saved");
+  EXPECT_EQ(program.dir.ReadFile("HOME.ADD"), old);
+  if (!noticed) {
+    const auto end = pty.WaitExit(1000);
+    ASSERT_FALSE(end.has_value()) << "the program ended at the save, signal " << end->signal
+                                  << "; terminal restored: " << (pty.Stty() == program.sttyBefore);
+    FAIL() << pty.Screen();
+  }
+  pty.Type(" ");
+  const auto status = program.Quit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(status->signalled);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(pty.Stty(), program.sttyBefore);
 }
 
 // Headless: a megabyte through the console is a second here and minutes

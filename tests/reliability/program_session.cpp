@@ -17,9 +17,10 @@ Program::Program(std::vector<std::string> extraArgs, ptyharness::PtyOptions opti
       }()),
       args_(std::move(extraArgs)) {}
 
-void Program::Start(const std::string& shellPrefix) {
+void Program::Start(const std::vector<std::string>& wrapper, const std::string& shellPrefix) {
   sttyBefore = pty.Stty();
-  std::vector<std::string> argv = {TESSIVO_PROGRAM};
+  std::vector<std::string> argv = wrapper;
+  argv.push_back(TESSIVO_PROGRAM);
   for (const std::string& a : DriveArgs(dir)) argv.push_back(a);
   for (const std::string& a : args_) argv.push_back(a);
   if (shellPrefix.empty()) {

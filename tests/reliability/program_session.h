@@ -28,10 +28,10 @@ class Program {
   ptyharness::PtySession pty;
   std::string sttyBefore;
 
-  // Starts the program as argv; the first element is replaced by the path of
-  // tessivo. With a shell prefix the program is run by /bin/sh -c after it
-  // (for limits and signal dispositions a shell sets up).
-  void Start(const std::string& shellPrefix = "");
+  // Starts tessivo with its arguments, after the wrapper's (valgrind, say).
+  // With a shell prefix it is run by /bin/sh -c after that prefix (limits
+  // and signal dispositions a shell sets up).
+  void Start(const std::vector<std::string>& wrapper = {}, const std::string& shellPrefix = "");
   bool AtAbout();
   // A key ends the about screen; true once the form is up.
   bool ToForm();
