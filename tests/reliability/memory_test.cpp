@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,61 @@ TEST_F(HeapLimits, HelpPanelScreenBlock) {
   Start(HelpPanel);
   PickWith("\x1bOP");
   EXPECT_TRUE(pty().WaitForText("sort in native DOS order")) << pty().Screen();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;  // valgrind cannot run a program built with AddressSanitizer
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// Every screen of a label cycle under valgrind's memory checker: the
+// listing, the picker twice, a loaded address, a saved one, two labels
+// printed, then F10. Valgrind's own exit code (99) reports any invalid
+// access or leak.
+TEST(MemoryCheck, WholeSessionUnderValgrindHasNoLeakAndNoInvalidAccess) {
+  if (Sanitized) GTEST_SKIP() << "the sanitizer build checks memory itself";
+  const std::string valgrind = "/usr/bin/valgrind";
+  if (!std::filesystem::exists(valgrind)) GTEST_SKIP() << "valgrind is not installed";
+  Program program({"--quiet"});
+  WriteLibrary(program.dir, "ART", 3);
+  program.dir.WriteFile("HOME.ADD", AddressRecord("ANN SMITH", "1 HIGH STREET", "SPRINGFIELD"));
+  const std::string log = program.dir / "valgrind.log";
+  program.Start({valgrind, "--quiet", "--error-exitcode=99", "--leak-check=full",
+                 "--errors-for-leak-kinds=definite,indirect", "--log-file=" + log});
+  ptyharness::PtySession& pty = program.pty;
+  const int slow = 60000;  // everything runs some twenty times slower
+  ASSERT_TRUE(pty.WaitForText("T E S S I V O", slow)) << pty.Screen();
+  pty.Type(" ");
+  ASSERT_TRUE(pty.WaitForText("Enter Graphic Library Name", slow)) << pty.Screen();
+  pty.Type(seq::F2);
+  ASSERT_TRUE(pty.WaitForText("ART", slow)) << pty.Screen();
+  pty.Type(seq::Enter);
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.Row(8).find("C:\\ART.SDR") != std::string::npos; }, slow));
+  pty.Type(seq::F4);
+  ASSERT_TRUE(pty.WaitForText("Press Any Key When Ready", slow)) << pty.Screen();
+  pty.Type(" ");
+  pty.Type(seq::F6);
+  ASSERT_TRUE(pty.WaitForText("HOME", slow)) << pty.Screen();
+  pty.Type(seq::Enter);
+  ASSERT_TRUE(pty.WaitFor([&] { return pty.Row(14).find("ANN SMITH") != std::string::npos; }, slow));
+  pty.Type("\r2\r2\r\r\r\r");
+  ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?", slow)) << pty.Screen();
+  pty.Type("ywork\r");
+  ASSERT_TRUE(pty.WaitFor([&] { return ReadAll(program.Printer()).ends_with("\x1b" "2"); }, slow));
+  ASSERT_TRUE(pty.WaitForText("Enter Graphic Library Name", slow)) << pty.Screen();
+  pty.Type(seq::F10);
+  const auto status = pty.WaitExit(slow);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 0) << ReadAll(log);
+  EXPECT_TRUE(std::filesystem::exists(log)) << "valgrind did not run";
+  EXPECT_EQ(program.dir.ReadFile("WORK.add").size(), 93u);
 }
 
 }  // namespace
