@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
                                    st.SetItemsProcessed(st.iterations() * l.entries);
                                  })
         ->Unit(benchmark::kMillisecond);
-    for (const auto& [first, second] : {std::pair{"-l", "-f"}, std::pair{"-f", "-l"}}) {
+    for (const auto& options : {std::pair{"-l", "-f"}, std::pair{"-f", "-l"}}) {
+      const char* first = options.first;
+      const char* second = options.second;
       const std::string name = std::string("ls ") + first + " " + second + "/" + Label(l);
       benchmark::RegisterBenchmark(name.c_str(),
                                    [&l, first, second](benchmark::State& st) {
