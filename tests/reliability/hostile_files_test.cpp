@@ -145,50 +145,31 @@ TEST(HostileFiles, LibraryNamesThatAreNoFilesGiveNoListingAndTheBadNameNotice) {
   EXPECT_EQ(status->code, 0);
 }
 
-TEST(HostileFiles, AddressSaveThatCannotBeWrittenKeepsTheOldFileByteForByte) {
+std::set<std::string> Entries(const testing_support::TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename());
+  names.erase("LPT1.LOG");  // what the spooler command printed
+  return names;
+}
+
+// Saves over HOME.ADD with no file allowed to grow past 0 bytes: the save
+// fails, the old file stays byte for byte, nothing is left beside it, and
+// printing and the next cycle go on.
+void SaveUnderFileSizeLimit(const std::string& shellPrefix) {
   Program program({"--quiet", "--printer", "|cat >/dev/null"});
   WriteLibrary(program.dir, "ART", 1);
   const std::string old = AddressRecord("OLD NAME", "OLD STREET", "OLD CITY") + "and a tail";
   program.dir.WriteFile("HOME.ADD", old);
-  std::set<std::string> before;
-  for (const auto& e : std::filesystem::directory_iterator(program.dir.path())) before.insert(e.path().filename());
-  // No file may grow past 0 bytes, and the limit is an error, not a signal.
-  program.Start({}, "ulimit -f 0; trap '' XFSZ;");
+  const std::set<std::string> before = Entries(program.dir);
+  program.Start({}, shellPrefix);
   ASSERT_TRUE(program.ToForm()) << program.pty.Screen();
   ptyharness::PtySession& pty = program.pty;
   program.TypeLabel("ART.SDR", "1", "1", "NEW NAME", "NEW STREET", "NEW CITY");
   ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
   pty.Type("yhome\r");
-  ASSERT_TRUE(pty.WaitForText("Address Not Saved")) << pty.Screen();
-  pty.Type(" ");
-  // Printing goes on, then the next cycle.
-  ASSERT_TRUE(program.AtForm());
-  EXPECT_EQ(program.dir.ReadFile("HOME.ADD"), old);
-  std::set<std::string> after;
-  for (const auto& e : std::filesystem::directory_iterator(program.dir.path())) after.insert(e.path().filename());
-  after.erase("LPT1.LOG");  // what the spooler command printed
-  EXPECT_EQ(after, before) << "a file was left beside the address file";
-  const auto status = program.Quit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(status->code, 0);
-}
-
-// A file size limit left at its default action: the write must fail as
-// any write does, not end the program through the limit's signal.
-// Disabled until the platform ignores SIGXFSZ (reliability finding F2).
-TEST(HostileFiles, DISABLED_FileSizeLimitIsAWriteErrorNotAnEnd) {
-  Program program({"--quiet", "--printer", "|cat >/dev/null"});
-  WriteLibrary(program.dir, "ART", 1);
-  const std::string old = AddressRecord("OLD NAME", "", "");
-  program.dir.WriteFile("HOME.ADD", old);
-  program.Start({}, "ulimit -f 0;");
-  ASSERT_TRUE(program.ToForm()) << program.pty.Screen();
-  ptyharness::PtySession& pty = program.pty;
-  program.TypeLabel("ART.SDR", "1", "1", "NEW NAME", "", "");
-  ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
-  pty.Type("yhome\r");
   const bool noticed = pty.WaitForText("Address Not Saved");
   EXPECT_EQ(program.dir.ReadFile("HOME.ADD"), old);
+  EXPECT_EQ(Entries(program.dir), before) << "a file was left beside the address file";
   if (!noticed) {
     const auto end = pty.WaitExit(1000);
     ASSERT_FALSE(end.has_value()) << "the program ended at the save, signal " << end->signal
@@ -196,12 +177,22 @@ TEST(HostileFiles, DISABLED_FileSizeLimitIsAWriteErrorNotAnEnd) {
     FAIL() << pty.Screen();
   }
   pty.Type(" ");
+  ASSERT_TRUE(program.AtForm());
   const auto status = program.Quit();
   ASSERT_TRUE(status.has_value());
   EXPECT_FALSE(status->signalled);
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(pty.Stty(), program.sttyBefore);
 }
+
+TEST(HostileFiles, AddressSaveThatCannotBeWrittenKeepsTheOldFileByteForByte) {
+  // The limit's signal ignored, as a shell script may leave it: every write fails.
+  SaveUnderFileSizeLimit("ulimit -f 0; trap '' XFSZ;");
+}
+
+// The limit's signal at its default action must not end the program either.
+// Disabled until the platform ignores SIGXFSZ (reliability finding F2).
+TEST(HostileFiles, DISABLED_FileSizeLimitIsAWriteErrorNotAnEnd) { SaveUnderFileSizeLimit("ulimit -f 0;"); }
 
 // Headless: a megabyte through the console is a second here and minutes
 // through a terminal emulator, and the program's reading is the same.
