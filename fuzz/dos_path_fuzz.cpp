@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/directories.h"
@@ -36,6 +38,15 @@ const std::string OutsideText = "not to be reached";
 
 // C: and D: side by side, and next to them a folder whose name starts like
 // C:'s, so that a plain prefix test of the path would be fooled.
+// The files of the drives with their contents, so that a run that replaced
+// one can put it back.
+const std::vector<std::pair<std::string, std::string>>& DriveFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = {
+      {"C/A.TXT", "a"}, {"C/SUB/B.TXT", "b"}, {"C/SUB/DEEP/lower.txt", "c"},
+      {"C/Long File Name.text", "d"}, {"D/X.DAT", "x"}, {"OUTSIDE.TXT", OutsideText}};
+  return files;
+}
+
 void MakeDrives() {
   const fuzzing::ScratchDir& s = Scratch();
   std::error_code ec;
@@ -45,13 +56,19 @@ void MakeDrives() {
   fs::create_directories(s / "C/Long Folder Name");
   fs::create_directories(s / "CX");
   fs::create_directories(s / "D");
-  s.Write("C/A.TXT", "a");
-  s.Write("C/SUB/B.TXT", "b");
-  s.Write("C/SUB/DEEP/lower.txt", "c");
-  s.Write("C/Long File Name.text", "d");
-  s.Write("D/X.DAT", "x");
-  s.Write("OUTSIDE.TXT", OutsideText);
+  for (const auto& [name, content] : DriveFiles()) s.Write(name, content);
   fs::create_directory_symlink("SUB", s / "C/LINK", ec);
+}
+
+// Undoes a file the run created or replaced: cheaper than making the drives again.
+void UndoCreate(const std::string& hostPath) {
+  const fuzzing::ScratchDir& s = Scratch();
+  const fs::path made = fs::weakly_canonical(hostPath);
+  for (const auto& [name, content] : DriveFiles()) {
+    if (fs::weakly_canonical(s / name) == made) return s.Write(name, content);
+  }
+  std::error_code ec;
+  fs::remove(made, ec);
 }
 
 bool Within(const std::string& path, const std::string& root) {
@@ -91,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.drives = {{'C', s / "C"}, {'D', s / "D/"}};
   settings.startDir = s / "C";
   settings.printer = "/dev/null";
+  settings.heapBytes = 64 * 1024;  // unused here; a large one would cost more than the run
   platform::HeadlessSession session(settings);
   platform::DosState& dos = platform::State().dos;
   static const char* const currentDirs[] = {"", "SUB", "SUB\\DEEP", "LINK"};
@@ -134,13 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::LastIoError();
   }
 
-  bool created = false;
+  std::string created;
   {
     platform::DosFile file;
     platform::AssignFile(file, text);
     platform::CreateFile(file, 1);
     if (platform::LastIoError() == 0) {
-      created = true;
+      created = file.hostPath;
       Check(boundParses, "a path that does not parse created a file");
       CheckConfined(file.hostPath, boundRoot, "a file created outside its drive");
       if (!file.tempPath.empty()) CheckConfined(file.tempPath, boundRoot, "a replacement written outside its drive");
@@ -161,6 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(around == std::set<std::string>{"C", "CX", "D", "OUTSIDE.TXT"}, "an entry appeared beside the drives");
   Check(fs::is_empty(s / "CX"), "a file appeared in the folder beside C:");
   Check(fs::file_size(s / "OUTSIDE.TXT") == OutsideText.size(), "the file beside the drives changed");
-  if (created) MakeDrives();
+  if (!created.empty()) UndoCreate(created);
   return 0;
 }

@@ -77,7 +77,7 @@ inline platform::Settings DriveSettings(const ScratchDir& dir, std::string print
   settings.drives = {{'C', dir.path()}};
   settings.startDir = dir.path();
   settings.printer = std::move(printer);
-  settings.heapBytes = 256 * 1024;
+  settings.heapBytes = 64 * 1024;
   return settings;
 }
 
