@@ -7,10 +7,10 @@
 // exactly the layout the printer expects, fires only the four lower
 // needles, carries no control byte from the text, and prints back as the
 // picture's own dots.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,20 +102,21 @@ void CheckBands(const app::PictureBytes& record, const std::vector<std::string>&
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(job.data()), job.size());
   const preview::Printout printed = preview::InterpretStream(bytes);
   Check(printed.warnings.empty(), "the preview warns about a label stream");
-  std::set<std::pair<std::int64_t, std::int64_t>> struck;
-  for (const preview::Position& p : printed.dots) struck.insert({p.x, p.y});
-  Check(struck.size() == printed.dots.size(), "a dot struck twice");
-  std::size_t dots = 0;
+  constexpr std::int64_t columnX = preview::kUnitsPerInchX / 120;
+  std::array<std::array<int, app::PictureWidth>, app::PictureHeight> struck{};
+  for (const preview::Position& p : printed.dots) {
+    const std::int64_t x = p.x / columnX, row = p.y / preview::kNeedlePitchY - 4;
+    Check(p.x % columnX == 0 && p.y % preview::kNeedlePitchY == 0, "a dot between the picture's dots");
+    Check(x >= 0 && x < app::PictureWidth && row >= 0 && row < app::PictureHeight,
+          "a dot printed outside the picture");
+    ++struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
+  }
   for (int row = 0; row < app::PictureHeight; ++row) {
     for (int x = 0; x < app::PictureWidth; ++x) {
-      if (!app::DotAt(record, x, row)) continue;
-      ++dots;
-      const std::int64_t px = x * (preview::kUnitsPerInchX / 120);
-      const std::int64_t py = (row + 4) * preview::kNeedlePitchY;
-      Check(struck.contains({px, py}), "a dot of the picture was not printed in its place");
+      const int times = struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
+      Check(times == (app::DotAt(record, x, row) ? 1 : 0), "a dot printed other than once where the picture has it");
     }
   }
-  Check(dots == struck.size(), "a dot printed that the picture does not have");
 }
 
 }  // namespace
