@@ -44,9 +44,12 @@ void InitDos(DosState& dos, const Settings& settings) {
   }
   dos.currentDrive = 'C';
   dos.user = CurrentHostUser();
-  // A printer command that goes away must give a write error, not end us.
+  // A printer command that goes away, or a file that reaches the size limit,
+  // must give a write error, not end us with the terminal left raw.
   dos.savedSigpipe = std::signal(SIGPIPE, SIG_IGN);
   dos.sigpipeSaved = dos.savedSigpipe != SIG_ERR;
+  dos.savedSigxfsz = std::signal(SIGXFSZ, SIG_IGN);
+  dos.sigxfszSaved = dos.savedSigxfsz != SIG_ERR;
   OpenPrinter(dos.printer, settings.printer, start);
 }
 
@@ -55,6 +58,8 @@ void ShutdownDos(DosState& dos) {
   ClosePrinter(dos.printer);
   if (dos.sigpipeSaved) std::signal(SIGPIPE, dos.savedSigpipe);
   dos.sigpipeSaved = false;
+  if (dos.sigxfszSaved) std::signal(SIGXFSZ, dos.savedSigxfsz);
+  dos.sigxfszSaved = false;
 }
 
 void SetIoError(DosState& dos, int code) {

@@ -49,6 +49,8 @@ struct DosState {
 
   bool sigpipeSaved = false;
   void (*savedSigpipe)(int) = nullptr;
+  bool sigxfszSaved = false;
+  void (*savedSigxfsz)(int) = nullptr;
 };
 
 void InitDos(DosState& dos, const struct Settings& settings);

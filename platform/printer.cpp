@@ -66,13 +66,15 @@ bool StartCommand(PrinterChannel& p) {
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
   }
-  // The command gets the signals as a shell would give them (SIGPIPE is
-  // ignored here) and a process group of its own, away from the terminal.
+  // The command gets the signals as a shell would give them (SIGPIPE and
+  // SIGXFSZ are ignored here) and a process group of its own, away from the
+  // terminal.
   posix_spawnattr_t attrs;
   posix_spawnattr_init(&attrs);
   sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attrs, &defaults);
   posix_spawnattr_setsigmask(&attrs, &none);

@@ -192,7 +192,7 @@ TEST(HostileFiles, AddressSaveThatCannotBeWrittenKeepsTheOldFileByteForByte) {
 
 // The limit's signal at its default action must not end the program either.
 // Disabled until the platform ignores SIGXFSZ (reliability finding F2).
-TEST(HostileFiles, DISABLED_FileSizeLimitIsAWriteErrorNotAnEnd) { SaveUnderFileSizeLimit("ulimit -f 0;"); }
+TEST(HostileFiles, FileSizeLimitIsAWriteErrorNotAnEnd) { SaveUnderFileSizeLimit("ulimit -f 0;"); }
 
 // Headless: a megabyte through the console is a second here and minutes
 // through a terminal emulator, and the program's reading is the same.
