@@ -2,6 +2,12 @@
 // drive a terminal, signals in every screen, a terminal shrunk to 40 x 10
 // and grown back, and no terminal at all.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -168,6 +174,87 @@ TEST(TerminalFaults, OutputThatIsNoTerminalLeavesTheTerminalAlone) {
   EXPECT_NE(pty.Output().find("terminal"), std::string::npos) << pty.Output();
   EXPECT_EQ(dir.ReadFile("out"), "");
   EXPECT_EQ(pty.Stty(), before);
+}
+
+namespace hangup {
+
+// The program on a pseudo-terminal of the test's own, so that the terminal
+// can be taken away (the master closed) while the program waits for a key.
+struct Run {
+  int master = -1;
+  pid_t pid = -1;
+};
+
+Run StartOnOwnTerminal(const std::string& command) {
+  Run run;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (::openpty(&run.master, &slave, nullptr, nullptr, &size) != 0) return run;
+  run.pid = ::fork();
+  if (run.pid == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::close(run.master);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  return run;
+}
+
+// Reads what the program writes until text shows up in it.
+bool WaitForOutput(int master, std::string_view text, int timeoutMs) {
+  std::string seen;
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) {
+      char buf[4096];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<std::size_t>(n));
+      if (seen.find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace hangup
+
+// A terminal that goes away under a program that ignores the hang-up
+// (started with nohup, say) leaves it reading the end of its input: it
+// must end, not wait for ever or spin on reads that fail.
+TEST(TerminalFaults, TerminalGoneWhileHangUpIsIgnoredEndsWithoutSpinning) {
+  testing_support::TempDir dir;
+  hangup::Run run = hangup::StartOnOwnTerminal("trap '' HUP; exec '" + std::string(TESSIVO_PROGRAM) +
+                                               "' --quiet --drive C='" + dir.path() + "' --printer /dev/null");
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(hangup::WaitForOutput(run.master, "Version 1.0", 5000));
+  // In the form, where the program waits for a key without limit.
+  ASSERT_EQ(::write(run.master, " ", 1), 1);
+  ASSERT_TRUE(hangup::WaitForOutput(run.master, "Library Name", 5000));
+  ::close(run.master);
+  int status = 0;
+  rusage usage{};
+  pid_t done = 0;
+  for (int waited = 0; waited < 5000 && done == 0; waited += 20) {
+    done = ::wait4(run.pid, &status, WNOHANG, &usage);
+    if (done == 0) ::usleep(20000);
+  }
+  if (done == 0) {
+    ::kill(run.pid, SIGKILL);
+    ::waitpid(run.pid, &status, 0);
+    FAIL() << "still running 5 s after its terminal went away";
+  }
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  EXPECT_LT(cpu, 1.0) << "the program spun on its lost input";
 }
 
 }  // namespace
