@@ -106,6 +106,22 @@ TEST_F(HeapLimits, FirstListing) {
   ExpectCleanQuit();
 }
 
+TEST_F(HeapLimits, LaterListingKeepsWhatFitsAndBrowsingGoesOn) {
+  // The root lists SUB alone; SUB then has room for ".." and four of its ten files.
+  const std::size_t heap = PickerOpen + 5 * Granule(sizeof(picker::FileEntry));
+  program_.emplace(std::vector<std::string>{"--quiet", "--heap", std::to_string(heap)});
+  program_->dir.MakeDir("SUB");
+  for (char c = '0'; c <= '9'; ++c) program_->dir.WriteFile(std::string("SUB/F") + c + ".SDR", "");
+  program_->Start();
+  PickWith("\r");  // into SUB
+  ASSERT_TRUE(pty().WaitForText("Matching files: 4")) << pty().Screen();
+  pty().Type(seq::End);
+  pty().Type(seq::Enter);
+  EXPECT_TRUE(pty().WaitFor([&] { return pty().Row(8).find("C:\\SUB\\F") != std::string::npos; }))
+      << pty().Screen();
+  ExpectCleanQuit();
+}
+
 TEST_F(HeapLimits, HelpPanelScreenBlock) {
   Start(HelpPanel - 1);
   PickWith("\x1bOP");  // F1
