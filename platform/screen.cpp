@@ -116,7 +116,8 @@ void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
 void DrawHLine(int x1, int x2, int y, int fg, int bg, int style) {
   std::uint8_t ch;
   switch (style) {
-    case 0: ch = ' '; break;
+    // 5 is the blank frame with a shadow: its line is blank like style 0's.
+    case 0: case 5: ch = ' '; break;
     case 1: case 3: case 6: case 8: ch = 196; break;
     case 2: case 4: case 7: case 9: ch = 205; break;
     default: ch = static_cast<std::uint8_t>(style); break;

@@ -66,8 +66,9 @@ TEST_F(ScreenTest, PanelBlanksItsInside) {
 }
 
 TEST_F(ScreenTest, HorizontalLineStyles) {
-  const std::pair<int, std::uint8_t> cases[] = {{0, ' '}, {1, 196}, {3, 196}, {6, 196}, {8, 196},
-                                                {2, 205}, {4, 205}, {7, 205}, {9, 205}};
+  const std::pair<int, std::uint8_t> cases[] = {{0, ' '}, {5, ' '}, {1, 196}, {3, 196},
+                                                {6, 196}, {8, 196}, {2, 205}, {4, 205},
+                                                {7, 205}, {9, 205}, {'*', '*'}};
   for (const auto& [style, ch] : cases) {
     SCOPED_TRACE("style " + std::to_string(style));
     FillArea(1, 1, 80, 25, 7, 0, 'x');
