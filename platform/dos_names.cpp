@@ -168,17 +168,21 @@ std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::st
       it = table.byHost.erase(it);
     }
   }
+  auto assign = [&](const std::string& host, bool shortNamesOnly) {
+    if (table.byHost.contains(host) || (shortNamesOnly && !IsShortName(host))) return;
+    std::string dosName = NewDosName(table, host);
+    if (dosName.empty()) return;
+    table.byDos.emplace(dosName, host);
+    table.byHost.emplace(host, NameTable::Entry{dosName, pass});
+  };
+  // New 8.3 names first, so that an alias made in the same pass cannot take
+  // the name of a file that has it as its own.
+  for (const std::string& host : hostNames) assign(host, true);
+  for (const std::string& host : hostNames) assign(host, false);
   std::vector<std::string> out;
   out.reserve(hostNames.size());
   for (const std::string& host : hostNames) {
-    auto found = table.byHost.find(host);
-    if (found == table.byHost.end()) {
-      std::string dosName = NewDosName(table, host);
-      if (!dosName.empty()) {
-        table.byDos.emplace(dosName, host);
-        found = table.byHost.emplace(host, NameTable::Entry{dosName, pass}).first;
-      }
-    }
+    const auto found = table.byHost.find(host);
     out.push_back(found == table.byHost.end() ? std::string{} : found->second.dosName);
   }
   return out;

@@ -156,6 +156,16 @@ TEST(DosNames, AliasesStayStableAndRemovedNamesAreFreed) {
   EXPECT_EQ(HostNameOf(table, "NEWLON~1.TXT"), nullptr);
 }
 
+TEST(DosNames, AnAliasNeverTakesTheNameOfAFileListedAfterIt) {
+  NameTable table;
+  const auto got = AssignNames(table, {"long name.txt", "LONGNA~1.TXT", "abc.txt", "ABC.TXT"});
+  EXPECT_EQ(got[0], "LONGNA~2.TXT");
+  EXPECT_EQ(got[1], "LONGNA~1.TXT");
+  // Between case twins the first listed keeps the name.
+  EXPECT_EQ(got[2], "ABC.TXT");
+  EXPECT_EQ(got[3], "ABC~1.TXT");
+}
+
 TEST(DosNames, AliasNumbersGrowIntoTheStem) {
   NameTable table;
   std::vector<std::string> hosts;
