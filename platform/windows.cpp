@@ -39,7 +39,9 @@ void OpenWindow(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
   PlatformState& s = State();
   if (static_cast<int>(s.windows.size()) >= MaxWindows)
     throw std::logic_error("OpenWindow: more than 10 windows open");
-  SavedWindow w = Clipped(x1, y1, x2, y2);
+  // A panel given corner to corner the wrong way round still draws its
+  // corners: the saved cells must cover them.
+  SavedWindow w = Clipped(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   Save(s, w);
   w.cursor = s.cursor;
   s.windows.push_back(std::move(w));

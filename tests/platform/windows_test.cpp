@@ -73,12 +73,22 @@ TEST_F(WindowsTest, OpeningAnEleventhOrClosingNoneThrowsAndLeavesTheScreen) {
 }
 
 TEST_F(WindowsTest, WindowReachingPastTheScreenRestoresWhatWasOnIt) {
-  FillPattern();
-  const auto before = Snapshot();
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{70, 20, 90, 30}, {-5, -3, 4, 2}, {30, 12, 20, 8}, {15, 5, 15, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
+                 std::to_string(c.x2) + "," + std::to_string(c.y2));
+    FillPattern();
+    const auto before = Snapshot();
+    OpenWindow(c.x1, c.y1, c.x2, c.y2, 14, 1, 1);
+    CloseWindow();
+    EXPECT_EQ(Snapshot(), before);
+  }
   OpenWindow(70, 20, 90, 30, 14, 1, 1);
   EXPECT_EQ(CharAt(70, 20), 218);
   CloseWindow();
-  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(WindowsTest, MessageWaitsForOneKeyAndRestoresTheCells) {
