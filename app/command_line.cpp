@@ -132,8 +132,8 @@ The printed stream can be looked at without a printer:
   tessivo-preview PRINTFILE -o OUT.png       the labels as a picture
   tessivo-preview --library NAME.SDR -o SHEET.png   every picture of a library
 
-Exit codes: 0 normal end, 1 terminal cannot be used, 2 bad command line,
-10 form engine misuse, 255 Ctrl-C.
+Exit codes: 0 normal end, 1 terminal or current folder cannot be used,
+2 bad command line, 10 form engine misuse, 255 Ctrl-C.
 )";
 }
 

@@ -46,7 +46,14 @@ int main(int argc, char** argv) {
       return UsageError(std::string("--drive ") + letter + "=" + dir + ": no such folder");
     }
   }
-  settings.startDir = std::filesystem::current_path(ec).string();
+  // Drive C: and the printer file default to the start folder; without one
+  // (it was removed under the shell) they would fall back on the root.
+  const std::filesystem::path startDir = std::filesystem::current_path(ec);
+  if (ec) {
+    std::cerr << "tessivo: the current folder cannot be used: " << ec.message() << "\n";
+    return 1;
+  }
+  settings.startDir = startDir.string();
 
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::OpenTerminalBackend(settings, error);

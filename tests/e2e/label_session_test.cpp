@@ -238,4 +238,16 @@ TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
   EXPECT_NE(noTerminal.err.find("tessivo: "), std::string::npos);
 }
 
+TEST(CommandLine, StartFolderThatIsGoneIsRefusedBeforeTheTerminalIsTouched) {
+  // Drive C: and the printer file would otherwise fall back on the root.
+  const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal(
+      {"/bin/sh", "-c", "d=$(mktemp -d) && cd \"$d\" && rmdir \"$d\" && exec \"$0\" --quiet",
+       TESSIVO_PROGRAM});
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 1);
+  EXPECT_NE(run.err.find("tessivo: the current folder cannot be used"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
