@@ -35,9 +35,11 @@ void WriteLinePrefix(int lineNumber) {
 
 // A name's bytes are shown as glyphs, control bytes included: a CR or LF in an
 // index made elsewhere must not move the cursor out of the list window, where
-// closing the window would not repair the form.
+// closing the window would not repair the form. For the same reason nothing
+// goes right of the window's frame column, which five-digit numbers reach.
 void WriteNameByte(std::uint8_t byte) {
   const platform::CursorState at = platform::GetCursor();
+  if (at.x > ListRight + 1) return;
   platform::PutTextAttr(at.x, at.y, platform::ColourAttr(Yellow, Black),
                         std::string(1, static_cast<char>(byte)));
   platform::MoveCursor(at.x + 1, at.y);

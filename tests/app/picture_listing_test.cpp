@@ -169,6 +169,25 @@ TEST_F(PictureListingTest, FourDigitNumbersReachTheRightFrameColumn) {
   EXPECT_EQ(Text(30, 21, 22), " 1000-NAME1000........");
 }
 
+TEST_F(PictureListingTest, FiveDigitNumbersStopAtTheRightFrameColumn) {
+  // " 10001-" and 16 bytes are 23 columns: the last byte would land beside
+  // the window, where closing it does not repair the screen.
+  const std::string index = Names(10001);
+  const int pauses = static_cast<int>(index.size()) / 239;
+  const std::string before = Screen();
+  const std::string beside = Text(52, 21, 1);
+  for (int i = 0; i < pauses; ++i) Keys().PushKey(' ');
+  ASSERT_EQ(List(index).stop, Stop::WaitingForKey);
+  ASSERT_TRUE(PromptShown());
+  EXPECT_EQ(Text(30, 21, 23), " 10001-NAME0001......." + beside);
+
+  Restart();
+  for (int i = 0; i <= pauses; ++i) Keys().PushKey(' ');
+  ASSERT_EQ(List(index).stop, Stop::Returned);
+  platform::Present();
+  EXPECT_EQ(Screen(), before);
+}
+
 TEST_F(PictureListingTest, ControlBytesInNamesAreGlyphsInsideTheList) {
   // CR, LF, BEL, ESC and backspace would move the console cursor or drive the
   // terminal; they must show as glyphs in their cells and leave the form whole.
