@@ -44,6 +44,19 @@ const Misuse kMisuses[] = {
        Bind_Integer(e, 1, someInteger, "###", 0, 0);
      },
      "Error 3 : Field operation not allowed before before Create_Fields"},
+    {"ShowBeforeCreateFields",
+     [](FormEngine& e) {
+       Create_Tables(e, 2);
+       Show_All_Fields(e);
+     },
+     "Error 3 : Field operation not allowed before before Create_Fields"},
+    {"RunAfterDispose",
+     [](FormEngine& e) {
+       SixFields(e);
+       Dispose_fields(e);
+       Run_Form(e, 1);
+     },
+     "Error 3 : Field operation not allowed before before Create_Fields"},
     {"IdAboveFieldCount",
      [](FormEngine& e) {
        SixFields(e);

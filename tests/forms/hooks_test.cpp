@@ -145,6 +145,17 @@ TEST_F(HookTest, LeaveHookSettingZeroEndsTheForm) {
   EXPECT_EQ(script.leaveCalls, (std::vector<std::string>{"1:", "2:4"}));
 }
 
+TEST_F(HookTest, ChangedFieldIdOfZeroStoresTheFieldAndEndsTheForm) {
+  script.jumpKey = keys::F2;
+  script.jumpTo = 0;
+  Declare();
+  Keys({'a', keys::F2});
+  Run_Form(engine, 1);  // ends without F10 or Esc: the script has no more keys
+  EXPECT_EQ(name.Text(), "A");
+  EXPECT_EQ(script.leaveCalls, (std::vector<std::string>{"1:A"}));
+  EXPECT_EQ(EngineBeeps(), 0);  // the form had ended before F2 could be refused
+}
+
 TEST_F(HookTest, TargetsBeyondTheTableLeaveTheCursorInTheFieldLeft) {
   script.jumpKey = keys::F2;
   script.jumpTo = 9;
