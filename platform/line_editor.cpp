@@ -93,6 +93,8 @@ void ReadLine(int x, int y, int maxLen, std::string_view prompt, int boxStyle, s
       s.cursor.shape = shape;
       return;
     }
+    // The mouse is no key: moving it must not sound the refusal beep.
+    if (key >= keys::MouseUp && key <= keys::MouseLeftButton) continue;
     if (!Edit(e, key)) Beep(RefuseHz, RefuseMs);
   }
 }

@@ -57,6 +57,22 @@ TEST(LineEditorTest, EditingKeys) {
   }
 }
 
+TEST(LineEditorTest, MouseEventsAreNeitherEditsNorRefusedKeys) {
+  Settings withMouse;
+  withMouse.mouse = true;
+  HeadlessSession session(withMouse);
+  HeadlessBackend& input = session.backend();
+  input.PushMouse(40, 10, false, false);  // three rows up
+  input.PushKey('a');
+  input.PushMouse(40, 10, true, false);  // a click
+  input.PushMouse(40, 10, false, false);
+  input.PushKey(keys::Enter);
+  std::string text;
+  ReadLine(10, 5, 8, "", 0, text);
+  EXPECT_EQ(text, "A");
+  EXPECT_TRUE(input.Tones().empty());
+}
+
 TEST(LineEditorTest, FieldIsBlackOnLightGreyPaddedWithMiddleDots) {
   HeadlessSession session;
   HeadlessBackend& shown = session.backend();
