@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/label_cycle.h"
 #include "app/label_printing.h"
 #include "app/label_state.h"
 #include "app_fixture.h"
@@ -104,6 +105,18 @@ TEST_F(AddressFilesTest, NothingIsSavedWithoutAName) {
     EXPECT_TRUE(printed_);  // printing goes on
     EXPECT_TRUE(AddressFiles().empty());
   }
+}
+
+TEST_F(AddressFilesTest, FullNameStaysInTheFieldAfterTheEntryForm) {
+  // The entry form's options (which move on from a full field) carry over in
+  // the engine; the name field must not take them.
+  TypeLabel("ART.SDR", "1", "1", "Ann", "", "");
+  Keys().PushKey('y');
+  Keys().PushText("abcdefgh");
+  ASSERT_EQ(Run([] { app::RunLabelCycle(); }).stop, Stop::WaitingForKey);
+  EXPECT_EQ(Text(43, 15, 12), "ABCDEFGH.ADD");
+  EXPECT_TRUE(AddressFiles().empty());
+  EXPECT_EQ(PrinterBytes(), "");
 }
 
 TEST_F(AddressFilesTest, FTenInTheNameFieldSavesAndDoesNotEndTheProgram) {

@@ -97,6 +97,14 @@ TEST_F(EntryFormTest, LibraryNameIsShownAndStoredInCapitals) {
   EXPECT_EQ(app::Label().LibraryName.Text(), "C:\\PM\\ANIMALS.SDR");
 }
 
+TEST_F(EntryFormTest, FirstKeyTypedIntoAFilledFieldReplacesItsText) {
+  app::Label().LibraryName.Set("NOSUCH.SDR");  // kept from the last cycle
+  Keys().PushText("art");
+  Keys().PushKey(Up);
+  ASSERT_EQ(Form().stop, Stop::Returned);
+  EXPECT_EQ(app::Label().LibraryName.Text(), "ART");
+}
+
 TEST_F(EntryFormTest, ThirdDigitMovesOnAndNumbersLandInTheirVariables) {
   Keys().PushKey(Enter);
   Keys().PushText("x");    // no character of a number: refused
