@@ -7,6 +7,7 @@
 #include "app/label_cycle.h"
 #include "app/label_state.h"
 #include "app_fixture.h"
+#include "platform/screen.h"
 #include "platform/windows.h"
 
 namespace app_test {
@@ -151,6 +152,10 @@ TEST_F(EntryFormTest, FTenEndsTheProgramAtOnceFromAnyField) {
     EXPECT_EQ(result.stop, Stop::Exited);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(PrinterBytes(), "");
+    // The start-up video mode again: a cleared screen, not the form.
+    platform::Present();
+    for (int y : {4, 8, 22}) EXPECT_EQ(Row(y), std::string(80, ' ')) << "row " << y;
+    EXPECT_EQ(Attr(40, 8), 0x07);
   }
 }
 
