@@ -8,7 +8,10 @@
 #include "app/label_state.h"
 #include "app_fixture.h"
 #include "expected_stream.h"
+#include "platform/console.h"
+#include "platform/cursor.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/windows.h"
 
@@ -27,6 +30,20 @@ class LabelCycleTest : public AppTest {
     return Run([this] { printed_ = app::RunLabelCycle(); });
   }
 };
+
+TEST_F(AppTest, StartUpSwitchesTheLocksOffAndHidesTheCursorOnABlackScreen) {
+  platform::SetCapsLock(true);
+  platform::SetNumLock(true);
+  platform::SetTextBackground(platform::colour::Blue);
+  platform::PutText(1, 1, 14, 1, "left over");
+  Prepare();
+  EXPECT_FALSE(platform::CapsLock());
+  EXPECT_FALSE(platform::NumLock());
+  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Hidden);
+  platform::Present();
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_EQ(Attr(1, 1) >> 4, platform::colour::Black);
+}
 
 TEST_F(LabelCycleTest, AboutScreenShowsTheTitleInItsWindowOverTheShade) {
   Keys().PushKey('x', 1000);
