@@ -138,6 +138,13 @@ TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   ASSERT_EQ(Keys().Tones().size(), 2u);  // the error beep
   EXPECT_EQ(Keys().Tones()[0].hz, 800);
 
+  // A function key at the save offer answers that offer only.
+  Restart();
+  Job(1, 1, "Ann", "", "");
+  Keys().PushKey(F1);
+  ASSERT_EQ(Print().stop, Stop::WaitingForKey);
+  EXPECT_TRUE(ShowsCentred(15, "Check Printer, Then Hit A Key"));
+
   Restart();
   Job(1, 1, "Ann", "", "");
   Keys().PushKeys({'n', 'k', 'z'});
