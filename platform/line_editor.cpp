@@ -93,8 +93,9 @@ void ReadLine(int x, int y, int maxLen, std::string_view prompt, int boxStyle, s
       s.cursor.shape = shape;
       return;
     }
-    // The mouse is no key: moving it must not sound the refusal beep.
-    if (key >= keys::MouseUp && key <= keys::MouseLeftButton) continue;
+    // The mouse is no key: moving it must not sound the refusal beep. Without
+    // a mouse these codes are typed national characters, refused as keys.
+    if (s.settings.mouse && key >= keys::MouseUp && key <= keys::MouseLeftButton) continue;
     if (!Edit(e, key)) Beep(RefuseHz, RefuseMs);
   }
 }

@@ -73,6 +73,16 @@ TEST(LineEditorTest, MouseEventsAreNeitherEditsNorRefusedKeys) {
   EXPECT_TRUE(input.Tones().empty());
 }
 
+TEST(LineEditorTest, WithoutAMouseTheSameCodesAreRefusedKeys) {
+  HeadlessSession session;
+  session.backend().PushBytes("\xc3\xa9");  // e acute, code 130
+  session.backend().PushKey(keys::Enter);
+  std::string text;
+  ReadLine(10, 5, 8, "", 0, text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(session.backend().Tones().size(), 1u);
+}
+
 TEST(LineEditorTest, FieldIsBlackOnLightGreyPaddedWithMiddleDots) {
   HeadlessSession session;
   HeadlessBackend& shown = session.backend();
