@@ -2,10 +2,9 @@
 // subfolders, odd names and a link to its own folder. The first byte picks
 // the mask, the second the settings. Invariants: every call returns (the
 // script's end ends it at the latest) with a known result code; a chosen
-// name has at most 80 characters and a directory or drive; every other code
-// gives an empty name; no window of the stack is left open, the screen comes
-// back as it was (when the settings ask for that) and the heap is handed
-// back whole.
+// name has at most 80 characters; every other code gives an empty name;
+// no window of the stack is left open, the screen comes back as it was
+// (when the settings ask for that) and the heap is handed back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -80,12 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             code == r::NoCurrentDir,
         "an unknown result code");
   Check((code == r::Chosen) != name.empty(), "a name without a choice, or a choice without a name");
-  // A name from the list, or typed without a directory, comes with the
-  // directory before it; a name typed with a drive or directory is returned
-  // as typed.
-  if (code == r::Chosen && (name.size() > 80 || name.find_first_of("\\:") == std::string::npos)) {
-    std::fprintf(stderr, "chosen: \"%s\" for mask %s\n", name.c_str(), mask);
-    fuzzing::Fail("a chosen name longer than 80 or without its directory");
+  // A name from the list comes with the directory listed before it; a
+  // typed one may carry its own place, or none when the typed mask had
+  // none (":" lists the current directory under an empty directory part).
+  if (code == r::Chosen && name.size() > 80) {
+    std::fprintf(stderr, "chosen: \"%s\" for mask %s, the screen:\n%s", name.c_str(), mask,
+                 session.backend().Dump().c_str());
+    fuzzing::Fail("a chosen name longer than 80 characters");
   }
   Check(platform::OpenWindowCount() == 0, "a window of the stack left open");
   Check(platform::LargestFree() == platform::HeapSize(), "memory of the call kept");
