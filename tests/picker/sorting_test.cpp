@@ -80,6 +80,8 @@ TEST(SortEntries, OrdersAndTheirTies) {
        {{"LATER", 0, 0x20010000}, {"EARLY", 0, 0x2000FFFF}, {"SAME", 0, 0x20000001}},
        5,
        {"SAME", "EARLY", "LATER"}},
+      // The year's top bit set (1 January 2050 against 1994): still later.
+      {"dates after 2043", {{"NEW", 0, 0x8C210000}, {"OLD", 0, 0x1C210000}}, 5, {"OLD", "NEW"}},
       {"an unknown order changes nothing", {{"B"}, {"A"}}, 9, {"B", "A"}},
       {"one entry", {{"ONLY"}}, 2, {"ONLY"}},
       {"no entries", {}, 2, {}},
