@@ -104,13 +104,23 @@ bool OpenOrChoose(PickerState& s) {
   if (e == nullptr) return false;
   const std::string name = EntryName(*e);
   if ((e->Attr & 16) != 0) {
-    s.Dir.Set(name == ".." ? ParentDir(s.Dir.Text()) : AddBackslash(s.Dir.Text() + name));
+    const std::string dir =
+        name == ".." ? ParentDir(s.Dir.Text()) : s.Dir.Text() + name + '\\';
+    if (!PathFits(dir)) {
+      RefusalBeep();
+      return false;
+    }
+    s.Dir.Set(dir);
     if (Settings().SelectDirectories == 0) {
       Relist(s);
       return false;
     }
     s.ResultName.Set(DropBackslash(s.Dir.Text()));
     return true;
+  }
+  if (!PathFits(s.Dir.Text() + name)) {
+    RefusalBeep();
+    return false;
   }
   s.ResultName.Set(s.Dir.Text() + name);
   return true;

@@ -10,6 +10,12 @@ namespace {
 constexpr int FieldWidth = 53;
 }
 
+void RefusalBeep() {
+  platform::SpeakerOn(800);
+  platform::WaitMs(200);
+  platform::SpeakerOff();
+}
+
 void ChangeDirectory(PickerState& s) {
   const PickerSettings& set = Settings();
   const Text80 oldDir = s.Dir;
@@ -32,9 +38,7 @@ void ChangeDirectory(PickerState& s) {
   Relist(s);
   if (s.EntryCount == 0) {
     // Nothing there: say so with the speaker and show the old place again.
-    platform::SpeakerOn(800);
-    platform::WaitMs(200);
-    platform::SpeakerOff();
+    RefusalBeep();
     s.Dir = oldDir;
     s.NamePattern = oldPattern;
     Relist(s);

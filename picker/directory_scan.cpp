@@ -67,6 +67,8 @@ void AddEntry(PickerState& s, std::uint8_t passMask, const platform::SearchRec& 
   if (e->Attr == DirOnly) ++s.DirCount;
 }
 
+bool PathFits(std::string_view path) { return path.size() <= PathMax; }
+
 std::string AddBackslash(std::string_view t) {
   std::string r(t);
   if (r.empty() || r.back() != '\\') r += '\\';
@@ -103,7 +105,7 @@ void SplitMask(PickerState& s) {
     std::string dir;
     if (drive >= 1 && drive <= 26) {
       dir = platform::GetCurrentDir(drive);
-      if (platform::DosError() != 0) dir.clear();
+      if (platform::DosError() != 0 || !PathFits(dir + '\\')) dir.clear();
     }
     s.Dir.Set(AddBackslash(dir.empty() ? s.StartDir.Text() : dir));
   } else {

@@ -101,7 +101,8 @@ std::string PickFile(std::string_view mask, std::int16_t& code) {
   }
 
   const std::string start = platform::GetCurrentDir(0);
-  if (platform::DosError() != 0 || start.empty()) {
+  // A start directory too long to list whole is as good as unreadable.
+  if (platform::DosError() != 0 || start.empty() || !PathFits(start + '\\')) {
     ClosePicker(s);
     memory.closed = true;
     code = result::NoCurrentDir;

@@ -82,6 +82,8 @@ int ShortColumnCount();  // ShortColumns, kept to what fits on the screen
 std::string AddBackslash(std::string_view t);
 std::string DropBackslash(std::string_view t);
 std::string ParentDir(std::string_view t);
+// A path is only used whole: one cut to 80 characters names another place.
+bool PathFits(std::string_view path);
 void SplitMask(PickerState& s);
 void ListDirectory(PickerState& s);
 void Relist(PickerState& s);
@@ -133,6 +135,7 @@ int PopupLeft(const PickerState& s);
 void ShowHelp(PickerState& s);
 std::string HelpTitle(const PickerState& s);
 void ChangeDirectory(PickerState& s);
+void RefusalBeep();  // a place or name the picker cannot take
 std::string AskName(PickerState& s, char first);  // first == 0: no first character
 bool TypeName(PickerState& s, char first);        // true: a name was chosen
 int AskNameWhenEmpty(PickerState& s);             // 0 chosen, 1 go on, 99 nothing entered

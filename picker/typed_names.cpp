@@ -51,7 +51,13 @@ bool TypeName(PickerState& s, char first) {
     ListMask(s);
     return false;
   }
-  if (!HasPlace(name)) s.ResultName.Set(s.Dir.Text() + name);
+  if (!HasPlace(name)) {
+    if (!PathFits(s.Dir.Text() + name)) {
+      RefusalBeep();
+      return false;
+    }
+    s.ResultName.Set(s.Dir.Text() + name);
+  }
   return true;
 }
 
@@ -65,6 +71,10 @@ int AskNameWhenEmpty(PickerState& s) {
   }
   // Still nothing listed, so the prompt comes back.
   if (HasPlace(name)) return 1;
+  if (!PathFits(s.Dir.Text() + name)) {
+    RefusalBeep();
+    return 1;
+  }
   s.ResultName.Set(s.Dir.Text() + name);
   return 0;
 }
