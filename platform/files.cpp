@@ -17,7 +17,10 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 79;
+// The longest full DOS path (the picker hands back up to 80 characters). A
+// longer name is refused at open rather than cut, since a cut name could
+// name another file.
+constexpr std::size_t MaxNameLength = 80;
 constexpr int SeekError = 25;
 
 DosState& Dos() { return State().dos; }
@@ -95,6 +98,7 @@ void Opened(DosFile& f, int fd, bool writable, std::string hostPath, std::string
 
 // Parses and resolves the bound name; 0 or the DOS error.
 int Locate(DosFile& f, HostPath& host) {
+  if (f.name.size() > MaxNameLength) return ioerror::PathNotFound;
   DosPath path;
   if (const int e = ParseDosPath(Dos(), f.name, path)) return e;
   if (path.parts.empty()) return ioerror::AccessDenied;  // the drive's root directory
@@ -152,7 +156,7 @@ DosFile::~DosFile() {
 }
 
 void AssignFile(DosFile& f, std::string_view dosName) {
-  f.name = std::string(dosName.substr(0, MaxNameLength));
+  f.name = std::string(dosName);
 }
 
 void OpenFile(DosFile& f, std::size_t recordSize) { OpenExisting(f, recordSize, true); }

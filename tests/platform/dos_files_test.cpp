@@ -75,8 +75,18 @@ TEST_F(DosFiles, OpeningGivesTheDosErrorNumbers) {
   dir.MakeDir("sub");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
   ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+  // The longest DOS path, 80 characters, names its file; one more character
+  // is refused rather than cut to a name that may be another file's.
+  std::string deep = "C:\\", host;
+  for (int i = 0; i < 7; ++i) deep += "ABCDEFGH\\", host += "ABCDEFGH/";
+  deep += "ABCDE\\", host += "ABCDE/";
+  std::filesystem::create_directories(std::filesystem::path(dir.path()) / host);
+  dir.WriteFile(host + "FILE.ADD", "x");
+  dir.WriteFile(host + "FILE.AD", "y");
+  const std::string at80 = deep + "FILE.ADD", at81 = deep + "FILE.ADDX";
+  ASSERT_EQ(at80.size(), 80u);
   struct Case {
-    const char* name;
+    std::string name;
     int readWrite;  // OpenFile
     int readOnly;   // OpenFileForReading
   };
@@ -92,6 +102,8 @@ TEST_F(DosFiles, OpeningGivesTheDosErrorNumbers) {
       {"DANGLING", 2, 2},
       {"BAD*NAME.TXT", 3, 3},
       {"Q:\\PLAIN.TXT", 15, 15},
+      {at80, 0, 0},
+      {at81, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +118,13 @@ TEST_F(DosFiles, OpeningGivesTheDosErrorNumbers) {
     EXPECT_EQ(LastIoError(), c.readOnly);
     EXPECT_EQ(f.isOpen, c.readOnly == 0);
   }
+  DosFile longest;
+  AssignFile(longest, at80);
+  OpenFileForReading(longest, 1);
+  char byte = 0;
+  ReadRecord(longest, &byte);
+  EXPECT_EQ(byte, 'x');  // FILE.ADD itself, not FILE.AD
+  EXPECT_EQ(LastIoError(), 0);
 }
 
 TEST_F(DosFiles, EveryOperationOnAFileThatIsNotOpenIsError103) {
