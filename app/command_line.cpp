@@ -21,7 +21,13 @@ std::optional<std::size_t> ParseBytes(std::string_view text) {
   return value;
 }
 
+// The message repeats what the user typed; a control character in it (a
+// newline, an escape) is shown as "?" so the error stays one plain line.
 CommandLine Fail(std::string message) {
+  for (char& c : message) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
   CommandLine result;
   result.action = StartAction::Error;
   result.error = std::move(message);

@@ -86,6 +86,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--drive", "C=/a", "--drive", "c=/b"}, "C:"},
       {{"--mono=yes"}, "--mono"},
       {{"--help", "--bogus"}, "--bogus"},
+      {{"--heap", "1\n2"}, "\"1?2\""},         // a newline typed into a value
+      {{"--\x1b[2Jx"}, "--?[2Jx"},              // an escape cannot reach the terminal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -93,6 +95,7 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
     EXPECT_EQ(result.action, StartAction::Error);
     EXPECT_NE(result.error.find(c.mentions), std::string::npos) << result.error;
     EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find('\x1b'), std::string::npos) << result.error;
   }
 }
 
