@@ -78,15 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(code == r::Chosen || code == r::Escaped || code == r::NoMemory || code == r::NothingEntered ||
             code == r::NoCurrentDir,
         "an unknown result code");
-  Check((code == r::Chosen) != name.empty(), "a name without a choice, or a choice without a name");
+  const auto fail = [&](const char* what) {
+    std::fprintf(stderr, "code %d, name \"%s\", mask %s, the screen:\n%s", code, name.c_str(), mask,
+                 session.backend().Dump().c_str());
+    fuzzing::Fail(what);
+  };
+  if ((code == r::Chosen) == name.empty()) fail("a name without a choice, or a choice without a name");
   // A name from the list comes with the directory listed before it; a
   // typed one may carry its own place, or none when the typed mask had
   // none (":" lists the current directory under an empty directory part).
-  if (code == r::Chosen && name.size() > 80) {
-    std::fprintf(stderr, "chosen: \"%s\" for mask %s, the screen:\n%s", name.c_str(), mask,
-                 session.backend().Dump().c_str());
-    fuzzing::Fail("a chosen name longer than 80 characters");
-  }
+  if (code == r::Chosen && name.size() > 80) fail("a chosen name longer than 80 characters");
   Check(platform::OpenWindowCount() == 0, "a window of the stack left open");
   Check(platform::LargestFree() == platform::HeapSize(), "memory of the call kept");
   if (picker::Settings().RestoreOnExit != 0) {
