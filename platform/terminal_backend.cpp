@@ -153,6 +153,9 @@ std::string EnlargeMessage() {
          std::to_string(LINES) + " now).";
 }
 
+// Longest single wait in curses' read, so a resize is noticed promptly.
+constexpr int ResizeCheckMs = 200;
+
 // The terminal modes before curses touched them, for the signal handlers.
 termios startupTermios{};
 
@@ -341,8 +344,12 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeoutMs) {
   if (restored_) return InputEvent{.kind = InputEvent::Kind::EndOfInput};
   const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
+    // Never blocks for long: a resize signalled just before curses starts
+    // its read would otherwise go unseen until the next key.
     const int wait =
-        timeoutMs < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()));
+        timeoutMs < 0 ? ResizeCheckMs
+                      : static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0,
+                                                                  ResizeCheckMs));
     wtimeout(stdscr, wait);
     if (!tooSmall_) wmove(stdscr, cursorRow_, cursorCol_);
     const int ch = wgetch(stdscr);
