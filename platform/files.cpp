@@ -12,6 +12,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/state.h"
+#include "platform/temp_files.h"
 
 namespace platform {
 
@@ -77,6 +78,7 @@ void Forget(DosFile& f) {
   f.isOpen = false;
   f.writable = false;
   f.hostPath.clear();
+  ForgetTempFile(f.tempPath);
   f.tempPath.clear();
 }
 
@@ -93,6 +95,7 @@ void Opened(DosFile& f, int fd, bool writable, std::string hostPath, std::string
   f.writable = writable;
   f.hostPath = std::move(hostPath);
   f.tempPath = std::move(tempPath);
+  RegisterTempFile(f.tempPath);
   Dos().openFiles[&f] = false;
 }
 
@@ -259,6 +262,7 @@ void CloseFile(DosFile& f) {
   if (!failed && !error) {
     if (rename(f.tempPath.c_str(), f.hostPath.c_str()) == 0) {
       SyncDirectory(DirectoryOf(f.hostPath));
+      ForgetTempFile(f.tempPath);
       f.tempPath.clear();
     } else {
       error = DosErrorOf(errno, ioerror::DiskWriteError);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/temp_files.h"
+
 namespace platform {
 namespace {
 
@@ -60,6 +62,7 @@ std::size_t IndexOf(int sig) {
 extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
   RestoreNow();
+  RemoveTempFilesNow();
   if (sig == SIGINT) {
     // The same end as Ctrl-Break at a key read.
     WriteAll("^C\r\n", 4);
