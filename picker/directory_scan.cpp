@@ -1,6 +1,8 @@
 // From a mask to a directory and a pattern, the listing of that directory
 // into the entry chain, and the text of one entry's row.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "picker/picker_state.h"
 #include "platform/directories.h"
@@ -87,6 +89,43 @@ std::string ParentDir(std::string_view t) {
   return last == std::string::npos ? std::string() : Cut(r.substr(0, last + 1));
 }
 
+// A directory typed without its drive (LABELS\, \LABELS\, C:LABELS\) made
+// full: relative to the start directory, as DOS took it from the current one,
+// so every name the picker hands back, and every parent it climbs to, is a
+// full path. Kept as it is when the full form would not fit.
+std::string FullDir(const std::string& dir, const std::string& startDir) {
+  const bool hasDrive = dir.size() >= 2 && dir[1] == ':' &&
+                        platform::UpperChar(dir[0]) >= 'A' && platform::UpperChar(dir[0]) <= 'Z';
+  std::string full;
+  if (hasDrive && dir.size() >= 3 && dir[2] == '\\') return dir;
+  if (hasDrive) {
+    std::string current = platform::GetCurrentDir(platform::UpperChar(dir[0]) - 64);
+    if (platform::DosError() != 0) return dir;
+    full = AddBackslash(current) + dir.substr(2);
+  } else if (!dir.empty() && dir[0] == '\\') {
+    full = startDir.substr(0, 2) + dir;
+  } else {
+    full = AddBackslash(startDir) + dir;
+  }
+  // "." and ".." are resolved here, so a parent is always found by text.
+  std::vector<std::string> parts;
+  std::size_t at = 3;
+  while (at < full.size()) {
+    const std::size_t end = full.find('\\', at);
+    const std::string part = full.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  std::string clean = full.substr(0, 3);
+  for (const std::string& part : parts) clean += part + '\\';
+  return PathFits(clean) ? clean : dir;
+}
+
 void SplitMask(PickerState& s) {
   const std::string mask = s.Mask.Text();
   const std::size_t b = static_cast<std::size_t>(platform::LastPosOf('\\', mask));
@@ -112,6 +151,7 @@ void SplitMask(PickerState& s) {
     s.NamePattern.Set(mask.substr(b, 12));
     s.Dir.Set(mask.substr(0, b));
   }
+  s.Dir.Set(FullDir(s.Dir.Text(), s.StartDir.Text()));
 }
 
 void ReadEntries(PickerState& s, std::string_view pattern, std::uint8_t attrMask) {

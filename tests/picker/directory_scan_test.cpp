@@ -52,9 +52,14 @@ TEST_F(PickerTest, SplitMaskFindsTheDirectoryAndThePattern) {
       {"d:*.SDR", "D:\\SUB\\", "*.SDR"},
       {"A:*.SDR", "C:\\LABELS\\", "*.SDR"},   // no drive A: the start directory
       {"C:\\DATA\\*.ADD", "C:\\DATA\\", "*.ADD"},
-      {"..\\OLD\\*.ADD", "..\\OLD\\", "*.ADD"},
+      // A directory typed without its drive is made full from the start directory.
+      {"..\\OLD\\*.ADD", "C:\\OLD\\", "*.ADD"},
+      {"LABELS\\OLDT*.AD", "C:\\LABELS\\LABELS\\", "OLDT*.AD"},
+      {"\\DATA\\*.ADD", "C:\\DATA\\", "*.ADD"},
+      {"D:OLD\\*.X", "D:\\SUB\\OLD\\", "*.X"},
+      {"..\\..\\..\\", "C:\\", "*.*"},
       {"C:\\DATA\\ABCDEFGHIJKLMNOP", "C:\\DATA\\", "ABCDEFGHIJKL"},
-      {"C:*.*\\", "C:*.*\\", "*.*"},  // ends in "\": all of that directory
+      {"C:*.*\\", "C:\\*.*\\", "*.*"},  // ends in "\": all of that directory
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
