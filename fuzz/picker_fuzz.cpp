@@ -2,9 +2,10 @@
 // subfolders, odd names and a link to its own folder. The first byte picks
 // the mask, the second the settings. Invariants: every call returns (the
 // script's end ends it at the latest) with a known result code; a chosen
-// name has at most 80 characters; every other code gives an empty name;
-// no window of the stack is left open, the screen comes back as it was
-// (when the settings ask for that) and the heap is handed back whole.
+// name has at most 80 characters and a place (a directory or a drive);
+// every other code gives an empty name; no window of the stack is left
+// open, the screen comes back as it was (when the settings ask for that)
+// and the heap is handed back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -84,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Fail(what);
   };
   if ((code == r::Chosen) == name.empty()) fail("a name without a choice, or a choice without a name");
-  // A name from the list comes with the directory listed before it; a
-  // typed one may carry its own place, or none when the typed mask had
-  // none (":" lists the current directory under an empty directory part).
-  if (code == r::Chosen && name.size() > 80) fail("a chosen name longer than 80 characters");
+  // A name from the list comes with the full directory listed before it; a
+  // typed one with a place of its own comes as typed.
+  if (code == r::Chosen && (name.size() > 80 || name.find_first_of("\\:") == std::string::npos))
+    fail("a chosen name longer than 80 characters or without its place");
   Check(platform::OpenWindowCount() == 0, "a window of the stack left open");
   Check(platform::LargestFree() == platform::HeapSize(), "memory of the call kept");
   if (picker::Settings().RestoreOnExit != 0) {
