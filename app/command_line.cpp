@@ -129,8 +129,8 @@ Keys in the label form:
   Del, Backspace, Home, End, Left, Right: edit the field
   Up in the first field or Down in the last one ends the form; then
   Tessivo checks the entries, offers to save the address ("y" saves)
-  and prints. At the picture listing, Ctrl-- (code 31) as the last key
-  makes Tessivo end after the next notice.
+  and prints. At the picture listing, Ctrl-_ (Ctrl and minus, code 31)
+  as the last key makes Tessivo end after the next notice.
   Alt-1 to Alt-0 stand for F1 to F10 where a terminal does not send them.
   Ctrl-C ends Tessivo at once (exit code 255).
 
