@@ -20,10 +20,7 @@ namespace {
 
 using fuzzing::Check;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("address");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("address"); }
 
 // The line a record of these bytes holds at offset: the length byte counts
 // at most 30.

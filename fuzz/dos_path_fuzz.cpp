@@ -29,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using fuzzing::Check;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("paths");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("paths"); }
 
 const std::string OutsideText = "not to be reached";
 

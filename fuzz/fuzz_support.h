@@ -70,6 +70,12 @@ class ScratchDir {
   std::string path_;
 };
 
+// The scratch folder of this fuzzing process; the tag names it at the first call.
+inline const ScratchDir& ProcessScratch(const char* tag) {
+  static const ScratchDir dir(tag);
+  return dir;
+}
+
 // Drive C: and the start folder in dir. A small heap: setting up 4 MiB at
 // every run would cost more than most runs do.
 inline platform::Settings DriveSettings(const ScratchDir& dir, std::string printer = "/dev/null") {

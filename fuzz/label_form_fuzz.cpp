@@ -26,10 +26,7 @@ using fuzzing::Check;
 // of runs a second.
 constexpr std::size_t MaxKeys = 400;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("form");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("form"); }
 
 const std::set<std::string> FixtureNames = {"ART.SDR", "ART.SHP", "HOME.ADD", "SUB"};
 

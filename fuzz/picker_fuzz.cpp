@@ -25,10 +25,7 @@ using fuzzing::Check;
 
 constexpr std::size_t MaxKeys = 300;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("picker");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("picker"); }
 
 void MakeFolder() {
   const fuzzing::ScratchDir& s = Scratch();

@@ -19,10 +19,7 @@ namespace {
 
 using fuzzing::Check;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("listing");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("listing"); }
 
 // 239 bytes to a pause, and one key at the end.
 constexpr std::size_t BytesPerPause = 239;

@@ -27,10 +27,7 @@ namespace {
 
 using fuzzing::Check;
 
-const fuzzing::ScratchDir& Scratch() {
-  static const fuzzing::ScratchDir dir("picture");
-  return dir;
-}
+const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("picture"); }
 
 void CheckReader(int number, std::string_view file) {
   platform::Settings settings = fuzzing::DriveSettings(Scratch(), Scratch() / "LPT1.PRN");
