@@ -10,6 +10,7 @@
 
 #include "platform/screen.h"
 #include "platform/state.h"
+#include "support/local_time.h"
 
 namespace picker_test {
 
@@ -27,14 +28,7 @@ void TempDrive::AddFile(std::string_view rel, std::uint64_t size) const {
 
 void TempDrive::SetTime(std::string_view rel, int year, int month, int day, int hour,
                         int minute) const {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  const timespec when{mktime(&tm), 0};
+  const timespec when{testing_support::LocalTime(year, month, day, hour, minute), 0};
   const timespec times[2] = {when, when};
   if (utimensat(AT_FDCWD, (dir_ / rel).c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot date " + (dir_ / rel));

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/state.h"
 #include "support/dos_fixture.h"
+#include "support/local_time.h"
 
 namespace platform {
 namespace {
@@ -181,17 +182,7 @@ TEST_F(DosDirectories, SearchErrorsAreDosErrorNumbers) {
   EXPECT_EQ(DosError(), 18);
 }
 
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
+using testing_support::LocalTime;
 
 TEST_F(DosDirectories, ModificationTimesArePackedInLocalTimeAndClamped) {
   struct Case {
