@@ -230,14 +230,18 @@ void TerminalBackend::LookUpKeys() {
   }
 }
 
+char32_t TerminalBackend::Glyph(std::uint8_t ch) const {
+  const char32_t glyph =
+      options_.utf8 ? Cp437ToUnicode(ch) : static_cast<unsigned char>(Cp437ToAscii(ch));
+  // Nothing from the program's data may reach the terminal as a control.
+  return (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) ? U' ' : glyph;
+}
+
 void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
   std::vector<cchar_t> line(cells.size() + 1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell c = cells[i];
-    char32_t glyph =
-        options_.utf8 ? Cp437ToUnicode(c.ch) : static_cast<unsigned char>(Cp437ToAscii(c.ch));
-    // Nothing from the program's data may reach the terminal as a control.
-    if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
+    char32_t glyph = Glyph(c.ch);
     const int fg = c.attr & 0x0F;
     const int bg = (c.attr >> 4) & 0x07;
     attr_t attrs = (c.attr & 0x80) ? A_BLINK : A_NORMAL;
@@ -425,8 +429,7 @@ void TerminalBackend::Restore() {
 }
 
 std::string TerminalBackend::ScreenAsText() const {
-  // DOS colour numbers to ANSI ones: blue and red, cyan and brown swap.
-  static constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  // Curses' colour numbers are the ANSI ones.
   std::string out;
   for (int row = 0; row < TerminalMinRows; ++row) {
     int lastAttr = -1;
@@ -434,14 +437,11 @@ std::string TerminalBackend::ScreenAsText() const {
       const Cell c = cells_[static_cast<std::size_t>(row * TerminalMinCols + col)];
       if (colours_ && c.attr != lastAttr) {
         const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
-        out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + Ansi[fg & 7]) + ";" +
-               std::to_string(40 + Ansi[bg]) + ((c.attr & 0x80) ? ";5m" : "m");
+        out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + CursesColour[fg & 7]) + ";" +
+               std::to_string(40 + CursesColour[bg]) + ((c.attr & 0x80) ? ";5m" : "m");
         lastAttr = c.attr;
       }
-      char32_t glyph =
-          options_.utf8 ? Cp437ToUnicode(c.ch) : static_cast<unsigned char>(Cp437ToAscii(c.ch));
-      if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
-      AppendUtf8(out, glyph);
+      AppendUtf8(out, Glyph(c.ch));
     }
     out += colours_ ? "\x1b[0m\r\n" : "\r\n";
   }

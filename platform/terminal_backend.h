@@ -56,6 +56,8 @@ class TerminalBackend : public Backend {
   // Takes over the terminal OpenTerminalBackend has opened with curses.
   explicit TerminalBackend(const Options& options);
   void DrawCells(int row, int col, std::span<const Cell> cells);
+  // The character a cell's byte is shown as; never a control.
+  char32_t Glyph(std::uint8_t ch) const;
   void SetUpColours();
   void LookUpKeys();
   void ApplyCursorShape();
