@@ -1,8 +1,8 @@
 #include "app/about_screen.h"
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

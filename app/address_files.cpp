@@ -2,11 +2,11 @@
 
 #include "app/notice.h"
 #include "picker/picker.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
-#include "platform/files.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
+#include "platform/dos/files.h"
 #include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

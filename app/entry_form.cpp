@@ -4,11 +4,11 @@
 #include "app/label_state.h"
 #include "app/picture_listing.h"
 #include "picker/picker.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

@@ -6,12 +6,12 @@
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "forms/form_engine.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
-#include "platform/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
+#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

@@ -8,11 +8,11 @@
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "app/picture_file.h"
-#include "platform/cursor.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
+#include "platform/screen/cursor.h"
+#include "platform/printer/printer.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

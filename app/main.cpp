@@ -12,7 +12,7 @@
 #include "app/label_cycle.h"
 #include "picker/picker.h"
 #include "platform/state.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 

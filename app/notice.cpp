@@ -1,9 +1,9 @@
 #include "app/notice.h"
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

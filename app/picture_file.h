@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/picture_record.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace app {
 

@@ -4,12 +4,12 @@
 
 #include "app/label_state.h"
 #include "app/notice.h"
-#include "platform/console.h"
-#include "platform/cursor.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
+#include "platform/dos/files.h"
+#include "platform/screen/screen.h"
 #include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/directories.h"
+#include "platform/dos/directories.h"
 #include "platform/headless_backend.h"
 #include "platform/state.h"
 

@@ -27,7 +27,7 @@
 #include "picker/picker.h"
 #include "platform/headless_backend.h"
 #include "platform/state.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 extern char** environ;
 

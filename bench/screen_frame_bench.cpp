@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cursor.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
 #include "platform/headless_backend.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "forms/form_engine.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
 
 namespace forms {

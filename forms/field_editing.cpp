@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "forms/form_steps.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 
 namespace forms {
 

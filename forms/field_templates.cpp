@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "forms/form_steps.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace forms {
 

@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "forms/form_steps.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace forms {
 

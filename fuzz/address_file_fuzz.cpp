@@ -13,8 +13,8 @@
 #include "app/label_state.h"
 #include "fuzz_support.h"
 #include "picker/picker.h"
-#include "platform/files.h"
-#include "platform/windows.h"
+#include "platform/dos/files.h"
+#include "platform/screen/windows.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/directories.h"
-#include "platform/dos_paths.h"
-#include "platform/files.h"
+#include "platform/dos/directories.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/files.h"
 #include "platform/state.h"
 
 namespace {

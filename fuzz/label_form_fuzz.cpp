@@ -16,7 +16,7 @@
 #include "fuzz_support.h"
 #include "picker/picker.h"
 #include "platform/heap.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "fuzz_support.h"
 #include "picker/picker.h"
 #include "platform/heap.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace {
 

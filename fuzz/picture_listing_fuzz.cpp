@@ -12,8 +12,8 @@
 #include "app/picture_listing.h"
 #include "fuzz_support.h"
 #include "picker/picker.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace {
 

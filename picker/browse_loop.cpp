@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "picker/picker_state.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/types.h"
 
 namespace picker {

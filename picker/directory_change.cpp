@@ -1,7 +1,7 @@
 // The Alt-C dialog: a new drive, directory or pattern, typed over the old.
 #include "picker/picker_state.h"
-#include "platform/line_editor.h"
-#include "platform/screen.h"
+#include "platform/input/line_editor.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
 
 namespace picker {

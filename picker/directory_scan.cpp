@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "picker/picker_state.h"
-#include "platform/directories.h"
+#include "platform/dos/directories.h"
 #include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 #include "platform/text.h"
 
 namespace picker {

@@ -1,7 +1,7 @@
 // The F1 panel: the keys that are on, and the order currently shown.
 #include "picker/picker_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace picker {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "picker/picker_state.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/text.h"
 
 namespace picker {

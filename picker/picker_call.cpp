@@ -4,11 +4,11 @@
 
 #include "picker/picker.h"
 #include "picker/picker_state.h"
-#include "platform/cursor.h"
-#include "platform/directories.h"
+#include "platform/screen/cursor.h"
+#include "platform/dos/directories.h"
 #include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace picker {
 

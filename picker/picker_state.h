@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "picker/picker.h"
-#include "platform/cursor.h"
-#include "platform/directories.h"
+#include "platform/screen/cursor.h"
+#include "platform/dos/directories.h"
 #include "platform/heap.h"
 #include "platform/types.h"
 

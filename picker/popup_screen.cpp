@@ -1,7 +1,7 @@
 // The screen block every pop-up of the picker saves and puts back.
 #include "picker/picker_state.h"
 #include "platform/heap.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace picker {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "picker/picker_state.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace picker {
 

@@ -1,8 +1,8 @@
 // Names typed in the list or at an empty listing: a mask is listed, a plain
 // name ends the picker.
 #include "picker/picker_state.h"
-#include "platform/line_editor.h"
-#include "platform/screen.h"
+#include "platform/input/line_editor.h"
+#include "platform/screen/screen.h"
 
 namespace picker {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/ctrl_break.h"
-#include "platform/dos_state.h"
-#include "platform/screen.h"
+#include "platform/dos/dos_state.h"
+#include "platform/screen/screen.h"
 #include "platform/state.h"
 
 namespace platform {

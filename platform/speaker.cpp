@@ -1,6 +1,6 @@
 #include "platform/speaker.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/state.h"
 
 namespace platform {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/cursor.h"
-#include "platform/dos_state.h"
-#include "platform/key_decoder.h"
-#include "platform/screen.h"
+#include "platform/screen/cursor.h"
+#include "platform/dos/dos_state.h"
+#include "platform/input/key_decoder.h"
+#include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/types.h"
 

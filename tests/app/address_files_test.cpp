@@ -8,7 +8,7 @@
 #include "app/label_state.h"
 #include "app_fixture.h"
 #include "platform/state.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app_test {
 namespace {

@@ -7,8 +7,8 @@
 #include "app/label_cycle.h"
 #include "app/label_state.h"
 #include "app_fixture.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace app_test {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "app/label_state.h"
 #include "app_fixture.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/dos/files.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace app_test {
 namespace {

@@ -5,9 +5,9 @@
 #include "app/label_state.h"
 #include "app_fixture.h"
 #include "expected_stream.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/state.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace app_test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "form_fixture.h"
 #include "platform/heap.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/speaker.h"
 
 namespace forms::testing {

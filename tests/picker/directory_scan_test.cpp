@@ -4,7 +4,7 @@
 
 #include "picker/picker_state.h"
 #include "picker_fixture.h"
-#include "platform/directories.h"
+#include "platform/dos/directories.h"
 #include "platform/heap.h"
 #include "platform/state.h"
 

@@ -3,7 +3,7 @@
 
 #include "picker/picker_state.h"
 #include "picker_fixture.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace picker_test {
 namespace {

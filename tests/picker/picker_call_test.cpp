@@ -5,9 +5,9 @@
 #include "picker/picker.h"
 #include "picker/picker_state.h"
 #include "picker_fixture.h"
-#include "platform/cursor.h"
+#include "platform/screen/cursor.h"
 #include "platform/heap.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/state.h"
 
 namespace picker_test {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/state.h"
 #include "support/local_time.h"
 

@@ -6,11 +6,11 @@
 
 #include "platform/headless_backend.h"
 #include "platform/heap.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directories.h"
+#include "platform/dos/directories.h"
 #include "platform/headless_backend.h"
 #include "program_session.h"
 

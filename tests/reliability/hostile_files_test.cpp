@@ -16,7 +16,7 @@
 #include "platform/headless_backend.h"
 #include "platform/program_end.h"
 #include "platform/state.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 #include "program_session.h"
 
 namespace reliability {

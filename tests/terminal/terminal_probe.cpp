@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/cursor.h"
-#include "platform/keyboard.h"
+#include "platform/screen/cursor.h"
+#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
 #include "platform/state.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 

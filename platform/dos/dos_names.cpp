@@ -1,0 +1,196 @@
+#include "platform/dos/dos_names.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t BaseWidth = 8, ExtWidth = 3;
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The 11 characters of the directory-entry form, blanks as padding; a "*"
+// fills the rest of its field with "?", as the DOS name parser does.
+std::array<char, BaseWidth + ExtWidth> FieldForm(std::string_view name) {
+  std::array<char, BaseWidth + ExtWidth> out;
+  out.fill(' ');
+  if (name == "." || name == "..") {
+    std::memcpy(out.data(), name.data(), name.size());
+    return out;
+  }
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = UpperChar(part[i]);
+    }
+  };
+  const std::size_t dot = name.find('.');
+  fill(name.substr(0, dot), 0, BaseWidth);
+  if (dot != std::string_view::npos) fill(name.substr(dot + 1), BaseWidth, ExtWidth);
+  return out;
+}
+
+// The alias spelling of a host name: blanks and leading dots dropped, the
+// extension after the last dot, other dots dropped, every character DOS does
+// not take (a whole UTF-8 sequence counting as one) as "_".
+struct AliasStem {
+  std::string base;  // at most 6
+  std::string ext;   // at most 3
+};
+
+std::string AliasChars(std::string_view part, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < part.size() && out.size() < limit; ++i) {
+    const auto byte = static_cast<unsigned char>(part[i]);
+    if (part[i] == ' ' || part[i] == '.') continue;
+    if ((byte & 0xC0) == 0x80) continue;  // continuation of a character already replaced
+    out += IsDosNameChar(part[i]) ? UpperChar(part[i]) : '_';
+  }
+  return out;
+}
+
+AliasStem StemOf(std::string_view hostName) {
+  std::size_t start = hostName.find_first_not_of(". ");
+  if (start == std::string_view::npos) start = hostName.size();
+  std::string_view rest = hostName.substr(start);
+  const std::size_t dot = rest.rfind('.');
+  AliasStem stem;
+  if (dot == std::string_view::npos) {
+    stem.base = AliasChars(rest, 6);
+  } else {
+    stem.base = AliasChars(rest.substr(0, dot), 6);
+    stem.ext = AliasChars(rest.substr(dot + 1), ExtWidth);
+  }
+  if (stem.base.empty()) stem.base.push_back('_');
+  return stem;
+}
+
+std::string AliasName(const AliasStem& stem, int n) {
+  std::string tail = "~";
+  tail += std::to_string(n);
+  std::string name = stem.base.substr(0, BaseWidth - std::min(tail.size(), BaseWidth));
+  name += tail;
+  if (!stem.ext.empty()) {
+    name += '.';
+    name += stem.ext;
+  }
+  return name;
+}
+
+// The DOS name of a host name not in the table yet.
+std::string NewDosName(NameTable& table, const std::string& hostName) {
+  if (IsShortName(hostName)) {
+    std::string dosName = UpperAscii(hostName);
+    if (!table.byDos.contains(dosName)) return dosName;  // else a case twin: it gets an alias
+  }
+  const AliasStem stem = StemOf(hostName);
+  int& next = table.nextAlias.try_emplace(stem.base + "." + stem.ext, 1).first->second;
+  // The counter only grows, so each name costs O(1) amortised.
+  for (; next <= 999999; ++next) {
+    std::string candidate = AliasName(stem, next);
+    if (!table.byDos.contains(candidate)) {
+      ++next;
+      return candidate;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool IsShortName(std::string_view hostName) {
+  const std::size_t dot = hostName.find('.');
+  const std::string_view base = hostName.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : hostName.substr(dot + 1);
+  if (base.empty() || base.size() > BaseWidth || ext.size() > ExtWidth) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME." is not a host 8.3 name
+  for (char c : base)
+    if (!IsDosNameChar(c)) return false;
+  for (char c : ext)
+    if (!IsDosNameChar(c)) return false;
+  return true;
+}
+
+std::optional<std::string> NormaliseDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return std::nullopt;
+  for (char c : base)
+    if (!IsDosNameChar(c)) return std::nullopt;
+  for (char c : ext)
+    if (!IsDosNameChar(c)) return std::nullopt;
+  std::string out(base.substr(0, BaseWidth));
+  if (!ext.empty()) {
+    out += '.';
+    out += ext.substr(0, ExtWidth);
+  }
+  return out;
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view dosName) {
+  const auto want = FieldForm(pattern);
+  const auto have = FieldForm(dosName);
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (want[i] != '?' && want[i] != have[i]) return false;
+  return true;
+}
+
+std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames) {
+  const std::uint64_t pass = ++table.pass;
+  for (const std::string& host : hostNames) {
+    auto found = table.byHost.find(host);
+    if (found != table.byHost.end()) found->second.seenInPass = pass;
+  }
+  for (auto it = table.byHost.begin(); it != table.byHost.end();) {
+    if (it->second.seenInPass == pass) {
+      ++it;
+    } else {
+      table.byDos.erase(it->second.dosName);
+      it = table.byHost.erase(it);
+    }
+  }
+  auto assign = [&](const std::string& host, bool shortNamesOnly) {
+    if (table.byHost.contains(host) || (shortNamesOnly && !IsShortName(host))) return;
+    std::string dosName = NewDosName(table, host);
+    if (dosName.empty()) return;
+    table.byDos.emplace(dosName, host);
+    table.byHost.emplace(host, NameTable::Entry{dosName, pass});
+  };
+  // New 8.3 names first, so that an alias made in the same pass cannot take
+  // the name of a file that has it as its own.
+  for (const std::string& host : hostNames) assign(host, true);
+  for (const std::string& host : hostNames) assign(host, false);
+  std::vector<std::string> out;
+  out.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    const auto found = table.byHost.find(host);
+    out.push_back(found == table.byHost.end() ? std::string{} : found->second.dosName);
+  }
+  return out;
+}
+
+const std::string* HostNameOf(const NameTable& table, std::string_view dosName) {
+  auto found = table.byDos.find(UpperAscii(dosName));
+  return found == table.byDos.end() ? nullptr : &found->second;
+}
+
+}  // namespace platform

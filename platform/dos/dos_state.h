@@ -1,0 +1,69 @@
+// State of the DOS file, directory and printer services.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "platform/dos/dos_entry.h"
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+struct DosFile;
+
+// Where LPT1 goes.
+enum class PrinterKind { File, Device, Command };
+
+struct PrinterChannel {
+  PrinterKind kind = PrinterKind::File;
+  std::string path;         // the file or device
+  std::string command;      // without the leading "|"
+  std::string captureFile;  // the command's standard output and error
+  int fd = -1;              // file, device or the pipe to the command
+  pid_t pid = -1;           // the command of the job in progress
+  bool inJob = false;
+  bool jobFailed = false;  // a write of this job failed
+};
+
+struct DosState {
+  std::map<char, std::string> driveRoots;   // 'C' -> host directory
+  std::map<char, std::string> currentDirs;  // 'C' -> "" or "SUB\DIR"
+  char currentDrive = 'C';
+  int lastIoError = 0;
+  int dosError = 0;
+
+  HostUser user;
+  // Host directory (device:inode) -> its DOS names, kept for the run so aliases stay stable.
+  std::unordered_map<std::string, NameTable> names;
+  // Every open file; the flag records a failed write (its replacement is
+  // then abandoned at close).
+  std::unordered_map<DosFile*, bool> openFiles;
+  PrinterChannel printer;
+
+  // Test hook: after this many more bytes every file write fails (-1: never).
+  std::int64_t failWritesAfter = -1;
+
+  bool sigpipeSaved = false;
+  void (*savedSigpipe)(int) = nullptr;
+  bool sigxfszSaved = false;
+  void (*savedSigxfsz)(int) = nullptr;
+};
+
+void InitDos(DosState& dos, const struct Settings& settings);
+void ShutdownDos(DosState& dos);
+
+// Keeps the first error until LastIoError fetches it.
+void SetIoError(DosState& dos, int code);
+
+// Closes every open file; replacements not yet closed are abandoned.
+void AbandonOpenFiles(DosState& dos);
+// Opens LPT1 on a file, a device or, from its first byte, a "|COMMAND".
+void OpenPrinter(PrinterChannel& printer, const std::string& target, const std::string& startDir);
+// Ends a job in progress (waiting for its command) and closes the channel.
+void ClosePrinter(PrinterChannel& printer);
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/dos/temp_files.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array EndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr std::array CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t SignalCount = EndSignals.size() + CrashSignals.size();
+
+// Everything a handler touches, fixed before any handler can run.
+struct RestoreData {
+  std::array<char, 1024> reset{};
+  std::size_t resetLength = 0;
+  termios saved{};
+  std::array<int, SignalCount> signals{};
+  std::array<struct sigaction, SignalCount> previous{};
+  bool installed = false;
+};
+
+RestoreData data;
+volatile std::sig_atomic_t armed = 0;
+// A crash handler needs a stack of its own when the crash is a stack overflow.
+alignas(16) std::array<char, 64 * 1024> altStack;
+
+void WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Async-signal-safe: write and tcsetattr only, done once.
+void RestoreNow() {
+  if (!armed) return;
+  armed = 0;
+  WriteAll(data.reset.data(), data.resetLength);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &data.saved);
+}
+
+std::size_t IndexOf(int sig) {
+  for (std::size_t i = 0; i < SignalCount; ++i)
+    if (data.signals[i] == sig) return i;
+  return 0;
+}
+
+extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  RestoreNow();
+  RemoveTempFilesNow();
+  if (sig == SIGINT) {
+    // The same end as Ctrl-Break at a key read.
+    WriteAll("^C\r\n", 4);
+    ::_exit(255);
+  }
+  if (std::find(EndSignals.begin(), EndSignals.end(), sig) != EndSignals.end()) ::_exit(128 + sig);
+  // A crash goes on to whoever handled it before us (the default, or a
+  // sanitizer's report). A real fault recurs when the handler returns, with
+  // its own details; a sent signal or abort() is raised again.
+  ::sigaction(sig, &data.previous[IndexOf(sig)], nullptr);
+  errno = savedErrno;
+  if (sig == SIGABRT || info == nullptr || info->si_code <= 0) ::raise(sig);
+}
+
+}  // namespace
+
+void ArmTerminalSignals(std::string_view reset, const termios& saved) {
+  DisarmTerminalSignals();
+  data.resetLength = std::min(reset.size(), data.reset.size());
+  std::memcpy(data.reset.data(), reset.data(), data.resetLength);
+  data.saved = saved;
+
+  stack_t stack{};
+  stack.ss_sp = altStack.data();
+  stack.ss_size = altStack.size();
+  ::sigaltstack(&stack, nullptr);
+
+  struct sigaction action {};
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  ::sigfillset(&action.sa_mask);  // one handler at a time, never interrupted
+  std::size_t i = 0;
+  for (const int sig : EndSignals) data.signals[i++] = sig;
+  for (const int sig : CrashSignals) data.signals[i++] = sig;
+  armed = 1;
+  for (std::size_t k = 0; k < SignalCount; ++k)
+    ::sigaction(data.signals[k], &action, &data.previous[k]);
+  data.installed = true;
+}
+
+void DisarmTerminalSignals() {
+  if (!data.installed) return;
+  for (std::size_t k = 0; k < SignalCount; ++k)
+    ::sigaction(data.signals[k], &data.previous[k], nullptr);
+  data.installed = false;
+  armed = 0;
+}
+
+}  // namespace platform
