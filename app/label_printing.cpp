@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/address_files.h"
-#include "app/band_encoder.h"
+#include "printing/label_bands.h"
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "app/picture_file.h"
@@ -50,7 +50,7 @@ bool PrinterReadyAfterPrompt() {
 SendOutcome SendLabels(platform::DosFile& picture) {
   LabelState& s = Label();
   platform::PrinterBeginJob();
-  bool ok = platform::PrinterWrite(LineSpacingLabel);
+  bool ok = platform::PrinterWrite(printing::LineSpacingLabel);
   SendOutcome outcome = SendOutcome::Printed;
   if (!ReadPicture(picture, s.PictureNumber, s.PictureRecord)) {
     outcome = SendOutcome::NotInLibrary;
@@ -59,7 +59,7 @@ SendOutcome SendLabels(platform::DosFile& picture) {
     for (int n = 0; ok && n < s.LabelCount; ++n) ok = PrintLabel();
   }
   // Restores the printer's line spacing whatever was sent before.
-  if (ok) ok = platform::PrinterWrite(LineSpacingNormal);
+  if (ok) ok = platform::PrinterWrite(printing::LineSpacingNormal);
   ok = platform::PrinterEndJob() && ok;
   return ok ? outcome : SendOutcome::PrinterFailed;
 }
@@ -68,9 +68,9 @@ SendOutcome SendLabels(platform::DosFile& picture) {
 
 bool PrintLabel() {
   std::vector<std::string> lines;
-  for (int i = 0; i < BandCount; ++i)
+  for (int i = 0; i < printing::BandCount; ++i)
     lines.push_back(Label().LabelText[static_cast<std::size_t>(i)].Text());
-  return platform::PrinterWrite(EncodeLabel(Label().PictureRecord, lines));
+  return platform::PrinterWrite(printing::EncodeLabel(Label().PictureRecord, lines));
 }
 
 bool RunPrintJob() {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/picture_record.h"
+#include "printing/picture_record.h"
 #include "forms/form_engine.h"
 #include "platform/types.h"
 
@@ -36,7 +36,7 @@ struct LabelState {
   std::uint8_t ListingKey = 0;      // last key read by the picture listing
   std::uint8_t PromptKey = 0;       // answer at the save offer and printer prompt
   std::int16_t PickResultCode = 0;  // stored at every pick, never examined
-  PictureBytes PictureRecord{};
+  printing::PictureBytes PictureRecord{};
   AddressRecord Address{};
 };
 

@@ -18,11 +18,11 @@ std::string DerivePictureFileName(std::string_view libraryName) {
 
 bool OpenPictureFile(platform::DosFile& file, std::string_view name) {
   platform::AssignFile(file, name);
-  platform::OpenFileForReading(file, PictureRecordSize);
+  platform::OpenFileForReading(file, printing::PictureRecordSize);
   return platform::LastIoError() == 0;
 }
 
-bool ReadPicture(platform::DosFile& file, int number, PictureBytes& record) {
+bool ReadPicture(platform::DosFile& file, int number, printing::PictureBytes& record) {
   if (number < 1 || number > platform::FileRecordCount(file)) {
     platform::LastIoError();
     return false;

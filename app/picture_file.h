@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/picture_record.h"
+#include "printing/picture_record.h"
 #include "platform/dos/files.h"
 
 namespace app {
@@ -20,6 +20,6 @@ bool OpenPictureFile(platform::DosFile& file, std::string_view name);
 
 // Picture number (counted from 1) into record. False when the file has no
 // whole record for that number.
-bool ReadPicture(platform::DosFile& file, int number, PictureBytes& record);
+bool ReadPicture(platform::DosFile& file, int number, printing::PictureBytes& record);
 
 }  // namespace app

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/band_encoder.h"
+#include "printing/label_bands.h"
 #include "app/picture_file.h"
 #include "fuzz_support.h"
 #include "platform/headless_backend.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/printer_stream.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ void CheckReader(int number, std::string_view file) {
 
   platform::DosFile picture;
   Check(app::OpenPictureFile(picture, "FUZZ.shp"), "a readable picture file did not open");
-  app::PictureBytes record{};
+  printing::PictureBytes record{};
   const bool found = app::ReadPicture(picture, number, record);
-  const std::size_t whole = file.size() / app::PictureRecordSize;
+  const std::size_t whole = file.size() / printing::PictureRecordSize;
   Check(found == (number >= 1 && static_cast<std::size_t>(number) <= whole),
         "a picture found without a whole record, or missed with one");
   if (found) {
-    const std::size_t at = static_cast<std::size_t>(number - 1) * app::PictureRecordSize;
-    Check(std::memcmp(record.data(), file.data() + at, app::PictureRecordSize) == 0,
+    const std::size_t at = static_cast<std::size_t>(number - 1) * printing::PictureRecordSize;
+    Check(std::memcmp(record.data(), file.data() + at, printing::PictureRecordSize) == 0,
           "the record read is not the record stored");
   }
   platform::CloseFile(picture);
@@ -60,14 +60,14 @@ std::vector<std::string> TextLines(std::string_view tail) {
   return lines;
 }
 
-void CheckBands(const app::PictureBytes& record, const std::vector<std::string>& lines) {
-  const std::string stream = app::EncodeLabel(record, lines);
+void CheckBands(const printing::PictureBytes& record, const std::vector<std::string>& lines) {
+  const std::string stream = printing::EncodeLabel(record, lines);
   std::size_t at = 0;
   auto expect = [&](std::string_view bytes, const char* what) {
     Check(stream.compare(at, bytes.size(), bytes) == 0, what);
     at += bytes.size();
   };
-  for (int band = 0; band < app::BandCount; ++band) {
+  for (int band = 0; band < printing::BandCount; ++band) {
     const auto i = static_cast<std::size_t>(band);
     if (i < lines.size() && !lines[i].empty()) {
       for (const char c : lines[i]) {
@@ -78,40 +78,40 @@ void CheckBands(const app::PictureBytes& record, const std::vector<std::string>&
       }
       expect("\r", "the text line does not end with CR");
     }
-    expect(app::BitImageHeader, "a band does not start with ESC L 88 0");
-    for (int x = 0; x < app::BandColumns; ++x) {
+    expect(printing::BitImageHeader, "a band does not start with ESC L 88 0");
+    for (int x = 0; x < printing::BandColumns; ++x) {
       const auto column = static_cast<std::uint8_t>(stream.at(at++));
       Check((column & 0xF0) == 0, "a column fires one of the upper four needles");
       for (int k = 0; k < 4; ++k) {
-        const bool dot = app::DotAt(record, x, 4 * band + k);
+        const bool dot = printing::DotAt(record, x, 4 * band + k);
         Check(dot == (((column >> (3 - k)) & 1) != 0), "a column byte does not match its dots");
       }
     }
-    expect(app::LineEnd, "a band does not end with CR LF");
+    expect(printing::LineEnd, "a band does not end with CR LF");
   }
-  for (int n = 0; n < app::BlankLinesAfter; ++n) expect(app::LineEnd, "a blank line end is missing");
+  for (int n = 0; n < printing::BlankLinesAfter; ++n) expect(printing::LineEnd, "a blank line end is missing");
   Check(at == stream.size(), "bytes after the label's last line end");
 
   // Printed after the label spacing, every dot of the picture is struck
   // once, where the picture has it: a needle row is 1/72 inch, a column
   // 1/120 inch, and the lower four needles of the first band start 4 rows down.
-  const std::string job = std::string(app::LineSpacingLabel) + stream;
+  const std::string job = std::string(printing::LineSpacingLabel) + stream;
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(job.data()), job.size());
-  const preview::Printout printed = preview::InterpretStream(bytes);
+  const printing::Printout printed = printing::InterpretStream(bytes);
   Check(printed.warnings.empty(), "the preview warns about a label stream");
-  constexpr std::int64_t columnX = preview::kUnitsPerInchX / 120;
-  std::array<std::array<int, app::PictureWidth>, app::PictureHeight> struck{};
-  for (const preview::Position& p : printed.dots) {
-    const std::int64_t x = p.x / columnX, row = p.y / preview::kNeedlePitchY - 4;
-    Check(p.x % columnX == 0 && p.y % preview::kNeedlePitchY == 0, "a dot between the picture's dots");
-    Check(x >= 0 && x < app::PictureWidth && row >= 0 && row < app::PictureHeight,
+  constexpr std::int64_t columnX = printing::kUnitsPerInchX / 120;
+  std::array<std::array<int, printing::PictureWidth>, printing::PictureHeight> struck{};
+  for (const printing::Position& p : printed.dots) {
+    const std::int64_t x = p.x / columnX, row = p.y / printing::kNeedlePitchY - 4;
+    Check(p.x % columnX == 0 && p.y % printing::kNeedlePitchY == 0, "a dot between the picture's dots");
+    Check(x >= 0 && x < printing::PictureWidth && row >= 0 && row < printing::PictureHeight,
           "a dot printed outside the picture");
     ++struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
   }
-  for (int row = 0; row < app::PictureHeight; ++row) {
-    for (int x = 0; x < app::PictureWidth; ++x) {
+  for (int row = 0; row < printing::PictureHeight; ++row) {
+    for (int x = 0; x < printing::PictureWidth; ++x) {
       const int times = struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
-      Check(times == (app::DotAt(record, x, row) ? 1 : 0), "a dot printed other than once where the picture has it");
+      Check(times == (printing::DotAt(record, x, row) ? 1 : 0), "a dot printed other than once where the picture has it");
     }
   }
 }
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data + 2), size - 2);
   CheckReader(number, file);
 
-  app::PictureBytes record{};
+  printing::PictureBytes record{};
   std::memcpy(record.data(), file.data(), std::min(file.size(), record.size()));
   const std::string_view tail = file.size() > record.size() ? file.substr(record.size()) : "";
   CheckBands(record, TextLines(tail));

@@ -10,20 +10,20 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "tools/preview/drawing.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/paper_drawing.h"
+#include "printing/printer_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzzing::Check;
-  const preview::Printout out = preview::InterpretStream(std::span(data, size));
-  const preview::PageSize paper = preview::PaperFor(out);
+  const printing::Printout out = printing::InterpretStream(std::span(data, size));
+  const printing::PageSize paper = printing::PaperFor(out);
   Check(paper.widthInches > 0 && paper.heightInches > 0, "paper without a size");
   constexpr double pixelsPerInch = 4;
   const int height = static_cast<int>(std::min(paper.heightInches * pixelsPerInch, 4096.0)) + 1;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 33, height);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, pixelsPerInch, pixelsPerInch);
-  preview::DrawPrintout(cr, out);
+  printing::DrawPrintout(cr, out);
   Check(cairo_status(cr) == CAIRO_STATUS_SUCCESS, "the drawing put cairo in an error state");
   cairo_destroy(cr);
   cairo_surface_destroy(surface);

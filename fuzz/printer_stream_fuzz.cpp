@@ -7,23 +7,23 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/printer_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzzing::Check;
-  const preview::Printout out = preview::InterpretStream(std::span(data, size));
-  for (const preview::Position& dot : out.dots) {
-    Check(dot.x >= 0 && dot.x <= preview::kPaperWidthX, "a dot outside the paper's width");
+  const printing::Printout out = printing::InterpretStream(std::span(data, size));
+  for (const printing::Position& dot : out.dots) {
+    Check(dot.x >= 0 && dot.x <= printing::kPaperWidthX, "a dot outside the paper's width");
     Check(dot.y >= 0, "a dot above the top of the paper");
-    Check(dot.y + preview::kNeedlePitchY <= out.paperLength, "a dot below the end of the paper");
+    Check(dot.y + printing::kNeedlePitchY <= out.paperLength, "a dot below the end of the paper");
   }
-  for (const preview::Glyph& g : out.glyphs) {
+  for (const printing::Glyph& g : out.glyphs) {
     Check(g.at.x >= 0 && g.at.y >= 0, "a character above or left of the paper");
     Check(g.width > 0, "a character cell without width");
   }
   Check(out.head.y >= 0 && out.head.y <= out.paperLength, "the head beyond the paper");
   Check(!out.cutOff || !out.warnings.empty(), "a cut-off stream without a warning");
-  for (const preview::Warning& w : out.warnings) {
+  for (const printing::Warning& w : out.warnings) {
     Check(w.offset < size, "a warning at an offset past the stream");
   }
   return 0;

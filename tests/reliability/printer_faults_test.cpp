@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/band_encoder.h"
+#include "printing/label_bands.h"
 #include "program_session.h"
 
 namespace reliability {
@@ -39,14 +39,14 @@ int OpenersOf(const std::string& path) {
 // application's tests check against an independent one.
 std::string ExpectedJob(const testing_support::TempDir& dir, int count, const std::string& name) {
   const std::string records = dir.ReadFile("ART.SHP");
-  app::PictureBytes record{};
+  printing::PictureBytes record{};
   std::copy_n(records.begin(), record.size(), record.begin());
-  std::vector<std::string> lines(app::BandCount);
+  std::vector<std::string> lines(printing::BandCount);
   for (int i : {2, 6, 10}) lines[static_cast<std::size_t>(i)] = "        ";
   lines[2] += name;
-  std::string job(app::LineSpacingLabel);
-  for (int n = 0; n < count; ++n) job += app::EncodeLabel(record, lines);
-  return job + std::string(app::LineSpacingNormal);
+  std::string job(printing::LineSpacingLabel);
+  for (int n = 0; n < count; ++n) job += printing::EncodeLabel(record, lines);
+  return job + std::string(printing::LineSpacingNormal);
 }
 
 class PrinterFaults : public ::testing::Test {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "preview_fixtures.h"
-#include "tools/preview/library.h"
+#include "printing/picture_library.h"
 
 namespace preview {
 namespace {
+
+using namespace printing;
 
 using namespace std::string_literals;
 using preview_test::Bytes;
@@ -30,12 +32,12 @@ std::string FileStart(const std::filesystem::path& p, std::size_t n) {
 // Two named pictures; the damaged library's second record does not begin
 // as a picture and a third, short one follows.
 void WriteLibrary(const ScratchDir& dir, bool damaged) {
-  std::vector<std::uint8_t> records(2 * kRecordSize, 0);
-  std::copy(kPictureHeader.begin(), kPictureHeader.end(), records.begin());
+  std::vector<std::uint8_t> records(2 * PictureRecordSize, 0);
+  std::copy(PictureMark.begin(), PictureMark.end(), records.begin());
   if (damaged) {
     records.resize(records.size() + 100, 0x0B);
   } else {
-    std::copy(kPictureHeader.begin(), kPictureHeader.end(), records.begin() + kRecordSize);
+    std::copy(PictureMark.begin(), PictureMark.end(), records.begin() + PictureRecordSize);
   }
   dir.Write("LIB.SDR", Bytes("FIRST           SECOND          "));
   dir.Write("lib.shp", records);

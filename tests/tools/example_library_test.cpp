@@ -8,11 +8,13 @@
 
 #include "preview_fixtures.h"
 #include "tools/preview/contact_sheet.h"
-#include "tools/preview/library.h"
-#include "tools/preview/output.h"
+#include "printing/picture_library.h"
+#include "printing/page_output.h"
 
 namespace preview {
 namespace {
+
+using namespace printing;
 
 const std::filesystem::path kExamples = std::filesystem::path(TESSIVO_SOURCE_DIR) / "examples";
 
@@ -57,11 +59,11 @@ TEST(ExampleLibrary, EachCellShowsItsOwnPicture) {
   const double radius = 1.0 / 144;
   for (const SheetCell& cell : plan.cells) {
     SCOPED_TRACE("picture " + cell.numberText);
-    const double left = cell.x + (kCellWidth - kPictureWidth / 120.0) / 2;
+    const double left = cell.x + (kCellWidth - PictureWidth / 120.0) / 2;
     const double top = cell.y + kPictureTopInCell;
     int wrong = 0;
-    for (int y = 0; y < kPictureHeight; ++y) {
-      for (int x = 0; x < kPictureWidth; ++x) {
+    for (int y = 0; y < PictureHeight; ++y) {
+      for (int x = 0; x < PictureWidth; ++x) {
         const auto& r = cell.picture->record;
         const bool set = PictureDot(r, x, y);
         // Dots of the next columns overlap a dot's edge; judge an empty

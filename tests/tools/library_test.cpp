@@ -1,6 +1,6 @@
 // Reading a picture library and laying out its contact sheet, on small
 // libraries made here.
-#include "tools/preview/library.h"
+#include "printing/picture_library.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,18 @@
 namespace preview {
 namespace {
 
+using namespace printing;
+
 using preview_test::ScratchDir;
 
 // A record with a good header whose picture is a bar `width` dots wide on
 // every row, so each record is told apart by its drawing.
 std::vector<std::uint8_t> Record(int width) {
-  std::vector<std::uint8_t> r(kRecordSize, 0);
-  std::copy(kPictureHeader.begin(), kPictureHeader.end(), r.begin());
-  for (int y = 0; y < kPictureHeight; ++y) {
+  std::vector<std::uint8_t> r(PictureRecordSize, 0);
+  std::copy(PictureMark.begin(), PictureMark.end(), r.begin());
+  for (int y = 0; y < PictureHeight; ++y) {
     for (int x = 0; x < width; ++x) {
-      r[kRowsOffset + kRowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
+      r[RowsOffset + RowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
           static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   }
@@ -32,7 +34,7 @@ std::vector<std::uint8_t> Record(int width) {
 std::vector<std::uint8_t> Names(const std::vector<std::string>& names) {
   std::vector<std::uint8_t> bytes;
   for (std::string n : names) {
-    n.resize(kNameSize, ' ');
+    n.resize(PictureNameSize, ' ');
     bytes.insert(bytes.end(), n.begin(), n.end());
   }
   return bytes;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/address_files.h"
-#include "app/picture_record.h"
+#include "printing/picture_record.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ inline constexpr std::size_t IndexNameBytes = 16;
 
 struct Picture {
   std::string name;
-  app::PictureBytes record{};
+  printing::PictureBytes record{};
 };
 
 struct SourceError {
@@ -38,18 +38,18 @@ std::vector<Picture> ParseSource(std::istream& in, std::optional<SourceError>& e
   std::vector<Picture> pictures;
   std::string text;
   int lineNo = 0;
-  int row = app::PictureHeight;  // no picture open
+  int row = printing::PictureHeight;  // no picture open
   while (std::getline(in, text)) {
     ++lineNo;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (row < app::PictureHeight) {
-      if (text.size() != static_cast<std::size_t>(app::PictureWidth) ||
+    if (row < printing::PictureHeight) {
+      if (text.size() != static_cast<std::size_t>(printing::PictureWidth) ||
           text.find_first_not_of("#.") != std::string::npos) {
         error = SourceError{lineNo, "a picture row must be 88 characters of '#' and '.'"};
         return {};
       }
-      for (int x = 0; x < app::PictureWidth; ++x) {
-        if (text[static_cast<std::size_t>(x)] == '#') app::SetDot(pictures.back().record, x, row);
+      for (int x = 0; x < printing::PictureWidth; ++x) {
+        if (text[static_cast<std::size_t>(x)] == '#') printing::SetDot(pictures.back().record, x, row);
       }
       ++row;
     } else if (text.empty() || text[0] == ';') {
@@ -61,7 +61,7 @@ std::vector<Picture> ParseSource(std::istream& in, std::optional<SourceError>& e
         error = SourceError{lineNo, "a picture name has 1 to 16 characters"};
         return {};
       }
-      std::copy(app::PictureRecordHeader.begin(), app::PictureRecordHeader.end(), p.record.begin());
+      std::copy(printing::PictureRecordHeader.begin(), printing::PictureRecordHeader.end(), p.record.begin());
       pictures.push_back(p);
       row = 0;
     } else {
@@ -69,7 +69,7 @@ std::vector<Picture> ParseSource(std::istream& in, std::optional<SourceError>& e
       return {};
     }
   }
-  if (row < app::PictureHeight) {
+  if (row < printing::PictureHeight) {
     error = SourceError{lineNo, "the last picture has fewer than 52 rows"};
     return {};
   }

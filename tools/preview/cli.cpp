@@ -5,13 +5,15 @@
 #include <optional>
 
 #include "tools/preview/contact_sheet.h"
-#include "tools/preview/drawing.h"
-#include "tools/preview/host_files.h"
-#include "tools/preview/library.h"
-#include "tools/preview/output.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/paper_drawing.h"
+#include "printing/host_files.h"
+#include "printing/picture_library.h"
+#include "printing/page_output.h"
+#include "printing/printer_stream.h"
 
 namespace preview {
+
+using namespace printing;
 namespace {
 
 constexpr const char* kUsage =

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "tools/preview/drawing.h"
+#include "printing/paper_drawing.h"
 
 namespace preview {
+
+using namespace printing;
 namespace {
 
 constexpr Rgb kFrame{0.80, 0.80, 0.80};
@@ -15,13 +17,13 @@ constexpr double kNameCell = 0.058;  // 16 characters fit a cell
 constexpr double kMarkCell = 0.07;
 // The picture as the printer prints it: 88 columns at 120 per inch, 52 rows
 // of needles at 72 per inch.
-constexpr double kPrintedWidth = kPictureWidth / 120.0;
-constexpr double kPrintedHeight = kPictureHeight / 72.0;
+constexpr double kPrintedWidth = PictureWidth / 120.0;
+constexpr double kPrintedHeight = PictureHeight / 72.0;
 
 std::vector<Position> PictureDots(const std::vector<std::uint8_t>& record) {
   std::vector<Position> dots;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
+  for (int y = 0; y < PictureHeight; ++y) {
+    for (int x = 0; x < PictureWidth; ++x) {
       if (PictureDot(record, x, y)) dots.push_back({x * kUnitsPerInchX / 120, y * kNeedlePitchY});
     }
   }

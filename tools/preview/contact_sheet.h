@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/preview/library.h"
-#include "tools/preview/output.h"
+#include "printing/picture_library.h"
+#include "printing/page_output.h"
 
 namespace preview {
 
@@ -26,11 +26,11 @@ struct SheetCell {
   std::string numberText;  // above the picture
   std::string nameText;    // below it, as the draft font can print it
   std::string markText;    // across the picture when it is not a good one
-  const Picture* picture = nullptr;
+  const printing::Picture* picture = nullptr;
 };
 
 struct SheetPlan {
-  PageSize page;
+  printing::PageSize page;
   std::string title;
   std::vector<SheetCell> cells;  // in picture order, row by row
 };
@@ -39,7 +39,7 @@ struct SheetPlan {
 // the draft font has no drawing for shown as '?'.
 std::string PrintableName(const std::string& name);
 
-SheetPlan PlanSheet(const Library& library);
+SheetPlan PlanSheet(const printing::Library& library);
 void DrawSheet(cairo_t* cr, const SheetPlan& plan);
 
 }  // namespace preview

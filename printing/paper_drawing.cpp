@@ -1,11 +1,11 @@
-#include "tools/preview/drawing.h"
+#include "printing/paper_drawing.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/preview/draft_font.h"
+#include "printing/draft_font.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
 constexpr Rgb kInchLine{0.55, 0.70, 0.90};
@@ -93,4 +93,4 @@ void DrawPrintout(cairo_t* cr, const Printout& printout) {
   DrawDots(cr, dots, 0, 0, kDotDiameterInches, kInk);
 }
 
-}  // namespace preview
+}  // namespace printing

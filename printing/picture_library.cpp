@@ -1,12 +1,12 @@
-#include "tools/preview/library.h"
+#include "printing/picture_library.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
 
-#include "tools/preview/host_files.h"
+#include "printing/host_files.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,9 +32,9 @@ std::optional<fs::path> LocateIndex(const fs::path& given) {
 }  // namespace
 
 bool PictureDot(const std::vector<std::uint8_t>& record, int x, int y) {
-  if (x < 0 || x >= kPictureWidth || y < 0 || y >= kPictureHeight) return false;
+  if (x < 0 || x >= PictureWidth || y < 0 || y >= PictureHeight) return false;
   const std::size_t at =
-      kRowsOffset + kRowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8);
+      RowsOffset + RowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8);
   if (at >= record.size()) return false;
   return (record[at] & (0x80 >> (x % 8))) != 0;
 }
@@ -72,34 +72,34 @@ std::optional<Library> ReadLibrary(const fs::path& indexPath, std::string& error
   lib.picturePath = *pictureFile;
   const std::string indexName = index->filename().string();
   const std::string shpName = pictureFile->filename().string();
-  const std::size_t nameCount = (names->size() + kNameSize - 1) / kNameSize;
-  const std::size_t recordCount = (records->size() + kRecordSize - 1) / kRecordSize;
+  const std::size_t nameCount = (names->size() + PictureNameSize - 1) / PictureNameSize;
+  const std::size_t recordCount = (records->size() + PictureRecordSize - 1) / PictureRecordSize;
 
   for (std::size_t i = 0; i < std::max(nameCount, recordCount); ++i) {
     Picture pic;
     pic.number = static_cast<int>(i + 1);
     const std::string number = std::to_string(pic.number);
     if (i < nameCount) {
-      const std::size_t from = i * kNameSize;
-      const std::size_t to = std::min(from + kNameSize, names->size());
+      const std::size_t from = i * PictureNameSize;
+      const std::size_t to = std::min(from + PictureNameSize, names->size());
       pic.name.assign(names->begin() + static_cast<std::ptrdiff_t>(from),
                       names->begin() + static_cast<std::ptrdiff_t>(to));
       pic.hasName = true;
-      if (to - from < kNameSize) {
+      if (to - from < PictureNameSize) {
         lib.problems.push_back(indexName + " ends inside the name of picture " + number + ": " +
                                std::to_string(to - from) + " of 16 bytes");
       }
     }
     if (i < recordCount) {
-      const std::size_t from = i * kRecordSize;
-      const std::size_t to = std::min(from + kRecordSize, records->size());
+      const std::size_t from = i * PictureRecordSize;
+      const std::size_t to = std::min(from + PictureRecordSize, records->size());
       pic.record.assign(records->begin() + static_cast<std::ptrdiff_t>(from),
                         records->begin() + static_cast<std::ptrdiff_t>(to));
-      if (to - from < kRecordSize) {
+      if (to - from < PictureRecordSize) {
         pic.state = PictureState::Short;
         lib.problems.push_back(shpName + " ends inside picture " + number + ": " +
                                std::to_string(to - from) + " of 577 bytes");
-      } else if (!std::equal(kPictureHeader.begin(), kPictureHeader.end(), pic.record.begin())) {
+      } else if (!std::equal(PictureMark.begin(), PictureMark.end(), pic.record.begin())) {
         pic.state = PictureState::Damaged;
         lib.problems.push_back(shpName + ": picture " + number + " does not look like a picture" +
                                " (it begins " + HexBytes(pic.record, 3) + ", not 0B 34 58)");
@@ -118,4 +118,4 @@ std::optional<Library> ReadLibrary(const fs::path& indexPath, std::string& error
   return lib;
 }
 
-}  // namespace preview
+}  // namespace printing

@@ -1,6 +1,6 @@
-#include "tools/preview/draft_font.h"
+#include "printing/draft_font.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
 constexpr unsigned char kFirst = 32;
@@ -41,4 +41,4 @@ std::vector<Position> GlyphDots(const Glyph& glyph) {
   return dots;
 }
 
-}  // namespace preview
+}  // namespace printing

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace app {
+namespace printing {
 
 inline constexpr std::size_t PictureRecordSize = 577;
 inline constexpr int PictureWidth = 88, PictureHeight = 52;
@@ -15,6 +15,11 @@ inline constexpr std::size_t RowsOffset = 4;  // bytes 0..3 and 576 are not used
 // What the library's own records carry in the unused leading bytes: bytes
 // per row, rows, dots per row.
 inline constexpr std::array<std::uint8_t, 4> PictureRecordHeader = {0x0B, 0x34, 0x58, 0x00};
+
+// How a Print Master record begins: its mark, the height and the width.
+inline constexpr std::array<std::uint8_t, 3> PictureMark = {0x0B, 0x34, 0x58};
+// A picture's name in the .SDR index.
+inline constexpr std::size_t PictureNameSize = 16;
 
 using PictureBytes = std::array<std::uint8_t, PictureRecordSize>;
 using PictureView = std::span<const std::uint8_t, PictureRecordSize>;
@@ -29,4 +34,4 @@ inline void SetDot(PictureBytes& record, int x, int row) {
       static_cast<std::uint8_t>(0x80 >> (x % 8));
 }
 
-}  // namespace app
+}  // namespace printing

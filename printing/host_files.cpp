@@ -1,10 +1,10 @@
-#include "tools/preview/host_files.h"
+#include "printing/host_files.h"
 
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-namespace preview {
+namespace printing {
 
 namespace fs = std::filesystem;
 
@@ -40,4 +40,4 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& directory, const std::s
   return found;
 }
 
-}  // namespace preview
+}  // namespace printing

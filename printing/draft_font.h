@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/preview/printer_stream.h"
+#include "printing/printer_stream.h"
 
-namespace preview {
+namespace printing {
 
 inline constexpr int kGlyphRows = 9;
 inline constexpr int kGlyphColumns = 5;
@@ -26,4 +26,4 @@ const GlyphRows* FindGlyph(unsigned char code);
 // The needle strikes of one printed character, spread over its cell.
 std::vector<Position> GlyphDots(const Glyph& glyph);
 
-}  // namespace preview
+}  // namespace printing

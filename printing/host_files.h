@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace preview {
+namespace printing {
 
 std::string LowerAscii(std::string s);
 
@@ -19,4 +19,4 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& directory,
                                                       const std::string& name);
 
-}  // namespace preview
+}  // namespace printing

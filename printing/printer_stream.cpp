@@ -1,11 +1,11 @@
-#include "tools/preview/printer_stream.h"
+#include "printing/printer_stream.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-namespace preview {
+namespace printing {
 namespace {
 
 namespace ctl {
@@ -443,4 +443,4 @@ class Interpreter {
 
 Printout InterpretStream(std::span<const std::uint8_t> stream) { return Interpreter(stream).Run(); }
 
-}  // namespace preview
+}  // namespace printing

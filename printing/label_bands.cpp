@@ -1,6 +1,6 @@
-#include "app/band_encoder.h"
+#include "printing/label_bands.h"
 
-namespace app {
+namespace printing {
 
 BandBytes EncodeBand(PictureView record, int band) {
   BandBytes columns{};
@@ -40,4 +40,4 @@ std::string EncodeLabel(PictureView record, std::span<const std::string> textLin
   return out;
 }
 
-}  // namespace app
+}  // namespace printing

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace preview {
+namespace printing {
 
 enum class OutputFormat { Png, Pdf };
 
@@ -50,4 +50,4 @@ struct WriteResult {
 WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, PageSize page,
                          double pixelsPerInch, const DrawFunction& draw);
 
-}  // namespace preview
+}  // namespace printing

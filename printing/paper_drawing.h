@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "tools/preview/output.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/page_output.h"
+#include "printing/printer_stream.h"
 
-namespace preview {
+namespace printing {
 
 // Diameter of a needle strike: one needle pitch, so that dots of
 // neighbouring needles just touch, as a ribbon prints them.
@@ -40,4 +40,4 @@ void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, doubl
 PageSize PaperFor(const Printout& printout);
 void DrawPrintout(cairo_t* cr, const Printout& printout);
 
-}  // namespace preview
+}  // namespace printing

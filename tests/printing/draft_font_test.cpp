@@ -1,11 +1,11 @@
-#include "tools/preview/draft_font.h"
+#include "printing/draft_font.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace preview {
+namespace printing {
 namespace {
 
 TEST(DraftFont, EveryPrintableCharacterHasADrawingOfItsOwn) {
@@ -45,4 +45,4 @@ TEST(DraftFont, DotsStayInTheirCellWithAGapBeforeTheNext) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace printing

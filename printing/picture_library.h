@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace preview {
+#include "printing/picture_record.h"
 
-inline constexpr std::size_t kNameSize = 16;
-inline constexpr std::size_t kRecordSize = 577;
-inline constexpr int kPictureWidth = 88;
-inline constexpr int kPictureHeight = 52;
-inline constexpr std::size_t kRowBytes = 11;
-inline constexpr std::size_t kRowsOffset = 4;
-// How a Print Master record begins: its mark, the height and the width.
-inline constexpr std::array<std::uint8_t, 3> kPictureHeader = {0x0B, 0x34, 0x58};
+namespace printing {
 
 enum class PictureState {
   Good,
@@ -54,4 +47,4 @@ std::string PictureFileName(const std::filesystem::path& indexPath);
 // that do not agree are kept and told in `problems`.
 std::optional<Library> ReadLibrary(const std::filesystem::path& indexPath, std::string& error);
 
-}  // namespace preview
+}  // namespace printing

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/picture_record.h"
+#include "printing/picture_record.h"
 
-namespace app {
+namespace printing {
 
 inline constexpr int BandCount = 13;       // 13 bands of 4 dot rows: 52 rows
 inline constexpr int BlankLinesAfter = 5;  // print lines 13..17: one inch in all
@@ -36,4 +36,4 @@ BandBytes EncodeBand(PictureView record, int band);
 // are sent as blanks so a line cannot carry printer commands.
 std::string EncodeLabel(PictureView record, std::span<const std::string> textLines);
 
-}  // namespace app
+}  // namespace printing

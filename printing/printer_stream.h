@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace preview {
+namespace printing {
 
 // Positions on the paper. Across: 1/720 inch, the finest step every graphics
 // density divides (60, 72, 80, 90, 120, 144 and 240 dots per inch). Down:
@@ -50,4 +50,4 @@ struct Printout {
 
 Printout InterpretStream(std::span<const std::uint8_t> stream);
 
-}  // namespace preview
+}  // namespace printing

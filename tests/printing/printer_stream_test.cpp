@@ -1,4 +1,4 @@
-#include "tools/preview/printer_stream.h"
+#include "printing/printer_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "preview_fixtures.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
 using preview_test::Bytes;
@@ -124,4 +124,4 @@ TEST(PrinterStream, GraphicsPastTheRightMarginAreLostWithAWarning) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace printing

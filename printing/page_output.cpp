@@ -1,13 +1,13 @@
-#include "tools/preview/output.h"
+#include "printing/page_output.h"
 
 #include <cairo-pdf.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/preview/host_files.h"
+#include "printing/host_files.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
 int Pixels(double inches, double pixelsPerInch) {
@@ -71,4 +71,4 @@ WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, 
   return result;
 }
 
-}  // namespace preview
+}  // namespace printing

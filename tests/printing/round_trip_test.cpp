@@ -7,47 +7,47 @@
 #include <string>
 #include <vector>
 
-#include "app/band_encoder.h"
-#include "app/picture_record.h"
+#include "printing/label_bands.h"
+#include "printing/picture_record.h"
 #include "preview_fixtures.h"
-#include "tools/preview/drawing.h"
-#include "tools/preview/output.h"
-#include "tools/preview/printer_stream.h"
+#include "printing/paper_drawing.h"
+#include "printing/page_output.h"
+#include "printing/printer_stream.h"
 
-namespace preview {
+namespace printing {
 namespace {
 
-using Bitmap = std::array<std::array<bool, app::PictureWidth>, app::PictureHeight>;
+using Bitmap = std::array<std::array<bool, printing::PictureWidth>, printing::PictureHeight>;
 
 // Scattered dots, plus the corners and the rows where bands meet, where a
 // transposed bit or a band off by one shows first.
-app::PictureBytes TestPicture() {
-  app::PictureBytes record{};
-  std::copy(app::PictureRecordHeader.begin(), app::PictureRecordHeader.end(), record.begin());
+printing::PictureBytes TestPicture() {
+  printing::PictureBytes record{};
+  std::copy(printing::PictureRecordHeader.begin(), printing::PictureRecordHeader.end(), record.begin());
   std::mt19937 random(7);
-  for (int row = 0; row < app::PictureHeight; ++row) {
-    for (int x = 0; x < app::PictureWidth; ++x) {
-      if (random() % 3 == 0) app::SetDot(record, x, row);
+  for (int row = 0; row < printing::PictureHeight; ++row) {
+    for (int x = 0; x < printing::PictureWidth; ++x) {
+      if (random() % 3 == 0) printing::SetDot(record, x, row);
     }
   }
-  for (int x = 0; x < app::PictureWidth; ++x) app::SetDot(record, x, 0);  // the top row, full
-  app::SetDot(record, app::PictureWidth - 1, app::PictureHeight - 1);
+  for (int x = 0; x < printing::PictureWidth; ++x) printing::SetDot(record, x, 0);  // the top row, full
+  printing::SetDot(record, printing::PictureWidth - 1, printing::PictureHeight - 1);
   return record;
 }
 
 std::vector<std::string> AddressLines() {
-  std::vector<std::string> lines(app::BandCount);
+  std::vector<std::string> lines(printing::BandCount);
   lines[2] = "        A. N. Other";
   lines[6] = "        1 High Street";
   lines[10] = "        Anytown";
   return lines;
 }
 
-std::string LabelJob(const app::PictureBytes& record, int labels) {
-  std::string job(app::LineSpacingLabel);
+std::string LabelJob(const printing::PictureBytes& record, int labels) {
+  std::string job(printing::LineSpacingLabel);
   const auto lines = AddressLines();
-  for (int i = 0; i < labels; ++i) job += app::EncodeLabel(record, lines);
-  job += app::LineSpacingNormal;
+  for (int i = 0; i < labels; ++i) job += printing::EncodeLabel(record, lines);
+  job += printing::LineSpacingNormal;
   return job;
 }
 
@@ -62,7 +62,7 @@ Bitmap DrawnPicture(const Printout& p, std::int64_t top) {
     const std::int64_t row = (dot.y - top) / kNeedlePitchY - 4;
     EXPECT_EQ(dot.x % (kUnitsPerInchX / 120), 0) << "a dot between columns";
     EXPECT_EQ((dot.y - top) % kNeedlePitchY, 0) << "a dot between needles";
-    if (x < 0 || x >= app::PictureWidth || row < 0 || row >= app::PictureHeight) {
+    if (x < 0 || x >= printing::PictureWidth || row < 0 || row >= printing::PictureHeight) {
       ADD_FAILURE() << "a dot outside the picture at column " << x << ", row " << row;
       continue;
     }
@@ -72,14 +72,14 @@ Bitmap DrawnPicture(const Printout& p, std::int64_t top) {
 }
 
 TEST(RoundTrip, PictureRecordComesBackDotForDot) {
-  const app::PictureBytes record = TestPicture();
+  const printing::PictureBytes record = TestPicture();
   const Printout p = InterpretStream(preview_test::Bytes(LabelJob(record, 1)));
   EXPECT_TRUE(p.warnings.empty());
   const Bitmap drawn = DrawnPicture(p, 0);
-  for (int row = 0; row < app::PictureHeight; ++row) {
-    for (int x = 0; x < app::PictureWidth; ++x) {
+  for (int row = 0; row < printing::PictureHeight; ++row) {
+    for (int x = 0; x < printing::PictureWidth; ++x) {
       ASSERT_EQ(drawn[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)],
-                app::DotAt(record, x, row))
+                printing::DotAt(record, x, row))
           << "dot " << x << " of row " << row;
     }
   }
@@ -100,7 +100,7 @@ TEST(RoundTrip, AddressStandsRightOfThePictureBesideBands2_6And10) {
 }
 
 TEST(RoundTrip, ThreeLabelsAreExactlyOneInchApart) {
-  const app::PictureBytes record = TestPicture();
+  const printing::PictureBytes record = TestPicture();
   const Printout p = InterpretStream(preview_test::Bytes(LabelJob(record, 3)));
   EXPECT_EQ(p.paperLength, 3 * kUnitsPerInchY);
   const Bitmap first = DrawnPicture(p, 0);
@@ -128,4 +128,4 @@ TEST(RoundTrip, ThreeLabelsAreExactlyOneInchApart) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace printing

@@ -1,4 +1,4 @@
-#include "app/band_encoder.h"
+#include "printing/label_bands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 namespace app_test {
 namespace {
 
-app::PictureBytes ToRecord(const std::vector<std::uint8_t>& bytes) {
-  app::PictureBytes record{};
+printing::PictureBytes ToRecord(const std::vector<std::uint8_t>& bytes) {
+  printing::PictureBytes record{};
   std::copy(bytes.begin(), bytes.end(), record.begin());
   return record;
 }
@@ -19,11 +19,11 @@ TEST(EncodeBand, FirstBytesOfFourRowsGiveTheDocumentedColumns) {
   // Rows 4i..4i+3 start with 80, 00, FF, 01: 0A 02 02 02 02 02 02 03.
   for (int band : {0, 5, 12}) {
     SCOPED_TRACE("band " + std::to_string(band));
-    app::PictureBytes record{};
+    printing::PictureBytes record{};
     const std::uint8_t firstBytes[4] = {0x80, 0x00, 0xFF, 0x01};
     for (int k = 0; k < 4; ++k)
       record[4 + static_cast<std::size_t>((4 * band + k) * 11)] = firstBytes[k];
-    const app::BandBytes columns = app::EncodeBand(record, band);
+    const printing::BandBytes columns = printing::EncodeBand(record, band);
     const std::uint8_t expected[8] = {0x0A, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};
     EXPECT_TRUE(std::equal(expected, expected + 8, columns.begin()));
     EXPECT_TRUE(std::all_of(columns.begin() + 8, columns.end(), [](auto c) { return c == 0; }));
@@ -31,16 +31,16 @@ TEST(EncodeBand, FirstBytesOfFourRowsGiveTheDocumentedColumns) {
 }
 
 TEST(EncodeBand, OnlyTheLowerFourNeedlesEverFire) {
-  app::PictureBytes full{};
+  printing::PictureBytes full{};
   full.fill(0xFF);  // the unused bytes too: they must not leak into a band
-  app::PictureBytes empty{};
+  printing::PictureBytes empty{};
   empty.fill(0);
   empty[0] = 0xFF;
   empty[576] = 0xFF;
-  for (int band = 0; band < app::BandCount; ++band) {
+  for (int band = 0; band < printing::BandCount; ++band) {
     SCOPED_TRACE("band " + std::to_string(band));
-    for (std::uint8_t c : app::EncodeBand(full, band)) EXPECT_EQ(c, 15);
-    for (std::uint8_t c : app::EncodeBand(empty, band)) EXPECT_EQ(c, 0);
+    for (std::uint8_t c : printing::EncodeBand(full, band)) EXPECT_EQ(c, 15);
+    for (std::uint8_t c : printing::EncodeBand(empty, band)) EXPECT_EQ(c, 0);
   }
 }
 
@@ -50,14 +50,14 @@ TEST(EncodeLabel, MatchesTheStreamWorkedOutFromTheDots) {
     const DotRows dots = TestPicture(seed);
     const std::vector<std::string> text = AddressBeside("Ann Smith", "1 Elm St", "Salem, OR");
     EXPECT_TRUE(
-        SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
+        SameStream(printing::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
   }
 }
 
 TEST(EncodeLabel, LabelWithoutTextIsGraphicsAndLineEndsOnly) {
   const DotRows dots = TestPicture(2);
   const std::string stream =
-      app::EncodeLabel(ToRecord(PackRecord(dots)), std::vector<std::string>(13));
+      printing::EncodeLabel(ToRecord(PackRecord(dots)), std::vector<std::string>(13));
   EXPECT_EQ(stream.size(), 13u * (4 + 88 + 2) + 5 * 2);
   EXPECT_TRUE(SameStream(stream, ExpectedLabel(dots, std::vector<std::string>(13))));
 }
@@ -75,7 +75,7 @@ TEST(EncodeLabel, ControlBytesInTextGoOutAsBlanks) {
   sent[2] = "A @B   C ";
   sent[6] = " ";
   EXPECT_TRUE(
-      SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
+      SameStream(printing::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
 }
 
 TEST(EncodeLabel, NationalCharactersAreSentUnchanged) {
@@ -83,7 +83,7 @@ TEST(EncodeLabel, NationalCharactersAreSentUnchanged) {
   std::vector<std::string> text(13);
   text[10] = "M\x81nchen \x9A";  // code page 437 u-umlaut and U-umlaut
   EXPECT_TRUE(
-      SameStream(app::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
+      SameStream(printing::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, text)));
 }
 
 }  // namespace
