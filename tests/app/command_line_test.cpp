@@ -106,14 +106,14 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--drive", "C=/a", "--drive", "c=/b"}, "C:"},
       {{"--mono=yes"}, "--mono"},
       {{"--help", "--bogus"}, "--bogus"},
-      {{"--heap", "1\n2"}, "\"1?2\""},         // a newline typed into a value
-      {{"--\x1b[2Jx"}, "--?[2Jx"},              // an escape cannot reach the terminal
+      {{"--heap", "1\n2"}, "\"1?2\""},  // a newline typed into a value
+      {{"--\x1b[2Jx"}, "--?[2Jx"},      // an escape cannot reach the terminal
       {{"--h"}, "ambiguous (--heap, --help)"},
       {{"--mo", "--quiet"}, "ambiguous (--mouse, --mono)"},
-      {{"--pri"}, "--printer needs a value"},     // a prefix is named in full
+      {{"--pri"}, "--printer needs a value"},  // a prefix is named in full
       {{"--vers=2"}, "--version takes no value"},
       {{"-hx"}, "-x"},
-      {{"--", "--help"}, "\"--help\""},          // after "--" an option is a word
+      {{"--", "--help"}, "\"--help\""},           // after "--" an option is a word
       {{"SAMPLE.SDR", "--mouse"}, "SAMPLE.SDR"},  // reported where it stands
       {{"-"}, "\"-\""},
       {{"--=x"}, "--=x"},
