@@ -12,7 +12,8 @@ namespace {
 const std::string Try = "Try 'tessivo --help' for more information.\n";
 
 // Runs tessivo with args, its standard output sent to redirect when one is given.
-ptyharness::CapturedRun RunTessivo(const std::vector<std::string>& args, const std::string& redirect) {
+ptyharness::CapturedRun RunTessivo(const std::vector<std::string>& args,
+                                   const std::string& redirect) {
   std::vector<std::string> argv;
   if (redirect.empty()) {
     argv.push_back(TESSIVO_PROGRAM);
@@ -37,9 +38,15 @@ TEST(CommandLine, AnswersAndErrorsOnTheRightStreamWithTheRightCode) {
       {{"--he"}, "", 2, "", "tessivo: option --he is ambiguous (--heap, --help)\n" + Try},
       {{"--colour"}, "", 2, "", "tessivo: unknown option --colour\n" + Try},
       {{"--mono", "-x"}, "", 2, "", "tessivo: unknown option -x\n" + Try},
-      {{"--", "--help"}, "", 2, "",
+      {{"--", "--help"},
+       "",
+       2,
+       "",
        "tessivo: unexpected argument \"--help\" (Tessivo takes options only)\n" + Try},
-      {{"--drive", "D=/no/such/folder"}, "", 2, "",
+      {{"--drive", "D=/no/such/folder"},
+       "",
+       2,
+       "",
        "tessivo: --drive D=/no/such/folder: no such folder\n" + Try},
       // Output that cannot be written is a failure, said on standard error.
       {{"--help"}, "/dev/full", 1, "", "tessivo: the help text cannot be written..."},
