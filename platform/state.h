@@ -12,6 +12,7 @@
 #include "platform/screen/cursor.h"
 #include "platform/dos/dos_state.h"
 #include "platform/input/key_decoder.h"
+#include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -62,6 +63,7 @@ struct PlatformState {
   bool mouseLeft = false, mouseRight = false;
   bool mouseLeftPressed = false, mouseRightPressed = false;  // presses GetKey has not returned
   bool capsLock = false, numLock = false;
+  KeySource lastKeySource = KeySource::Character;  // of the last key GetKey returned
 
   // Speaker.
   int toneHz = 0;
