@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/screen/cursor.h"
 #include "platform/dos/dos_state.h"
+#include "platform/heap.h"
 #include "platform/input/key_decoder.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
@@ -30,12 +31,6 @@ struct SavedWindow {
 struct ToneRecord {
   int hz = 0;
   int ms = 0;
-};
-
-struct HeapState {
-  std::vector<std::byte> arena;
-  std::size_t top = 0;                    // bump pointer
-  std::vector<std::pair<std::size_t, std::size_t>> freeList;  // offset, size below top
 };
 
 struct PlatformState {
