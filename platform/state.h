@@ -42,6 +42,8 @@ struct PlatformState {
   std::array<Cell, MaxScreenRows * ScreenCols> screen{};
   std::array<Cell, MaxScreenRows * ScreenCols> shown{};
   bool shownValid = false;
+  // When the oldest write not yet sent to the backend was made; -1: none.
+  std::int64_t unshownSinceMs = -1;
   CursorState cursor;
   CursorState shownCursor;
   CursorShape startupShape = CursorShape::Line;
