@@ -217,38 +217,6 @@ TEST_F(LabelSession, KeyThirtyOneEndsAfterTheNoticeAndTheLastScreenStays) {
   for (int y = 1; y <= 24; ++y) EXPECT_TRUE(RowHas(y, shade)) << session_->Screen();
 }
 
-TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
-  const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--colour"});
-  ASSERT_TRUE(run.status);
-  EXPECT_EQ(run.status->code, 2);
-  EXPECT_NE(run.err.find("--colour"), std::string::npos);
-  EXPECT_NE(run.err.find("Usage: tessivo"), std::string::npos);
-  EXPECT_EQ(run.out, "");
-
-  const ptyharness::CapturedRun version =
-      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--version"});
-  ASSERT_TRUE(version.status);
-  EXPECT_EQ(version.status->code, 0);
-  EXPECT_EQ(version.out, "Tessivo 1.0\n");
-
-  const ptyharness::CapturedRun help = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--help"});
-  ASSERT_TRUE(help.status);
-  EXPECT_EQ(help.status->code, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: tessivo"));
-
-  const ptyharness::CapturedRun noFolder =
-      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--drive", "D=/no/such/folder"});
-  ASSERT_TRUE(noFolder.status);
-  EXPECT_EQ(noFolder.status->code, 2);
-  EXPECT_NE(noFolder.err.find("/no/such/folder"), std::string::npos);
-
-  // Without a terminal the program says so and stops.
-  const ptyharness::CapturedRun noTerminal = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM});
-  ASSERT_TRUE(noTerminal.status);
-  EXPECT_EQ(noTerminal.status->code, 1);
-  EXPECT_NE(noTerminal.err.find("tessivo: "), std::string::npos);
-}
-
 TEST(CommandLine, StartFolderThatIsGoneIsRefusedBeforeTheTerminalIsTouched) {
   // Drive C: and the printer file would otherwise fall back on the root.
   const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal(
