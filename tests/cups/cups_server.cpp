@@ -64,7 +64,7 @@ std::string ReadText(const fs::path& path) {
 
 }  // namespace
 
-ptyharness::CapturedRun Run(const std::vector<std::string>& argv, int timeoutMs) {
+ptyharness::CapturedRun RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   return ptyharness::RunWithoutTerminal(argv, timeoutMs);
 }
 
@@ -170,7 +170,7 @@ CupsServer::CupsServer() {
 bool CupsServer::Start(std::string& error) {
   const std::string conf = dir_ / "conf/cupsd.conf";
   const std::string files = FilesConf();
-  const ptyharness::CapturedRun check = Run({CUPSD_PROGRAM, "-t", "-c", conf, "-s", files});
+  const ptyharness::CapturedRun check = RunProgram({CUPSD_PROGRAM, "-t", "-c", conf, "-s", files});
   if (!check.status || check.status->code != 0) {
     error = "cupsd -t refused the configuration:\n" + check.out + check.err;
     return false;
@@ -202,7 +202,7 @@ bool CupsServer::Start(std::string& error) {
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < end) {
-    const ptyharness::CapturedRun status = Run({LPSTAT_PROGRAM, "-r"}, 5000);
+    const ptyharness::CapturedRun status = RunProgram({LPSTAT_PROGRAM, "-r"}, 5000);
     if (status.status && status.status->code == 0 &&
         status.out.find("scheduler is running") != std::string::npos)
       return true;
@@ -228,7 +228,7 @@ bool CupsServer::AddQueue(const std::string& name, const std::string& defaultPag
                           std::string& error) {
   const fs::path ppd = dir_ / ("conf/" + name + "-driver.ppd");
   WriteText(ppd, CapturePpd(defaultPageSize));
-  const ptyharness::CapturedRun added = Run({LPADMIN_PROGRAM, "-p", name, "-E", "-v",
+  const ptyharness::CapturedRun added = RunProgram({LPADMIN_PROGRAM, "-p", name, "-E", "-v",
                                              "file://" + Output(name), "-P", ppd.string()});
   if (!added.status || added.status->code != 0) {
     error = "lpadmin: " + added.out + added.err;

@@ -16,7 +16,7 @@
 namespace cups_test {
 
 // Runs a program without a terminal; fails the test if it does not end.
-ptyharness::CapturedRun Run(const std::vector<std::string>& argv, int timeoutMs = 30000);
+ptyharness::CapturedRun RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000);
 
 // A PPD for a queue that takes PDF as it is, with Letter, A4 and a few label
 // sizes (w81h252 DYMO 30252, w72h153 DYMO 30336, w288h432 4 x 6 in), the

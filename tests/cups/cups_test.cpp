@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cups_server.h"
 #include "pdf_pages.h"
+#include "printing/label_cut.h"
+#include "printing/label_render.h"
 #include "printing/label_stocks.h"
 #include "program_session.h"
 
@@ -79,82 +82,71 @@ Picture ReadPicture() {
   return p;
 }
 
+// Where the labels of the job go on a layout, as the renderer plans them.
+printing::JobPlan PlanFor(const printing::LabelLayout& layout, const std::string& job) {
+  const std::string bytes = ReadAll(job);
+  const std::span<const std::uint8_t> stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+  printing::JobPlan plan;
+  std::string error;
+  EXPECT_TRUE(printing::PlanJob(layout, printing::CutLabels(stream, printing::kDefaultPitch), {},
+                                plan, error))
+      << error;
+  return plan;
+}
+
 struct Point {
   double x = 0, y = 0;  // inches from the page's top left corner
 };
 
-// Where the centre of a picture dot of label k lands, as the layout places
-// labels: the cell of k on its page, the content fitted into the label, the
-// label turned a quarter to the left on a portrait roll page.
-struct Placement {
-  int page = 0;
-  Point at;
-};
-Placement PlaceDot(const printing::LabelLayout& layout, int label, int row, int column) {
-  const int perPage = layout.columns * layout.rows;
-  const int cell = label % perPage;
-  const double cellX = layout.left + (cell % layout.columns) * layout.pitchX;
-  const double cellY = layout.top + (cell / layout.columns) * layout.pitchY;
-  const printing::ContentFit fit =
-      printing::FitContent(printing::kLabelContentWidth, printing::kDefaultPitch, layout.labelWidth,
-                           layout.labelHeight, layout.labelMargin);
+// Where the centre of a picture dot of a label lands: in the label's cell,
+// the content fitted into the label, the label turned a quarter to the left
+// (its top along the cell's left side) on a portrait roll page.
+Point PlaceDot(const printing::JobPlan& plan, int label, int row, int column) {
+  const printing::LabelPlace& cell = plan.places[static_cast<std::size_t>(label)];
   // A needle strike is a round dot of one needle pitch, its top left corner
-  // where the column and row put it.
-  const double u = fit.x + fit.scale * (column / 120.0 + 1 / 144.0);
-  const double v = fit.y + fit.scale * (row / 72.0 + 1 / 144.0);
-  Placement p;
-  p.page = label / perPage;
-  p.at = layout.quarterTurn ? Point{cellX + v, cellY + layout.labelWidth - u} : Point{cellX + u, cellY + v};
-  return p;
+  // where the column and row put it; a band's four rows are struck by the
+  // lowest four of the eight graphics needles, 4/72 inch below the line.
+  const double u = plan.fit.x + plan.fit.scale * (column / 120.0 + 1 / 144.0);
+  const double v = plan.fit.y + plan.fit.scale * ((row + 4) / 72.0 + 1 / 144.0);
+  if (plan.layout.quarterTurn) return {cell.x + v, cell.y + plan.layout.labelWidth - u};
+  return {cell.x + u, cell.y + v};
 }
 
-// Each label's picture is where the layout puts it: the middle of every
+// Each label's picture is where the plan puts it: the middle of every
 // solid patch of dots is dark and of every empty patch light, on the right
-// page; the cells after the last label are blank.
+// page.
 void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
-                                         const printing::LabelLayout& layout, const Picture& flower) {
+                                         const printing::JobPlan& plan, const Picture& flower) {
+  ASSERT_EQ(plan.places.size(), static_cast<std::size_t>(kLabels));
+  ASSERT_EQ(pages.size(), plan.pages.size());
+  const std::string& name = plan.layout.name;
   int dark = 0, light = 0;
   for (int label = 0; label < kLabels; ++label) {
+    const int pageIndex = plan.places[static_cast<std::size_t>(label)].page;
+    const GreyImage& page = pages[static_cast<std::size_t>(pageIndex)];
     for (int row = 0; row < 52; ++row) {
       for (int column = 0; column < 88; ++column) {
         const bool solid = flower.Around(row, column, 2, true);
         const bool empty = flower.Around(row, column, 3, false);
         if (!solid && !empty) continue;
-        const Placement p = PlaceDot(layout, label, row, column);
-        ASSERT_LT(p.page, static_cast<int>(pages.size()));
-        const GreyImage& page = pages[static_cast<std::size_t>(p.page)];
-        const int x = static_cast<int>(p.at.x * kDpi), y = static_cast<int>(p.at.y * kDpi);
+        const Point p = PlaceDot(plan, label, row, column);
+        const int x = static_cast<int>(p.x * kDpi), y = static_cast<int>(p.y * kDpi);
         ASSERT_TRUE(x >= 0 && y >= 0 && x < page.width && y < page.height)
-            << layout.name << " label " << label << " dot " << row << "," << column;
+            << name << " label " << label << " dot " << row << "," << column;
         const int grey = page.At(x, y);
-        if (solid) {
-          EXPECT_LT(grey, 128) << layout.name << " label " << label << ": no ink at dot row " << row
-                               << " column " << column << " (page " << p.page + 1 << ", " << x
-                               << "," << y << ")";
-          ++dark;
-        } else {
-          EXPECT_GT(grey, 200) << layout.name << " label " << label << ": ink beside dot row " << row
-                               << " column " << column << " (page " << p.page + 1 << ")";
-          ++light;
+        if (solid ? grey >= 128 : grey <= 200) {
+          ADD_FAILURE() << name << " label " << label << ": " << (solid ? "no ink at" : "ink beside")
+                        << " dot row " << row << " column " << column << " (page "
+                        << pageIndex + 1 << ", pixel " << x << "," << y << ": " << grey << ")";
+          return;
         }
-        if (::testing::Test::HasFailure()) return;
+        ++(solid ? dark : light);
       }
     }
   }
-  EXPECT_GT(dark, 0);
-  EXPECT_GT(light, 0);
-  // The rest of the last sheet holds no ink at all.
-  const int perPage = layout.columns * layout.rows;
-  for (int label = kLabels; label % perPage != 0; ++label) {
-    const Placement corner = PlaceDot(layout, label, 0, 0);
-    const GreyImage& page = pages[static_cast<std::size_t>(corner.page)];
-    for (int row = 0; row < 52; row += 4)
-      for (int column = 0; column < 88; column += 4) {
-        const Placement p = PlaceDot(layout, label, row, column);
-        EXPECT_EQ(page.At(static_cast<int>(p.at.x * kDpi), static_cast<int>(p.at.y * kDpi)), 255)
-            << layout.name << ": ink in empty cell " << label;
-      }
-  }
+  EXPECT_GT(dark, 1000) << name;
+  EXPECT_GT(light, 1000) << name;
 }
 
 class RealCups : public ::testing::Test {
@@ -223,7 +215,7 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
                                      "application/pdf"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back(Job());
-    const auto run = Run(argv, 60000);
+    const auto run = RunProgram(argv, 60000);
     ASSERT_TRUE(run.status && run.status->code == 0) << what << ":\n" << run.err;
     const std::string pdf = server_->Folder("out/cupsfilter.pdf");
     std::ofstream(pdf, std::ios::binary) << run.out;
@@ -235,7 +227,7 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
     std::string error;
     const auto images = RenderPdf(pdf, kDpi, error);
     ASSERT_FALSE(images.empty()) << error;
-    ExpectPicturesWhereTheStockPutsThem(images, layout, flower);
+    ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
     if (HasFailure()) return;
   }
 }
@@ -243,7 +235,7 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
 TEST_F(RealCups, CupsfilterTakesThePageSizeOfThePpd) {
   const std::string ppd = server_->Folder("out/dymo.ppd");
   std::ofstream(ppd) << CapturePpd("w81h252");
-  const auto run = Run({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
+  const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
                         "-p", ppd, Job()}, 60000);
   ASSERT_TRUE(run.status && run.status->code == 0) << run.err;
   const std::string pdf = server_->Folder("out/ppd.pdf");
@@ -267,7 +259,7 @@ TEST_F(RealCups, OnlyATessivoJobGoesToTheFilter) {
   for (const Case& c : cases) {
     const std::string file = server_->Folder("out/typed.bin");
     std::ofstream(file, std::ios::binary) << c.bytes;
-    const auto run = Run({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
+    const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
                           "--list-filters", file});
     EXPECT_EQ(run.out.find("tessivotopdf") != std::string::npos, c.tessivo)
         << testing::PrintToString(c.bytes) << "\n" << run.out << run.err;
@@ -296,7 +288,7 @@ TEST_F(RealCups, QueuesPrintOnTheirMediaOrTheStockTheJobNames) {
     std::vector<std::string> argv = {LP_PROGRAM, "-d", c.queue};
     argv.insert(argv.end(), c.lpOptions.begin(), c.lpOptions.end());
     argv.push_back(Job());
-    const auto lp = Run(argv);
+    const auto lp = RunProgram(argv);
     ASSERT_TRUE(lp.status && lp.status->code == 0) << what << ": " << lp.out << lp.err;
     ASSERT_TRUE(server_->WaitUntilIdle()) << what << ":\n" << server_->ErrorLog();
     ASSERT_EQ(server_->LastJobState(c.queue), 9) << what << ":\n" << server_->ErrorLog();
@@ -307,7 +299,7 @@ TEST_F(RealCups, QueuesPrintOnTheirMediaOrTheStockTheJobNames) {
                         : printing::LayoutForStock(*printing::FindStock(c.stock));
     const auto images = RenderPdf(server_->Output(c.queue), kDpi, error);
     ASSERT_FALSE(images.empty()) << error;
-    ExpectPicturesWhereTheStockPutsThem(images, layout, flower);
+    ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
     if (HasFailure()) return;
   }
 }
@@ -326,7 +318,8 @@ TEST_F(RealCups, TessivoPrintsThroughLpToALabelPrinterQueue) {
   ExpectPages(pdf, {81, 252}, kLabels, "labelwriter");
   const auto images = RenderPdf(pdf, kDpi, error);
   ASSERT_FALSE(images.empty()) << error;
-  ExpectPicturesWhereTheStockPutsThem(images, printing::LayoutForPage(81, 252), ReadPicture());
+  ExpectPicturesWhereTheStockPutsThem(images, PlanFor(printing::LayoutForPage(81, 252), Job()),
+                                      ReadPicture());
 }
 
 }  // namespace

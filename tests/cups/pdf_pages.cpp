@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 std::optional<std::vector<PageSizePoints>> PdfPageSizes(const std::string& pdf,
                                                         std::string& error) {
   // With a page range pdfinfo gives each page's size, not only the first's.
-  const auto run = Run({PDFINFO_PROGRAM, "-f", "1", "-l", "100000", pdf});
+  const auto run = RunProgram({PDFINFO_PROGRAM, "-f", "1", "-l", "100000", pdf});
   if (!run.status || run.status->code != 0) {
     error = "pdfinfo " + pdf + ": " + run.err;
     return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<GreyImage> ReadPgm(const fs::path& path) {
 
 std::vector<GreyImage> RenderPdf(const std::string& pdf, int dpi, std::string& error) {
   testing_support::TempDir out;
-  const auto run = Run({PDFTOPPM_PROGRAM, "-gray", "-r", std::to_string(dpi), pdf, out / "page"});
+  const auto run = RunProgram({PDFTOPPM_PROGRAM, "-gray", "-r", std::to_string(dpi), pdf, out / "page"});
   if (!run.status || run.status->code != 0) {
     error = "pdftoppm " + pdf + ": " + run.err;
     return {};

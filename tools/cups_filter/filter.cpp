@@ -5,8 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "printing/label_cut.h"
+#include "printing/label_render.h"
 #include "printing/label_stocks.h"
+#include "printing/printer_stream.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
 
@@ -34,6 +35,18 @@ std::optional<std::vector<std::uint8_t>> ReadAll(std::istream& in) {
   if (in.bad()) return std::nullopt;
   return bytes;
 }
+
+// Whether a job strikes anything at all: Tessivo sends only its two line
+// spacing commands when the picture is not in the library, and a blank
+// label would still cost a label, or a sheet.
+class MarkCounter final : public printing::MarkSink {
+ public:
+  void Dot(printing::Position) override { ++marks; }
+  void Character(const printing::Glyph& glyph) override {
+    if (glyph.code != ' ') ++marks;
+  }
+  std::size_t marks = 0;
+};
 
 std::string Inches(double value) {
   std::ostringstream text;
@@ -121,15 +134,31 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
   if (!layout) return exit_code::Failed;
 
-  const printing::CutJob labels = printing::CutLabels(*job, printing::kDefaultPitch);
-  for (const printing::Warning& w : labels.stream.warnings)
+  MarkCounter counter;
+  const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
+  for (const printing::Warning& w : stream.warnings)
     messages.Warning("offset " + std::to_string(w.offset) + ": " + w.text);
-  if (labels.stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
-  if (labels.distinct.empty()) {
-    messages.Error("the job holds no label to print");
+  if (stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
+  if (counter.marks == 0) {
+    messages.Error("the job prints nothing: no dots and no text");
     return exit_code::Failed;
   }
-  (void)out;
+
+  std::string error;
+  printing::RenderReport report;
+  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {}, &report)) {
+    messages.Error(error);
+    return exit_code::Failed;
+  }
+  out.flush();
+  if (!out) {
+    messages.Error("the PDF could not be written");
+    return exit_code::Failed;
+  }
+  std::string done = std::to_string(report.labels) + (report.labels == 1 ? " label" : " labels") +
+                     " on " + std::to_string(report.pages) + (report.pages == 1 ? " page" : " pages");
+  if (report.scale < 1) done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) + "% to fit the label";
+  messages.Info(done);
   return exit_code::Converted;
 }
 
