@@ -48,8 +48,8 @@ std::vector<std::uint8_t> PbmImage(const DotRows& dots, int scale) {
 }
 
 std::optional<std::vector<std::uint8_t>> PngImage(const DotRows& dots, int scale, std::string& error) {
-  // An A1 surface is written as a 1-bit grey PNG, a set bit white: the
-  // paper is painted and the dots are cleared out of it.
+  // cairo writes an A1 surface as a grey PNG, a set bit white: the paper
+  // is painted and the dots are cleared out of it.
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_image_surface_create(CAIRO_FORMAT_A1, PictureWidth * scale, PictureHeight * scale));
   cairo_t* cr = cairo_create(surface.get());

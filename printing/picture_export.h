@@ -1,5 +1,6 @@
 // A Print Master picture as an image file: a set dot black on white, each dot
-// `scale` x `scale` pixels, in 1 bit a pixel.
+// `scale` x `scale` pixels; a PBM of 1 bit a pixel, a grey PNG of only black
+// and white.
 #pragma once
 
 #include <cstdint>
