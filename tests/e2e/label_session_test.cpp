@@ -168,6 +168,17 @@ TEST_F(LabelSession, FTenEndsWithZeroAndGivesTheTerminalBack) {
   EXPECT_FALSE(fs::exists(work_ / "LPT1.PRN") && !ReadAll(work_ / "LPT1.PRN").empty());
 }
 
+// Letters a terminal sends in UTF-8 whose code page 437 codes are also the
+// mouse's (u umlaut 129, e acute 130): typed, they stay in the name field.
+TEST_F(LabelSession, AccentedNameTypedInUtf8StaysInItsField) {
+  ToForm();
+  session_->Type("\t\t\t");  // on to the name
+  session_->Settle();
+  session_->Type("M\xc3\xbcller \xc3\xa9");
+  ASSERT_TRUE(session_->WaitForText("M\u00FCller \u00E9")) << session_->Screen();
+  EXPECT_TRUE(FieldStartsWith(14, "M\u00FCller \u00E9")) << session_->Row(14);
+}
+
 TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   ToForm();
   session_->Type("sam");
