@@ -187,7 +187,9 @@ TEST_F(LibraryTest, ExportWritesOneBitImagesOfTheDots) {
         ASSERT_EQ(image->grey[static_cast<std::size_t>(y * 176 + x)], printing::DotIn(dots, x / 2, y / 2) ? 0 : 255)
             << file << " at " << x << "," << y;
   }
-  EXPECT_EQ(ReadBytes(dir / "f.png")[25], 0) << "colour type: grey";
+  const Bytes png = ReadBytes(dir / "f.png");
+  EXPECT_EQ(png[24], 1) << "bits a pixel";
+  EXPECT_EQ(png[25], 0) << "colour type: grey";
 }
 
 TEST_F(LibraryTest, ExportRefusesWhatItCannotShow) {
