@@ -56,12 +56,18 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
   return o;
 }
 
-MergeTest::MergeTest() {
+MergeTest::MergeTest() : startFolder_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir.path());
   pictures = {testing_support::TestPicture(1), testing_support::TestPicture(2),
               testing_support::TestPicture(3)};
   dir.WriteFile("LIB.SDR", testing_support::SdrBytes({"ONE", "TWO", "THREE"}));
   // Another case than the index: found as DOS finds it.
   dir.WriteFile("lib.shp", testing_support::ShpBytes(pictures));
+}
+
+MergeTest::~MergeTest() {
+  std::error_code ec;
+  std::filesystem::current_path(startFolder_, ec);
 }
 
 std::vector<std::string> MergeTest::Args(std::initializer_list<std::string> extra) const {

@@ -57,14 +57,30 @@ TEST_F(MergeInput, HeaderNamesTheColumnsInAnyCaseAndOrder) {
   }
 }
 
-TEST_F(MergeInput, AColumnTheLabelHasNoLineForIsAWarning) {
-  dir.WriteFile("list.csv", "name,street,city,zip\nAnn,1 Elm St,Salem,01970\n");
-  const Outcome o = RunHere(Args({dir / "list.csv"}));
-  EXPECT_EQ(o.exit, 1);
-  EXPECT_NE(o.err.find("list.csv:1:18: warning: the column \"zip\" is not printed"),
-            std::string::npos)
-      << o.err;
-  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Ann", "1 Elm St", "Salem"}})));
+TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
+  struct Case {
+    std::string csv;
+    std::string warning;
+    std::vector<Label> labels;
+  };
+  const Case cases[] = {
+      {"name,street,city,zip\nAnn,1 Elm St,Salem,01970\n",
+       "list.csv:1:18: warning: the column \"zip\" is not printed",
+       {{1, "Ann", "1 Elm St", "Salem"}}},
+      // Without all three address columns it is no header: printed, and said.
+      {"name,address,city\nAnn,1 Elm St,Salem\n",
+       "list.csv:1: warning: the first row names the name column but not all of name, street and "
+       "city, so it is read as an address",
+       {{1, "name", "address", "city"}, {1, "Ann", "1 Elm St", "Salem"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv);
+    dir.WriteFile("list.csv", c.csv);
+    const Outcome o = RunHere(Args({dir / "list.csv"}));
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find(c.warning), std::string::npos) << o.err;
+    EXPECT_TRUE(SameStream(Job(), ExpectedJob(c.labels)));
+  }
 }
 
 TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
@@ -73,7 +89,6 @@ TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
     std::string message;
   };
   const Case cases[] = {
-      {"name,city\nAnn,Salem\n", "list.csv:1: the header row has no street column"},
       {"name,street,city,Name\n", "list.csv:1:18: the header names the name column twice"},
       {"name,street,city,count\nAnn,1 Elm St,Salem,0\n",
        "list.csv:2:20: the count must be a number from 1 to 999, not \"0\""},

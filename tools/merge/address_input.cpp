@@ -160,19 +160,31 @@ class CsvAddresses {
     return true;
   }
 
-  // A first row that names any column is a header, and must name the
-  // three address columns.
+  // A first row that names the three address columns is a header; one
+  // that names only some is read as an address, which is worth a word.
   bool TakeHeader(const Record& r) {
     static constexpr std::array<const char*, 5> names = {"name", "street", "city", "count",
                                                          "picture"};
     std::array<int, 5> found = {-1, -1, -1, -1, -1};
-    bool any = false;
+    std::array<int, 5> times = {};
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       const std::string n = HeaderName(r.fields[i]);
-      for (std::size_t k = 0; k < names.size(); ++k)
-        if (n == names[k]) any = true;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (n != names[k]) continue;
+        if (times[k]++ == 0) found[k] = static_cast<int>(i);
+      }
     }
-    if (!any) return false;
+    if (found[0] < 0 || found[1] < 0 || found[2] < 0) {
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (found[k] < 0) continue;
+        diag_.Warning(Where(file_, r.line),
+                      std::string("the first row names the ") + names[k] +
+                          " column but not all of name, street and city, so it is read as an "
+                          "address");
+        break;
+      }
+      return false;
+    }
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       const std::string n = HeaderName(r.fields[i]);
       if (n.empty()) continue;
@@ -180,11 +192,10 @@ class CsvAddresses {
       for (std::size_t k = 0; k < names.size(); ++k) {
         if (n != names[k]) continue;
         known = true;
-        if (found[k] >= 0) {
+        if (found[k] != static_cast<int>(i)) {
           diag_.Error(Where(file_, r.fields[i].start),
                       std::string("the header names the ") + names[k] + " column twice");
         }
-        found[k] = static_cast<int>(i);
       }
       if (!known) {
         diag_.Warning(Where(file_, r.fields[i].start),
@@ -192,11 +203,6 @@ class CsvAddresses {
                           "\" is not printed (a label takes name, street, city, count and "
                           "picture)");
       }
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (found[k] < 0)
-        diag_.Error(Where(file_, r.line),
-                    std::string("the header row has no ") + names[k] + " column");
     }
     columns_ = {found[0], found[1], found[2], found[3], found[4]};
     return true;

@@ -100,6 +100,19 @@ class FileTarget final : public JobTarget {
   int fd_;
 };
 
+class MemoryTarget final : public JobTarget {
+ public:
+  explicit MemoryTarget(std::string& bytes) : bytes_(bytes) {}
+  bool Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return true;
+  }
+  bool Finish() override { return true; }
+
+ private:
+  std::string& bytes_;
+};
+
 }  // namespace
 
 bool PrinterReady(const std::string& target, const std::string& folder, std::string& error) {
@@ -120,6 +133,10 @@ std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& 
     return nullptr;
   }
   return std::make_unique<FileTarget>(fd);
+}
+
+std::unique_ptr<JobTarget> OpenMemoryTarget(std::string& bytes) {
+  return std::make_unique<MemoryTarget>(bytes);
 }
 
 }  // namespace merge

@@ -27,4 +27,7 @@ bool PrinterReady(const std::string& target, const std::string& folder, std::str
 // A file written from its start.
 std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& error);
 
+// The job kept in `bytes`, for a drawing of it once it is whole.
+std::unique_ptr<JobTarget> OpenMemoryTarget(std::string& bytes);
+
 }  // namespace merge

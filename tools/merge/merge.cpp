@@ -8,9 +8,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "printing/label_bands.h"
 #include "printing/label_text.h"
+#include "printing/page_output.h"
+#include "printing/paper_drawing.h"
+#include "printing/printer_stream.h"
 #include "printing/picture_library.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/cp437.h"
@@ -24,9 +28,8 @@ namespace merge {
 
 namespace {
 
-// Large enough that a printer or a pipe sees few writes, small enough that
-// a failure leaves little unsaid about what was sent.
-constexpr std::size_t WriteChunk = 64 * 1024;
+// Each label is handed on in one write of its own, as tessivo sends it, so
+// that after a failure the labels sent are known exactly.
 
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -69,6 +72,11 @@ std::optional<std::string> CheckOptions(const Options& o) {
   const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
   if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+  if (!o.preview.empty() && !printing::FormatFor(o.preview))
+    return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
+  // The label stocks are not part of this build: the job is drawn on the
+  // printer's plain paper, as tessivo-preview draws a print file.
+  if (!o.stock.empty()) return "--stock: no label stocks are known to this build";
   return std::nullopt;
 }
 
@@ -131,6 +139,7 @@ class Merge {
     }
     const int sent = Send();
     if (sent != exit_code::Printed) return sent;
+    if (!o_.preview.empty() && !Draw()) return exit_code::PrinterFailed;
     Summary("", "");
     return Result();
   }
@@ -191,7 +200,15 @@ class Merge {
     totals_.labels += static_cast<std::uint64_t>(count);
   }
 
+  // The bands of a picture are the same on every label that shows it.
+  const printing::LabelBands& BandsOf(int picture) {
+    auto [it, added] = bands_.try_emplace(picture);
+    if (added) it->second = printing::EncodeBands(RecordOf(lib_, picture));
+    return it->second;
+  }
+
   std::unique_ptr<JobTarget> OpenTarget(std::string& error) {
+    if (!o_.preview.empty()) return OpenMemoryTarget(drawn_);
     if (!o_.output.empty()) return OpenFileTarget(o_.output, error);
     return OpenPrinterTarget(o_.printer, CurrentFolder(), error);
   }
@@ -208,34 +225,24 @@ class Merge {
       return exit_code::PrinterFailed;
     }
     Progress progress(err_, terminal_ && !o_.quiet, totals_.labels);
-    std::string buffer;
-    buffer.reserve(WriteChunk + 4096);
-    std::uint64_t buffered = 0, sent = 0, bytes = 0;
-    bool ok = true;
-    const auto flush = [&] {
-      ok = target->Write(buffer);
-      if (!ok) return;
-      bytes += buffer.size();
-      sent = buffered;
-      buffer.clear();
-      progress.Update(sent);
+    std::uint64_t sent = 0, bytes = 0;
+    const auto send = [&](std::string_view piece) {
+      if (!target->Write(piece)) return false;
+      bytes += piece.size();
+      return true;
     };
-    buffer += printing::LineSpacingLabel;
+    bool ok = send(printing::LineSpacingLabel);
     SpooledAddress a;
     while (ok && spool_.Next(a)) {
-      const std::string label = printing::EncodeLabel(
-          RecordOf(lib_, a.picture), printing::LabelTextLines(a.name, a.street, a.city));
+      const std::string label =
+          printing::EncodeLabel(BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
       for (int n = 0; ok && n < a.count; ++n) {
-        buffer += label;
-        ++buffered;
-        if (buffer.size() >= WriteChunk) flush();
+        ok = send(label);
+        if (ok) progress.Update(++sent);
       }
     }
     // The printer's line spacing is set back whatever was sent before.
-    if (ok) {
-      buffer += printing::LineSpacingNormal;
-      flush();
-    }
+    if (ok) ok = send(printing::LineSpacingNormal);
     const bool finished = target->Finish();
     progress.Finish();
     if (!ok) {
@@ -252,6 +259,27 @@ class Merge {
     return exit_code::Printed;
   }
 
+  // The whole job as the printer would print it, on its paper.
+  bool Draw() {
+    const printing::Printout printout = printing::InterpretStream(std::span(
+        reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
+    const printing::OutputFormat format = *printing::FormatFor(o_.preview);
+    const printing::WriteResult written = printing::WriteDrawing(
+        o_.preview, format, printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
+        [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
+    if (!written.ok) {
+      diag_.Error("", written.error + "; nothing drawn");
+      return false;
+    }
+    if (format == printing::OutputFormat::Png &&
+        written.pixelsPerInch < printing::kDefaultPixelsPerInch) {
+      diag_.Warning(o_.preview, "drawn at " + std::to_string(static_cast<int>(written.pixelsPerInch)) +
+                                    " pixels per inch to stay within the largest image; a PDF "
+                                    "keeps every dot");
+    }
+    return true;
+  }
+
   const Options& o_;
   std::ostream& err_;
   bool terminal_;
@@ -261,6 +289,8 @@ class Merge {
   Spool spool_;
   Totals totals_;
   std::map<int, bool> pictureUsable_;
+  std::map<int, printing::LabelBands> bands_;
+  std::string drawn_;  // the job of --preview
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace merge {
 
-const char* const VersionText = "tessivo-merge (Tessivo) 1.0\n";
+const char* const VersionText = "tessivo-merge " TESSIVO_VERSION "\n";
 
 const char* const UsageText =
     "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
