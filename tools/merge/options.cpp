@@ -212,12 +212,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case OptStrict:
         o.input.strict = true;
         break;
+      // As in the GNU tools, --help and --version answer at once, whatever
+      // follows them.
       case 'h':
         result.action = Action::Help;
-        break;
+        return result;
       case 'V':
-        if (result.action != Action::Help) result.action = Action::Version;
-        break;
+        result.action = Action::Version;
+        return result;
       case ':':
         return fail("option '" + Shown(argv[static_cast<std::size_t>(optind) - 1]) +
                     "' needs a value");
