@@ -8,6 +8,8 @@
 #include <string>
 
 #include "merge_fixture.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
 #include "printing/page_output.h"
 #include "printing/paper_drawing.h"
 #include "printing/printer_stream.h"
@@ -123,6 +125,17 @@ TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
   EXPECT_EQ(RunHere(PrinterArgs({"--preview", dir / "job.PDF"})).exit, 0);
   EXPECT_TRUE(dir.ReadFile("job.PDF").starts_with("%PDF"));
 
+  // On a stock the labels are cut out and laid out as tessivo-preview does.
+  std::string error;
+  ASSERT_TRUE(printing::RenderLabelsToFile(
+      std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()),
+      printing::LayoutForStock(*printing::FindStock("avery-5160")), printing::OutputFormat::Png,
+      dir / "sheet.png", error))
+      << error;
+  const Outcome sheet = RunHere(PrinterArgs({"--preview", dir / "job.png", "--stock", "avery-5160"}));
+  EXPECT_EQ(sheet.exit, 0) << sheet.err;
+  EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("sheet.png"));
+
   struct Case {
     std::initializer_list<std::string> args;
     int exit;
@@ -130,7 +143,8 @@ TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
   };
   const Case cases[] = {
       {{"--preview", dir / "job.txt"}, 2, "--preview draws a .pdf or a .png file"},
-      {{"--preview", dir / "a.png", "--stock", "avery"}, 2, "--stock: no label stocks"},
+      {{"--preview", dir / "a.png", "--stock", "avery"}, 2, "--stock: there is no stock 'avery'"},
+      {{"--stock", "avery-5160"}, 2, "--stock is the label stock of --preview"},
       {{"--preview", dir / "a.png", "--output", dir / "job.prn"}, 2, "give one"},
       {{"--preview", dir / "no-folder/a.png"}, 3, "no-folder/a.png: "},
   };

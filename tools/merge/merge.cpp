@@ -11,6 +11,8 @@
 #include <span>
 
 #include "printing/label_bands.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
 #include "printing/label_text.h"
 #include "printing/page_output.h"
 #include "printing/paper_drawing.h"
@@ -74,9 +76,8 @@ std::optional<std::string> CheckOptions(const Options& o) {
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
-  // The label stocks are not part of this build: the job is drawn on the
-  // printer's plain paper, as tessivo-preview draws a print file.
-  if (!o.stock.empty()) return "--stock: no label stocks are known to this build";
+  if (!o.stock.empty() && !printing::FindStock(o.stock))
+    return "--stock: there is no stock '" + o.stock + "' (tessivo-preview --list-stocks names them)";
   return std::nullopt;
 }
 
@@ -259,8 +260,10 @@ class Merge {
     return exit_code::Printed;
   }
 
-  // The whole job as the printer would print it, on its paper.
+  // The whole job as tessivo-preview draws a print file: on the printer's
+  // paper, or cut into labels on a stock.
   bool Draw() {
+    if (!o_.stock.empty()) return DrawOnStock();
     const printing::Printout printout = printing::InterpretStream(std::span(
         reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
     const printing::OutputFormat format = *printing::FormatFor(o_.preview);
@@ -276,6 +279,18 @@ class Merge {
       diag_.Warning(o_.preview, "drawn at " + std::to_string(static_cast<int>(written.pixelsPerInch)) +
                                     " pixels per inch to stay within the largest image; a PDF "
                                     "keeps every dot");
+    }
+    return true;
+  }
+
+  bool DrawOnStock() {
+    std::string error;
+    const printing::LabelLayout layout = printing::LayoutForStock(*printing::FindStock(o_.stock));
+    if (!printing::RenderLabelsToFile(
+            std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()), layout,
+            *printing::FormatFor(o_.preview), o_.preview, error)) {
+      diag_.Error("", error + "; nothing drawn");
+      return false;
     }
     return true;
   }
