@@ -82,12 +82,20 @@ TEST_F(MergeTargets, APrinterThatFailsInTheMiddleIsToldWhatWasSent) {
   EXPECT_NE(o.err.find("printer error: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(" of 1000 labels were sent ("), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("1000 of 1000"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("tessivo-merge: the printer command \"head -c 100 >/dev/null\" stopped "
+                       "reading before the end of the job\n"),
+            std::string::npos)
+      << o.err;
 
   // Everything went into the command, which then failed.
-  const Outcome late = RunHere(PrinterArgs({"--printer", "|cat >/dev/null; exit 1"}));
+  const Outcome late =
+      RunHere(PrinterArgs({"--printer", "|cat >/dev/null; echo 'lp: no queue' >&2; exit 1"}));
   EXPECT_EQ(late.exit, 3);
   EXPECT_NE(late.err.find("printer error: all 1000 labels were sent, but the printer did not "
-                          "finish the job"),
+                          "finish the job\ntessivo-merge: the printer command \"cat >/dev/null; "
+                          "echo 'lp: no queue' >&2; exit 1\" failed (exit status 1): lp: no "
+                          "queue\ntessivo-merge: its messages are in " +
+                          (dir / "LPT1.LOG") + "\n"),
             std::string::npos)
       << late.err;
 }

@@ -15,6 +15,10 @@ class JobTarget {
   virtual bool Write(std::string_view bytes) = 0;
   // Ends the job (a command target is waited for); false when it failed.
   virtual bool Finish() = 0;
+  // After a failed job: lines for standard error on how it failed, where
+  // the target can say more than that it failed (a command's end and its
+  // last message).
+  virtual std::string FailureReport() const { return {}; }
 };
 
 // The printer as `tessivo --printer TARGET` drives it (empty: LPT1.PRN in

@@ -250,11 +250,13 @@ class Merge {
       diag_.Error("", "printer error: " + std::to_string(sent) + " of " +
                           Counted(totals_.labels, "label", "labels") + " were sent (" +
                           Counted(bytes, "byte", "bytes") + ")");
+      err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }
     if (!finished) {
       diag_.Error("", "printer error: all " + Counted(totals_.labels, "label", "labels") +
                           " were sent, but the printer did not finish the job");
+      err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }
     return exit_code::Printed;
