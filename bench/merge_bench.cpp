@@ -98,8 +98,8 @@ int main() {
     });
     const Run cat = Measure(5, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
     std::printf("%9d %12ju %8.1f ms %7ld KiB %7.1f ms %7ld KiB %6.1fx\n", count,
-                static_cast<std::uintmax_t>(fs::file_size(job)), merge.seconds * 1e3,
-                merge.peakKiB, cat.seconds * 1e3, cat.peakKiB, merge.seconds / cat.seconds);
+                static_cast<std::uintmax_t>(fs::file_size(job)), merge.seconds * 1e3, merge.peakKiB,
+                cat.seconds * 1e3, cat.peakKiB, merge.seconds / cat.seconds);
   }
   fs::remove_all(dir);
   return 0;

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string* line : {&a.name, &a.street, &a.city}) {
       Check(line->size() <= printing::LineCapacity, "an address line longer than 30");
       std::size_t visible = line->size();
-      while (visible > 0 && ((*line)[visible - 1] == ' ' || (*line)[visible - 1] == '\t')) --visible;
+      while (visible > 0 && ((*line)[visible - 1] == ' ' || (*line)[visible - 1] == '\t'))
+        --visible;
       if (settings.strict) Check(visible <= printing::PrintedWidth, "--strict let a long line by");
     }
     Check(a.count >= 0 && a.count <= 999, "a count outside 0 to 999");

@@ -47,8 +47,7 @@ TEST_F(MergeEndToEnd, AThousandRowsToAPrinterFile) {
 TEST_F(MergeEndToEnd, AThousandRowsToOneCommand) {
   const std::string command = "|cat > job.out; echo ran >> runs";
   const Outcome o = RunProgram(
-      {"--library", "LIB.SDR", "--picture", "1", "--printer", command, "members.csv"},
-      dir.path());
+      {"--library", "LIB.SDR", "--picture", "1", "--printer", command, "members.csv"}, dir.path());
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(SameStream(dir.ReadFile("job.out"), ExpectedJob(labels)));
   EXPECT_EQ(dir.ReadFile("runs"), "ran\n");

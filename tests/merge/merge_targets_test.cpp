@@ -51,8 +51,8 @@ TEST_F(MergeTargets, APrinterFileIsAppendedToAndAnOutputFileReplaced) {
 }
 
 TEST_F(MergeTargets, ACommandGetsTheWholeJobInOneRun) {
-  const std::string command = "|cat >> '" + (dir / "spooled") + "'; echo run >> '" +
-                              (dir / "runs") + "'";
+  const std::string command =
+      "|cat >> '" + (dir / "spooled") + "'; echo run >> '" + (dir / "runs") + "'";
   const Outcome o = RunHere(PrinterArgs({"--printer", command}));
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(SameStream(dir.ReadFile("spooled"), expected));
@@ -105,8 +105,8 @@ TEST_F(MergeTargets, ADryRunChecksEverythingAndPrintsNothing) {
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_EQ(o.err, "tessivo-merge: dry run: 2 addresses, 2 labels, 0 warnings; nothing printed\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "LPT1.PRN"));
-  const Outcome command = RunHere(
-      PrinterArgs({"-n", "--printer", "|echo ran > '" + (dir / "ran") + "'"}));
+  const Outcome command =
+      RunHere(PrinterArgs({"-n", "--printer", "|echo ran > '" + (dir / "ran") + "'"}));
   EXPECT_EQ(command.exit, 0) << command.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
   EXPECT_EQ(RunHere(PrinterArgs({"-n", "--printer", "/dev/tessivo-no-such-printer"})).exit, 3);
@@ -118,8 +118,8 @@ void DrawStream(const std::string& stream, const std::string& out) {
   const printing::Printout printout = printing::InterpretStream(
       std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
   const printing::WriteResult written = printing::WriteDrawing(
-      out, *printing::FormatFor(out), printing::PaperFor(printout),
-      printing::kDefaultPixelsPerInch, [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
+      out, *printing::FormatFor(out), printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
+      [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
   ASSERT_TRUE(written.ok) << written.error;
 }
 
@@ -140,7 +140,8 @@ TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
       printing::LayoutForStock(*printing::FindStock("avery-5160")), printing::OutputFormat::Png,
       dir / "sheet.png", error))
       << error;
-  const Outcome sheet = RunHere(PrinterArgs({"--preview", dir / "job.png", "--stock", "avery-5160"}));
+  const Outcome sheet =
+      RunHere(PrinterArgs({"--preview", dir / "job.png", "--stock", "avery-5160"}));
   EXPECT_EQ(sheet.exit, 0) << sheet.err;
   EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("sheet.png"));
 
@@ -167,8 +168,8 @@ TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
 // The built program: standard input, the default printer in the current
 // folder, and the exit codes as a shell sees them.
 TEST_F(MergeTargets, TheProgramReadsStandardInputAndPrintsToLpt1InTheCurrentFolder) {
-  const Outcome o = RunProgram({"--library", "lib.sdr", "--picture", "1", "-"}, dir.path(),
-                               dir / "list.csv");
+  const Outcome o =
+      RunProgram({"--library", "lib.sdr", "--picture", "1", "-"}, dir.path(), dir / "list.csv");
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(SameStream(dir.ReadFile("LPT1.PRN"), expected));
   EXPECT_EQ(o.err, "tessivo-merge: 2 addresses, 2 labels, 0 warnings\n");

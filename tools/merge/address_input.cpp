@@ -124,8 +124,7 @@ class CsvAddresses {
  public:
   CsvAddresses(const std::string& file, const InputSettings& settings, Cp437Converter& converter,
                Diagnostics& diagnostics, const AddressSink& sink)
-      : file_(file), settings_(settings), converter_(converter), diag_(diagnostics),
-        sink_(sink) {}
+      : file_(file), settings_(settings), converter_(converter), diag_(diagnostics), sink_(sink) {}
 
   void Read(int fd) {
     std::string error;
@@ -237,11 +236,12 @@ class CsvAddresses {
       // A line break inside quotes is no line of the label.
       const char32_t c = f->text[i] == '\n' ? U' ' : f->text[i];
       if (!converter_.Append(c, out)) {
-        diag_.Error(Where(file_, f->at[i]),
-                    "\"" + converter_.Utf8(std::u32string(1, c)) + "\" (U+" + Hex(c) +
-                        ") in the " + what + " line has no letter in code page 437" +
-                        (settings_.transliterate ? ", nor any near it"
-                                                 : " (--transliterate prints the nearest letters)"));
+        diag_.Error(
+            Where(file_, f->at[i]),
+            "\"" + converter_.Utf8(std::u32string(1, c)) + "\" (U+" + Hex(c) + ") in the " + what +
+                " line has no letter in code page 437" +
+                (settings_.transliterate ? ", nor any near it"
+                                         : " (--transliterate prints the nearest letters)"));
         return std::nullopt;
       }
     }
@@ -295,8 +295,8 @@ class CsvAddresses {
 
 namespace {
 
-void ReadAddFile(int fd, const std::string& file, const InputSettings& settings,
-                 Diagnostics& diag, const AddressSink& sink) {
+void ReadAddFile(int fd, const std::string& file, const InputSettings& settings, Diagnostics& diag,
+                 const AddressSink& sink) {
   std::array<std::uint8_t, printing::AddressRecordSize> record{};
   std::size_t got = 0;
   while (got < record.size()) {

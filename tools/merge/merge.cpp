@@ -16,8 +16,8 @@
 #include "printing/label_text.h"
 #include "printing/page_output.h"
 #include "printing/paper_drawing.h"
-#include "printing/printer_stream.h"
 #include "printing/picture_library.h"
+#include "printing/printer_stream.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/cp437.h"
 #include "tools/merge/diagnostics.h"
@@ -66,8 +66,7 @@ struct Totals {
 
 // What the command line asks that no single option can check.
 std::optional<std::string> CheckOptions(const Options& o) {
-  if (o.files.empty())
-    return "no addresses given: name CSV or .ADD files, or - for standard input";
+  if (o.files.empty()) return "no addresses given: name CSV or .ADD files, or - for standard input";
   if (o.library.empty()) return "no picture library given: --library NAME.SDR";
   if (std::count(o.files.begin(), o.files.end(), "-") > 1)
     return "standard input can be read only once";
@@ -77,7 +76,8 @@ std::optional<std::string> CheckOptions(const Options& o) {
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
   if (!o.stock.empty() && !printing::FindStock(o.stock))
-    return "--stock: there is no stock '" + o.stock + "' (tessivo-preview --list-stocks names them)";
+    return "--stock: there is no stock '" + o.stock +
+           "' (tessivo-preview --list-stocks names them)";
   return std::nullopt;
 }
 
@@ -163,10 +163,9 @@ class Merge {
   bool ReadAll() {
     InputSettings settings = o_.input;
     settings.pictures = static_cast<int>(lib_.pictures.size());
-    const AddressSink sink = [this](const Address& a, const std::string& where) {
-      Take(a, where);
-    };
-    for (const std::string& file : o_.files) ReadAddresses(file, settings, *converter_, diag_, sink);
+    const AddressSink sink = [this](const Address& a, const std::string& where) { Take(a, where); };
+    for (const std::string& file : o_.files)
+      ReadAddresses(file, settings, *converter_, diag_, sink);
     if (!spool_.ok()) diag_.Error("", "the checked addresses cannot be kept in a temporary file");
     if (diag_.errors() == 0 && totals_.addresses == 0)
       diag_.Error("", "the input holds no addresses (empty rows are skipped)");
@@ -178,7 +177,8 @@ class Merge {
   void Take(const Address& a, const std::string& where) {
     const int picture = a.picture ? a.picture : o_.picture;
     if (picture == 0) {
-      diag_.Error(where, "no picture for this address: give --picture N or fill its picture column");
+      diag_.Error(where,
+                  "no picture for this address: give --picture N or fill its picture column");
       return;
     }
     // Each picture is told about once, however many rows use it.
@@ -235,8 +235,8 @@ class Merge {
     bool ok = send(printing::LineSpacingLabel);
     SpooledAddress a;
     while (ok && spool_.Next(a)) {
-      const std::string label =
-          printing::EncodeLabel(BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
+      const std::string label = printing::EncodeLabel(
+          BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
       for (int n = 0; ok && n < a.count; ++n) {
         ok = send(label);
         if (ok) progress.Update(++sent);
@@ -266,8 +266,8 @@ class Merge {
   // paper, or cut into labels on a stock.
   bool Draw() {
     if (!o_.stock.empty()) return DrawOnStock();
-    const printing::Printout printout = printing::InterpretStream(std::span(
-        reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
+    const printing::Printout printout = printing::InterpretStream(
+        std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
     const printing::OutputFormat format = *printing::FormatFor(o_.preview);
     const printing::WriteResult written = printing::WriteDrawing(
         o_.preview, format, printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
@@ -278,7 +278,8 @@ class Merge {
     }
     if (format == printing::OutputFormat::Png &&
         written.pixelsPerInch < printing::kDefaultPixelsPerInch) {
-      diag_.Warning(o_.preview, "drawn at " + std::to_string(static_cast<int>(written.pixelsPerInch)) +
+      diag_.Warning(o_.preview, "drawn at " +
+                                    std::to_string(static_cast<int>(written.pixelsPerInch)) +
                                     " pixels per inch to stay within the largest image; a PDF "
                                     "keeps every dot");
     }
