@@ -38,39 +38,13 @@ std::string WithParams(const std::string& format, int a, int b = 0) {
   return s ? std::string(s) : std::string();
 }
 
-// How an attribute byte looks on this terminal.
-struct Look {
-  bool bold = false, blink = false, reverse = false;
-  int fg = -1, bg = -1;  // palette indexes; -1 the terminal's own
-  friend bool operator==(const Look&, const Look&) = default;
-};
-
-Look LookOf(std::uint8_t attr, int colours) {
-  Look look;
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  look.blink = (attr & 0x80) != 0;
-  if (colours >= 16) {
-    look.fg = AnsiColour[fg & 7] + (fg >= 8 ? 8 : 0);
-    look.bg = AnsiColour[bg];
-  } else if (colours >= 8) {
-    // Bright foregrounds are bold where only 8 colours exist.
-    look.fg = AnsiColour[fg & 7];
-    look.bg = AnsiColour[bg];
-    look.bold = fg >= 8;
-  } else {
-    // Without colours: a background lighter than the text is reverse
-    // video (highlights, bars), a bright foreground is bold.
-    look.reverse = bg > (fg & 7);
-    look.bold = fg >= 8;
-  }
-  return look;
-}
-
 }  // namespace
 
 TerminalStrings LoadTerminalStrings() {
   TerminalStrings t;
   t.cup = String("cup");
+  t.hpa = String("hpa");
+  t.cuf = String("cuf");
   t.clear = String("clear");
   t.sgr0 = String("sgr0");
   t.setaf = String("setaf");
@@ -89,6 +63,27 @@ TerminalStrings LoadTerminalStrings() {
   t.eatNewline = tigetflag("xenl") > 0;
   t.colours = std::max(tigetnum("colors"), 0);
   return t;
+}
+
+TerminalLook LookOf(std::uint8_t attr, int colours) {
+  TerminalLook look;
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  look.blink = (attr & 0x80) != 0;
+  if (colours >= 16) {
+    look.fg = AnsiColour[fg & 7] + (fg >= 8 ? 8 : 0);
+    look.bg = AnsiColour[bg];
+  } else if (colours >= 8) {
+    // Bright foregrounds are bold where only 8 colours exist.
+    look.fg = AnsiColour[fg & 7];
+    look.bg = AnsiColour[bg];
+    look.bold = fg >= 8;
+  } else {
+    // Without colours: a background lighter than the text is reverse
+    // video (highlights, bars), a bright foreground is bold.
+    look.reverse = bg > (fg & 7);
+    look.bold = fg >= 8;
+  }
+  return look;
 }
 
 TerminalOutput::TerminalOutput(TerminalStrings strings, bool utf8)
@@ -143,8 +138,8 @@ void TerminalOutput::MoveTo(int row, int col) {
 
 void TerminalOutput::Pen(std::uint8_t attr) {
   if (pen_ == attr) return;
-  const Look want = LookOf(attr, strings_.colours);
-  Look have;
+  const TerminalLook want = LookOf(attr, strings_.colours);
+  TerminalLook have;
   bool known = penNormal_;
   if (pen_) {
     have = LookOf(*pen_, strings_.colours);
@@ -154,7 +149,7 @@ void TerminalOutput::Pen(std::uint8_t attr) {
   if (!known || (have.bold && !want.bold) || (have.blink && !want.blink) ||
       (have.reverse && !want.reverse)) {
     out_ += strings_.sgr0;
-    have = Look{};
+    have = TerminalLook{};
   }
   if (want.bold && !have.bold) out_ += strings_.bold;
   if (want.blink && !have.blink) out_ += strings_.blink;

@@ -18,7 +18,7 @@ namespace platform {
 
 // Terminfo strings without their padding; empty when the terminal has none.
 struct TerminalStrings {
-  std::string cup, clear, sgr0, setaf, setab, bold, blink, rev;
+  std::string cup, hpa, cuf, clear, sgr0, setaf, setab, bold, blink, rev;
   std::string civis, cnorm, cvvis;
   std::string ss, se;  // cursor style (a number, as DECSCUSR takes it)
   std::string rmam, smam;
@@ -29,6 +29,14 @@ struct TerminalStrings {
 
 // The strings of the terminal curses has set up.
 TerminalStrings LoadTerminalStrings();
+
+// How an attribute byte looks on a terminal with that many colours.
+struct TerminalLook {
+  bool bold = false, blink = false, reverse = false;
+  int fg = -1, bg = -1;  // palette indexes; -1 the terminal's own
+  friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
+};
+TerminalLook LookOf(std::uint8_t attr, int colours);
 
 class TerminalOutput {
  public:

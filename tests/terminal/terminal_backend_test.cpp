@@ -557,6 +557,34 @@ TEST(TerminalBackend, MovingAHighlightCostsAFewDozenBytes) {
   EXPECT_LT(moveBytes, 120u);
 }
 
+// A frame ends with its last cell, or with the cursor's move back to where
+// the program shows it: no attribute reset the next frame would undo, no
+// cursor strings while the cursor stays as it is, no move of a hidden one.
+TEST(TerminalBackend, AFrameSendsNothingTheTerminalDoesNotNeed) {
+  struct CursorCase {
+    const char* key;  // how the cursor is before the highlight moves
+    const char* ending;
+  };
+  for (const CursorCase c : {CursorCase{"o", "104"}, CursorCase{"L", "104\x1b[18;20H"}}) {
+    SCOPED_TRACE(std::string("cursor after ") + c.key);
+    Probe probe;
+    probe.Start();
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(probe.Press(c.key), c.key[0]);
+    probe.session.Settle();
+    const std::size_t before = probe.session.Output().size();
+    ASSERT_EQ(probe.Press("h"), 'h');
+    probe.session.Settle();
+    const std::string frame = probe.session.Output().substr(before);
+    for (const std::string_view unneeded : {"\x1b[m", "\x1b[0m", "\x1b(B", "\x1b[?25", "\x1b[?12",
+                                           "\x1b[34", "\x1b[1 q", "\x1b[3 q"}) {
+      EXPECT_EQ(frame.find(unneeded), std::string::npos)
+          << PrintableBytes(std::string(unneeded)) << " in " << PrintableBytes(frame);
+    }
+    EXPECT_TRUE(frame.ends_with(c.ending)) << PrintableBytes(frame);
+  }
+}
+
 TEST(TerminalBackend, ToneRingsTheBellAndSetsPitchOnTheLinuxConsole) {
   {
     Probe probe;
