@@ -65,13 +65,15 @@ void DrawList(int highlighted) {
 
 // The fewest bytes a terminal needs to be brought from one screen to the
 // next with its own strings: each run of changed cells reached by the
-// cheapest of a cursor move (cup), a move along the row (hpa, cuf) or
-// rewriting the unchanged cells between, its colours set where they change
-// (the pen at the start of a frame is the look of the last cell the frame
-// before wrote), and the cells' glyphs; then the cursor, when it is shown
-// and moved.
+// shortest cursor move (to the place, or along the row and the column) or
+// by rewriting the unchanged cells before it on the same row, its colours
+// set where they change, and the cells' glyphs; then the cursor's move back
+// to its place when it is shown. The frame starts with the terminal's pen
+// and cursor where the frame before left them.
 class FrameFloor {
  public:
+  using Place = std::optional<std::pair<int, int>>;  // row, column; nothing: not known
+
   FrameFloor() : strings_(platform::LoadTerminalStrings()), glyphs_(strings_, true) {
     colours_ = strings_.setaf.empty() || strings_.setab.empty() ? 0 : strings_.colours;
   }
@@ -81,31 +83,27 @@ class FrameFloor {
   };
 
   Cost Between(std::span<const platform::Cell> from, std::span<const platform::Cell> to,
-               platform::CursorState fromCursor, platform::CursorState toCursor,
-               std::optional<std::uint8_t> penAttr) const {
+               platform::CursorState cursor, std::optional<std::uint8_t> penAttr,
+               Place at) const {
     Cost cost;
     std::optional<platform::TerminalLook> pen;
     if (penAttr) pen = platform::LookOf(*penAttr, colours_);
+    const auto index = [](int row, int col) { return static_cast<std::size_t>(row * 80 + col); };
     for (int row = 0; row < 25; ++row) {
-      std::optional<int> at;  // the terminal's column after the last run on this row
       for (int col = 0; col < 80;) {
-        const std::size_t i = static_cast<std::size_t>(row * 80 + col);
-        if (from[i] == to[i]) {
+        if (from[index(row, col)] == to[index(row, col)]) {
           ++col;
           continue;
         }
-        std::size_t reach = Bytes(strings_.cup, row, col);
-        if (at) {
-          reach = std::min({reach, Bytes(strings_.hpa, col), Bytes(strings_.cuf, col - *at),
-                            Rewrite(to.subspan(i - static_cast<std::size_t>(col - *at),
-                                               static_cast<std::size_t>(col - *at)),
-                                    pen)});
+        std::size_t reach = platform::CursorMove(strings_, at, row, col).size();
+        if (at && at->first == row && at->second < col) {
+          reach = std::min(reach, Rewrite(to.subspan(index(row, at->second),
+                                                     static_cast<std::size_t>(col - at->second)),
+                                          pen));
         }
         cost.floor += reach;
-        for (; col < 80 && from[static_cast<std::size_t>(row * 80 + col)] !=
-                               to[static_cast<std::size_t>(row * 80 + col)];
-             ++col) {
-          const platform::Cell c = to[static_cast<std::size_t>(row * 80 + col)];
+        for (; col < 80 && from[index(row, col)] != to[index(row, col)]; ++col) {
+          const platform::Cell c = to[index(row, col)];
           const platform::TerminalLook look = platform::LookOf(c.attr, colours_);
           if (pen != look) cost.floor += Colour(pen, look);
           pen = look;
@@ -114,24 +112,16 @@ class FrameFloor {
           cost.cellBytes += glyph;
           ++cost.changedCells;
         }
-        at = col;
+        at = col < 80 ? Place{{row, col}} : Place{};
       }
     }
-    const bool shown = toCursor.shape != platform::CursorShape::Hidden;
-    if (toCursor.shape != fromCursor.shape)
-      cost.floor += shown ? strings_.cnorm.size() : strings_.civis.size();
-    if (shown && (toCursor.x != fromCursor.x || toCursor.y != fromCursor.y ||
-                  fromCursor.shape == platform::CursorShape::Hidden))
-      cost.floor += Bytes(strings_.cup, toCursor.y - 1, toCursor.x - 1);
+    if (cursor.shape != platform::CursorShape::Hidden)
+      cost.floor += platform::CursorMove(strings_, at, cursor.y - 1, cursor.x - 1).size();
     return cost;
   }
 
  private:
-  static std::size_t Bytes(const std::string& format, int a, int b = 0) {
-    if (format.empty()) return std::numeric_limits<std::size_t>::max() / 2;
-    const char* s = tiparm(format.c_str(), a, b);
-    return s ? std::strlen(s) : std::numeric_limits<std::size_t>::max() / 2;
-  }
+  static constexpr std::size_t Never = std::numeric_limits<std::size_t>::max() / 2;
   std::size_t GlyphBytes(std::uint8_t ch) const {
     std::string utf8;
     platform::AppendUtf8(utf8, glyphs_.Glyph(ch));
@@ -143,10 +133,13 @@ class FrameFloor {
                       const std::optional<platform::TerminalLook>& pen) const {
     std::size_t bytes = 0;
     for (const platform::Cell c : cells) {
-      if (pen != platform::LookOf(c.attr, colours_)) return std::numeric_limits<std::size_t>::max() / 2;
+      if (pen != platform::LookOf(c.attr, colours_)) return Never;
       bytes += GlyphBytes(c.ch);
     }
     return bytes;
+  }
+  static std::size_t Param(const std::string& format, int value) {
+    return format.empty() ? Never : std::strlen(tiparm(format.c_str(), value));
   }
   std::size_t Colour(const std::optional<platform::TerminalLook>& pen,
                      const platform::TerminalLook& want) const {
@@ -160,8 +153,8 @@ class FrameFloor {
     if (want.bold && !have.bold) bytes += strings_.bold.size();
     if (want.blink && !have.blink) bytes += strings_.blink.size();
     if (want.reverse && !have.reverse) bytes += strings_.rev.size();
-    if (!pen || want.fg != have.fg) bytes += Bytes(strings_.setaf, want.fg);
-    if (!pen || want.bg != have.bg) bytes += Bytes(strings_.setab, want.bg);
+    if (!pen || want.fg != have.fg) bytes += Param(strings_.setaf, want.fg);
+    if (!pen || want.bg != have.bg) bytes += Param(strings_.setab, want.bg);
     return bytes;
   }
 
@@ -178,13 +171,22 @@ class FloorNotingBackend : public platform::Backend {
       : inner_(std::move(inner)), out_(path) {}
 
   void WriteCells(int row, int col, std::span<const platform::Cell> cells) override {
-    if (!cells.empty()) lastAttr_ = cells.back().attr;
+    if (!cells.empty()) {
+      pen_ = cells.back().attr;
+      const int end = col + static_cast<int>(cells.size());
+      at_ = end < 80 ? FrameFloor::Place{{row, end}} : FrameFloor::Place{};
+    }
     inner_->WriteCells(row, col, cells);
   }
   void PlaceCursor(int row, int col, platform::CursorShape shape) override {
+    cursor_ = {col + 1, row + 1, shape};
     inner_->PlaceCursor(row, col, shape);
   }
-  void Flush() override { inner_->Flush(); }
+  void Flush() override {
+    // The backend puts a shown cursor in its place at the end of a frame.
+    if (cursor_.shape != platform::CursorShape::Hidden) at_.emplace(cursor_.y - 1, cursor_.x - 1);
+    inner_->Flush();
+  }
   std::optional<platform::InputEvent> ReadInput(int timeoutMs) override {
     Note();
     return inner_->ReadInput(timeoutMs);
@@ -201,29 +203,26 @@ class FloorNotingBackend : public platform::Backend {
     const platform::PlatformState& s = platform::State();
     if (!s.shownValid) return;
     const std::span<const platform::Cell> shown(s.shown.data(), 25 * 80);
-    const auto sameCursor = [](platform::CursorState a, platform::CursorState b) {
-      return a.x == b.x && a.y == b.y && a.shape == b.shape;
-    };
     if (!last_.empty() && std::equal(shown.begin(), shown.end(), last_.begin()) &&
-        sameCursor(s.shownCursor, lastCursor_))
+        at_ == lastAt_)
       return;
     if (!last_.empty()) {
-      const FrameFloor::Cost c =
-          floor_.Between(last_, shown, lastCursor_, s.shownCursor, penAfterLast_);
+      const FrameFloor::Cost c = floor_.Between(last_, shown, cursor_, lastPen_, lastAt_);
       out_ << c.changedCells << ' ' << c.cellBytes << ' ' << c.floor << std::endl;
     }
-    penAfterLast_ = lastAttr_;
     last_.assign(shown.begin(), shown.end());
-    lastCursor_ = s.shownCursor;
+    lastPen_ = pen_;
+    lastAt_ = at_;
   }
 
   std::unique_ptr<platform::Backend> inner_;
   std::ofstream out_;
   FrameFloor floor_;
   std::vector<platform::Cell> last_;
-  platform::CursorState lastCursor_;
-  std::optional<std::uint8_t> lastAttr_;      // of the last cell written
-  std::optional<std::uint8_t> penAfterLast_;  // ... when the last frame noted ended
+  platform::CursorState cursor_;
+  // The terminal's pen and cursor now, and when the last frame noted ended.
+  std::optional<std::uint8_t> pen_, lastPen_;
+  FrameFloor::Place at_, lastAt_;
 };
 
 // In the child: the picker over dir, by name, in the long box, until Esc.

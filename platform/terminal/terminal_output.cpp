@@ -44,7 +44,14 @@ TerminalStrings LoadTerminalStrings() {
   TerminalStrings t;
   t.cup = String("cup");
   t.hpa = String("hpa");
+  t.vpa = String("vpa");
   t.cuf = String("cuf");
+  t.cub = String("cub");
+  t.cud = String("cud");
+  t.cuu = String("cuu");
+  t.cuf1 = String("cuf1");
+  t.cub1 = String("cub1");
+  t.cuu1 = String("cuu1");
   t.clear = String("clear");
   t.sgr0 = String("sgr0");
   t.setaf = String("setaf");
@@ -63,6 +70,48 @@ TerminalStrings LoadTerminalStrings() {
   t.eatNewline = tigetflag("xenl") > 0;
   t.colours = std::max(tigetnum("colors"), 0);
   return t;
+}
+
+namespace {
+
+// The shortest move from one place to another along a line (a row or a
+// column); nothing when the terminal has no string for it.
+std::optional<std::string> Along(int from, int to, const std::string& absolute,
+                                 const std::string& forward, const std::string& forward1,
+                                 const std::string& back, const std::string& back1) {
+  if (from == to) return std::string();
+  std::optional<std::string> best;
+  const auto shorter = [&best](std::string s) {
+    if (!s.empty() && (!best || s.size() < best->size())) best = std::move(s);
+  };
+  shorter(WithParams(absolute, to));
+  const int d = to - from;
+  if (d > 0) {
+    shorter(WithParams(forward, d));
+    if (d == 1) shorter(forward1);
+  } else {
+    shorter(WithParams(back, -d));
+    if (!back1.empty() && -d <= 8) {
+      std::string steps;
+      for (int i = 0; i < -d; ++i) steps += back1;
+      shorter(steps);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string CursorMove(const TerminalStrings& t, std::optional<std::pair<int, int>> from, int row,
+                       int col) {
+  std::string best = WithParams(t.cup, row, col);
+  if (!from) return best;
+  if (from->first == row && from->second == col) return {};
+  const std::optional<std::string> across =
+      Along(from->second, col, t.hpa, t.cuf, t.cuf1, t.cub, t.cub1);
+  const std::optional<std::string> down = Along(from->first, row, t.vpa, t.cud, {}, t.cuu, t.cuu1);
+  if (across && down && down->size() + across->size() < best.size()) best = *down + *across;
+  return best;
 }
 
 TerminalLook LookOf(std::uint8_t attr, int colours) {
@@ -130,8 +179,9 @@ void TerminalOutput::Forget() {
 }
 
 void TerminalOutput::MoveTo(int row, int col) {
-  if (row_ == row && col_ == col) return;
-  out_ += WithParams(strings_.cup, row, col);
+  std::optional<std::pair<int, int>> from;
+  if (row_ && col_) from.emplace(*row_, *col_);
+  out_ += CursorMove(strings_, from, row, col);
   row_ = row;
   col_ = col;
 }
