@@ -30,7 +30,6 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-std::string String(const char* name) { return WithoutPadding(tigetstr(name)); }
 
 std::string WithParams(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
@@ -40,32 +39,34 @@ std::string WithParams(const std::string& format, int a, int b = 0) {
 
 }  // namespace
 
+std::string TerminalString(const char* name) { return WithoutPadding(tigetstr(name)); }
+
 TerminalStrings LoadTerminalStrings() {
   TerminalStrings t;
-  t.cup = String("cup");
-  t.hpa = String("hpa");
-  t.vpa = String("vpa");
-  t.cuf = String("cuf");
-  t.cub = String("cub");
-  t.cud = String("cud");
-  t.cuu = String("cuu");
-  t.cuf1 = String("cuf1");
-  t.cub1 = String("cub1");
-  t.cuu1 = String("cuu1");
-  t.clear = String("clear");
-  t.sgr0 = String("sgr0");
-  t.setaf = String("setaf");
-  t.setab = String("setab");
-  t.bold = String("bold");
-  t.blink = String("blink");
-  t.rev = String("rev");
-  t.civis = String("civis");
-  t.cnorm = String("cnorm");
-  t.cvvis = String("cvvis");
-  t.ss = String("Ss");
-  t.se = String("Se");
-  t.rmam = String("rmam");
-  t.smam = String("smam");
+  t.cup = TerminalString("cup");
+  t.hpa = TerminalString("hpa");
+  t.vpa = TerminalString("vpa");
+  t.cuf = TerminalString("cuf");
+  t.cub = TerminalString("cub");
+  t.cud = TerminalString("cud");
+  t.cuu = TerminalString("cuu");
+  t.cuf1 = TerminalString("cuf1");
+  t.cub1 = TerminalString("cub1");
+  t.cuu1 = TerminalString("cuu1");
+  t.clear = TerminalString("clear");
+  t.sgr0 = TerminalString("sgr0");
+  t.setaf = TerminalString("setaf");
+  t.setab = TerminalString("setab");
+  t.bold = TerminalString("bold");
+  t.blink = TerminalString("blink");
+  t.rev = TerminalString("rev");
+  t.civis = TerminalString("civis");
+  t.cnorm = TerminalString("cnorm");
+  t.cvvis = TerminalString("cvvis");
+  t.ss = TerminalString("Ss");
+  t.se = TerminalString("Se");
+  t.rmam = TerminalString("rmam");
+  t.smam = TerminalString("smam");
   t.autoMargins = tigetflag("am") > 0;
   t.eatNewline = tigetflag("xenl") > 0;
   t.colours = std::max(tigetnum("colors"), 0);

@@ -34,6 +34,8 @@ struct TerminalStrings {
 
 // The strings of the terminal curses has set up.
 TerminalStrings LoadTerminalStrings();
+// One string capability of that terminal, the same way; empty if it has none.
+std::string TerminalString(const char* name);
 
 // The shortest of the terminal's strings that takes its cursor from `from`
 // (row, column; nothing when not known) to (row, col): a move to the

@@ -56,6 +56,7 @@ std::optional<std::string> Output(const std::vector<std::string>& argv) {
 class TmuxProbe {
  public:
   explicit TmuxProbe(const std::string& term) {
+    // Under /tmp, not $TMPDIR: the socket's path must stay short.
     char templ[] = "/tmp/tessivo-tmux-XXXXXX";
     if (mkdtemp(templ) == nullptr) return;
     dir_ = templ;
