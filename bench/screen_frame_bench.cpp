@@ -350,7 +350,7 @@ void FirstScreens(const std::string& base) {
   const auto row = [&](const char* what, const FirstScreen& f) {
     std::printf("%-34s %8zu %8.2f %6.2fx\n", what, f.bytes, f.ms, f.ms / write.ms);
   };
-  row("tessivo, the first form", ours);
+  row("tessivo, its first screen", ours);
   row("cat: one write of the same bytes", write);
   for (const auto& [program, args] :
        {std::pair<std::string, std::vector<std::string>>{"less", {}},
