@@ -225,8 +225,9 @@ class FloorNotingBackend : public platform::Backend {
   FrameFloor::Place at_, lastAt_;
 };
 
-// In the child: the picker over dir, by name, in the long box, until Esc.
-int PickerChild(const std::string& dir, const std::string& floors) {
+// In the child: the picker over dir, by name, in the long or short box,
+// until Esc.
+int PickerChild(const std::string& dir, const std::string& floors, bool longBox) {
   platform::Settings settings;
   settings.drives['C'] = dir;
   settings.startDir = dir;
@@ -241,7 +242,7 @@ int PickerChild(const std::string& dir, const std::string& floors) {
       settings, std::make_unique<FloorNotingBackend>(std::move(backend), floors), false);
   picker::InitPicker();
   picker::Settings().StartOrder = 2;
-  picker::Settings().StartLong = 1;
+  picker::Settings().StartLong = longBox ? 1 : 0;
   std::int16_t code = -1;
   picker::PickFile("C:\\*.*", code);
   platform::ShutdownPlatform();
@@ -272,33 +273,37 @@ void PickerBytes(const std::string& base) {
     std::snprintf(name, sizeof name, "/F%07d.SDR", i);
     std::ofstream(dir + name).put('x');
   }
-  const std::string floors = base + "/floors";
-  ptyharness::PtySession session;
-  session.Start({SelfPath(), "--picker-child", dir, floors});
-  if (!session.WaitForText("F0000001", 10000)) throw std::runtime_error("the picker did not list");
-  session.Settle(300);
-  std::vector<std::size_t> sent;
-  for (const char* key : {"\x1b[B", "\x1b[6~"}) {  // Down, PgDn
-    const std::size_t before = session.Output().size();
-    session.Type(key);
-    session.Settle(300);
-    sent.push_back(session.Output().size() - before);
-  }
-  session.Type("\x1b");
-  const std::optional<ptyharness::ExitStatus> status = session.WaitExit();
-  if (!status || status->signalled || status->code != 0)
-    throw std::runtime_error("the picker in the pseudo-terminal did not end with Esc");
-  std::ifstream in(floors);
   std::printf("\nThe file picker through the terminal backend (xterm-256color), 1,000 files by\n"
-              "name, long box; floor: changed cells, their moves and colours\n");
-  std::printf("%-16s %8s %10s %8s %8s %7s\n", "key", "changed", "cell bytes", "floor", "sent",
-              "ratio");
-  const char* keys[] = {"Down (highlight)", "PgDn (page)"};
-  for (std::size_t k = 0; k < sent.size(); ++k) {
-    std::size_t cells = 0, cellBytes = 0, floor = 0;
-    if (!(in >> cells >> cellBytes >> floor)) throw std::runtime_error("no floor noted");
-    std::printf("%-16s %8zu %10zu %8zu %8zu %6.2fx\n", keys[k], cells, cellBytes, floor,
-                sent[k], static_cast<double>(sent[k]) / static_cast<double>(floor));
+              "name; floor: changed cells, their moves and colours\n");
+  std::printf("%-6s %-16s %8s %10s %8s %8s %7s\n", "box", "key", "changed", "cell bytes", "floor",
+              "sent", "ratio");
+  for (const bool longBox : {true, false}) {
+    const std::string floors = base + (longBox ? "/floors-long" : "/floors-short");
+    ptyharness::PtySession session;
+    session.Start({SelfPath(), "--picker-child", dir, floors, longBox ? "long" : "short"});
+    if (!session.WaitForText("F0000001", 10000))
+      throw std::runtime_error("the picker did not list");
+    session.Settle(300);
+    std::vector<std::size_t> sent;
+    for (const char* key : {"\x1b[B", "\x1b[6~"}) {  // Down, PgDn
+      const std::size_t before = session.Output().size();
+      session.Type(key);
+      session.Settle(300);
+      sent.push_back(session.Output().size() - before);
+    }
+    session.Type("\x1b");
+    const std::optional<ptyharness::ExitStatus> status = session.WaitExit();
+    if (!status || status->signalled || status->code != 0)
+      throw std::runtime_error("the picker in the pseudo-terminal did not end with Esc");
+    std::ifstream in(floors);
+    const char* keys[] = {"Down (highlight)", "PgDn (page)"};
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+      std::size_t cells = 0, cellBytes = 0, floor = 0;
+      if (!(in >> cells >> cellBytes >> floor)) throw std::runtime_error("no floor noted");
+      std::printf("%-6s %-16s %8zu %10zu %8zu %8zu %6.2fx\n", longBox ? "long" : "short", keys[k],
+                  cells, cellBytes, floor, sent[k],
+                  static_cast<double>(sent[k]) / static_cast<double>(floor));
+    }
   }
 }
 
@@ -385,7 +390,8 @@ void TerminalPart() {
 
 int main(int argc, char** argv) {
 #ifdef TESSIVO_BENCH_PTY
-  if (argc == 4 && std::strcmp(argv[1], "--picker-child") == 0) return PickerChild(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "--picker-child") == 0)
+    return PickerChild(argv[2], argv[3], std::strcmp(argv[4], "long") == 0);
 #else
   (void)argc;
   (void)argv;
