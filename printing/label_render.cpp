@@ -31,54 +31,170 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// Each different label drawn once, as a recording that every label like it
-// paints: in a PDF that is one form XObject for all of them. Dots are filled
-// discs rather than stroked ones, because cairo measures a stroked
-// recording again each time it is painted and a filled one only once.
-class LabelArt {
- public:
-  LabelArt(const CutJob& job, Rgb ink) : job_(job), ink_(ink), art_(job.distinct.size()) {}
+// A label's marks, as round dots of ink, in points from its top left corner.
+struct DotPen {
+  cairo_t* cr;
+  bool filled;  // discs to fill rather than strokes of no length with round caps
+  std::size_t pending = 0;
 
-  cairo_surface_t* For(int id) {
-    Surface& s = art_[static_cast<std::size_t>(id)];
-    if (!s) s = Record(job_.distinct[static_cast<std::size_t>(id)]);
-    return s.get();
+  // One path for many dots is far faster than one each, and overlapping dots
+  // then print as one blot instead of darkening each other.
+  static constexpr std::size_t kDotsPerPath = 4096;
+
+  void Dot(double x, double y) {
+    const double cx = x * kPointsPerUnitX + kDotRadiusPoints;
+    const double cy = y * kPointsPerUnitY + kDotRadiusPoints;
+    if (filled) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, cx, cy, kDotRadiusPoints, 0, 2 * std::numbers::pi);
+    } else {
+      cairo_move_to(cr, cx, cy);
+      cairo_rel_line_to(cr, 0, 0);
+    }
+    if (++pending == kDotsPerPath) Flush();
+  }
+  void Flush() {
+    if (pending == 0) return;
+    filled ? cairo_fill(cr) : cairo_stroke(cr);
+    pending = 0;
+  }
+};
+
+void DrawMarks(cairo_t* cr, const LabelMarks& marks, Rgb ink, bool filled) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, 2 * kDotRadiusPoints);
+  DotPen pen{cr, filled};
+  for (const LabelDot& d : marks.dots) pen.Dot(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs) {
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
+      pen.Dot(static_cast<double>(p.x), static_cast<double>(p.y));
+  }
+  pen.Flush();
+  cairo_restore(cr);
+}
+
+// Where a label's ink lies, in points from its top left corner.
+cairo_rectangle_t InkExtents(const LabelMarks& marks) {
+  double right = 0, bottom = 0;
+  for (const LabelDot& d : marks.dots) {
+    right = std::max(right, d.x * kPointsPerUnitX);
+    bottom = std::max(bottom, d.y * kPointsPerUnitY);
+  }
+  for (const LabelGlyph& g : marks.glyphs) {
+    right = std::max(right, (g.x + g.width) * kPointsPerUnitX);
+    bottom = std::max(bottom, (g.y + kGlyphRows * kNeedlePitchY) * kPointsPerUnitY);
+  }
+  return {0, 0, right + 2 * kDotRadiusPoints, bottom + 2 * kDotRadiusPoints};
+}
+
+// Labels that repeat are drawn once and copied: in a PDF as one form
+// XObject that every copy paints, on an image as the label's pixels. A
+// label that comes only a few times is drawn straight onto its page, as
+// copying would cost more than it saves. Each copy is let go after its
+// label's last use, so a long job of different labels holds few at once.
+class LabelPainter {
+ public:
+  LabelPainter(const CutJob& job, Rgb ink, bool raster)
+      : job_(job), ink_(ink), raster_(raster), left_(job.distinct.size(), 0),
+        copies_(job.distinct.size()) {
+    for (int id : job.labels) {
+      if (id != kBlankLabel) ++left_[static_cast<std::size_t>(id)];
+    }
+    uses_ = left_;
+  }
+
+  // Paints label `id` with the user space of `cr` in points from the
+  // label's top left corner.
+  void Paint(cairo_t* cr, int id) {
+    const auto i = static_cast<std::size_t>(id);
+    const LabelMarks& marks = job_.distinct[i];
+    const int lastUses = --left_[i];
+    if (uses_[i] < (raster_ ? kImageCopyFrom : kFormCopyFrom)) {
+      DrawMarks(cr, marks, ink_, false);
+      return;
+    }
+    raster_ ? PaintPixels(cr, i) : PaintForm(cr, i);
+    if (lastUses == 0) {
+      budget_ += copies_[i].bytes;
+      copies_[i] = {};
+    }
   }
 
  private:
+  // A form costs about three direct drawings to make (filled discs), an
+  // image copy less than one.
+  static constexpr int kFormCopyFrom = 4;
+  static constexpr int kImageCopyFrom = 2;
+  // Pixels kept for copies at any one time.
+  static constexpr std::size_t kImageBudget = 8u << 20;
+
+  struct Copy {
+    Surface surface;
+    double x = 0, y = 0;  // device position of the image's corner from the label's
+    std::size_t bytes = 0;
+  };
+
   const CutJob& job_;
   Rgb ink_;
-  std::vector<Surface> art_;
+  bool raster_;
+  std::vector<int> left_, uses_;
+  std::vector<Copy> copies_;
+  std::size_t budget_ = kImageBudget;
 
-  Surface Record(const LabelMarks& marks) const {
-    double right = 0, bottom = 0;
-    for (const LabelDot& d : marks.dots) {
-      right = std::max(right, d.x * kPointsPerUnitX);
-      bottom = std::max(bottom, d.y * kPointsPerUnitY);
+  void PaintForm(cairo_t* cr, std::size_t i) {
+    Copy& copy = copies_[i];
+    if (!copy.surface) {
+      // Filled discs: cairo measures a stroked recording again each time
+      // it is painted, a filled one only once.
+      const cairo_rectangle_t extents = InkExtents(job_.distinct[i]);
+      copy.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+      Context rec(cairo_create(copy.surface.get()));
+      DrawMarks(rec.get(), job_.distinct[i], ink_, true);
     }
-    for (const LabelGlyph& g : marks.glyphs) {
-      right = std::max(right, (g.x + g.width) * kPointsPerUnitX);
-      bottom = std::max(bottom, (g.y + kGlyphRows * kNeedlePitchY) * kPointsPerUnitY);
+    cairo_set_source_surface(cr, copy.surface.get(), 0, 0);
+    cairo_paint(cr);
+  }
+
+  // Every label of a job stands on its page at the same scale and turn, so
+  // one image of its pixels, placed on whole pixels, serves every copy.
+  void PaintPixels(cairo_t* cr, std::size_t i) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    Copy& copy = copies_[i];
+    if (!copy.surface) {
+      const cairo_rectangle_t e = InkExtents(job_.distinct[i]);
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (const auto& [ux, uy] : {std::pair{e.x, e.y}, std::pair{e.x + e.width, e.y},
+                                   std::pair{e.x, e.y + e.height},
+                                   std::pair{e.x + e.width, e.y + e.height}}) {
+        const double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
+        x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+      }
+      x0 = std::floor(x0), y0 = std::floor(y0);
+      const int w = static_cast<int>(std::ceil(x1 - x0)) + 1;
+      const int h = static_cast<int>(std::ceil(y1 - y0)) + 1;
+      const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+      if (bytes > budget_) {
+        DrawMarks(cr, job_.distinct[i], ink_, false);
+        return;
+      }
+      copy.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      copy.x = x0, copy.y = y0, copy.bytes = bytes;
+      budget_ -= bytes;
+      Context img(cairo_create(copy.surface.get()));
+      cairo_matrix_t at = m;
+      at.x0 = -x0, at.y0 = -y0;
+      cairo_set_matrix(img.get(), &at);
+      DrawMarks(img.get(), job_.distinct[i], ink_, false);
     }
-    const cairo_rectangle_t extents{0, 0, right + 2 * kDotRadiusPoints,
-                                    bottom + 2 * kDotRadiusPoints};
-    Surface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-    Context cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), ink_.r, ink_.g, ink_.b);
-    auto disc = [&](double x, double y) {
-      cairo_new_sub_path(cr.get());
-      cairo_arc(cr.get(), x * kPointsPerUnitX + kDotRadiusPoints,
-                y * kPointsPerUnitY + kDotRadiusPoints, kDotRadiusPoints, 0,
-                2 * std::numbers::pi);
-    };
-    for (const LabelDot& d : marks.dots) disc(d.x, d.y);
-    for (const LabelGlyph& g : marks.glyphs) {
-      for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
-        disc(static_cast<double>(p.x), static_cast<double>(p.y));
-    }
-    // Overlapping discs fill as one blot, as ink does.
-    cairo_fill(cr.get());
-    return surface;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, copy.surface.get(), std::round(m.x0) + copy.x,
+                             std::round(m.y0) + copy.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
   }
 };
 
@@ -122,7 +238,7 @@ void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
 
 // Draws page `page` with one unit an inch; `background` paints the paper
 // first (an image has no paper of its own).
-void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelArt& art,
+void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPainter& painter,
               bool background) {
   const JobPlan& plan = job.plan;
   const LabelLayout& l = plan.layout;
@@ -146,8 +262,7 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelArt
     }
     cairo_translate(cr, plan.fit.x, plan.fit.y);
     cairo_scale(cr, plan.fit.scale / kPointsPerInch, plan.fit.scale / kPointsPerInch);
-    cairo_set_source_surface(cr, art.For(id), 0, 0);
-    cairo_paint(cr);
+    painter.Paint(cr, id);
     cairo_restore(cr);
   }
 }
@@ -172,18 +287,12 @@ void Report(const Job& job, RenderReport* report) {
   report->scale = job.plan.fit.scale;
 }
 
-cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::ostream*>(closure);
-  out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-  return *out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
 bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
   const PageSize first = job.plan.pages.front();
   Surface surface(cairo_pdf_surface_create_for_stream(WriteToStream, &out,
                                                       first.widthInches * kPointsPerInch,
                                                       first.heightInches * kPointsPerInch));
-  LabelArt art(job.cut, job.proof ? kInk : kBlack);
+  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, false);
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), kPointsPerInch, kPointsPerInch);
@@ -192,7 +301,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
       const PageSize size = job.plan.pages[page];
       cairo_pdf_surface_set_size(surface.get(), size.widthInches * kPointsPerInch,
                                  size.heightInches * kPointsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, art, false);
+      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, false);
       cairo_show_page(cr.get());
     }
   }
@@ -209,7 +318,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
 using ImageSink = std::function<bool(int page, cairo_surface_t* image, std::string& error)>;
 
 bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std::string& error) {
-  LabelArt art(job.cut, job.proof ? kInk : kBlack);
+  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, true);
   std::size_t next = 0;
   for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
     const PageSize size = job.plan.pages[page];
@@ -230,7 +339,7 @@ bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std:
     {
       Context cr(cairo_create(image.get()));
       cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, art, true);
+      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, true);
     }
     cairo_surface_flush(image.get());
     if (!sink(static_cast<int>(page), image.get(), error)) return false;
@@ -239,8 +348,7 @@ bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std:
 }
 
 bool WritePng(cairo_surface_t* image, std::ostream& out) {
-  return cairo_surface_write_to_png_stream(image, WriteToStream, &out) == CAIRO_STATUS_SUCCESS &&
-         out.flush();
+  return WritePngImage(image, out);
 }
 
 std::string CannotWrite(const std::filesystem::path& p) {

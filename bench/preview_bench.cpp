@@ -1,0 +1,268 @@
+// tessivo-preview on jobs of 100 and 1,000 labels: the wall time and peak
+// memory (the child's maximum resident set) of each command, PDF and PNG,
+// on the continuous paper and on the stocks avery-5160 and dymo-30252.
+// Given --old PROGRAM (an older tessivo-preview, such as main's before the
+// label stocks), it runs the same command lines with it in the same run, so
+// the two can be compared side by side; an older program that knows no
+// --stock is asked only what it knows.
+//
+// The job is a true Tessivo print job: the label program's own band code
+// (printing/label_bands) encodes the example library's first picture with
+// the example address, as tessivo sends a run of labels to its printer.
+//
+//   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
+//   preview_bench --write-job LABELS FILE
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "printing/label_bands.h"
+#include "printing/picture_library.h"
+
+extern char** environ;
+
+#ifndef TESSIVO_SOURCE_DIR
+#define TESSIVO_SOURCE_DIR "."
+#endif
+#ifndef TESSIVO_BINARY_DIR
+#define TESSIVO_BINARY_DIR "."
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The bytes tessivo sends for `labels` copies of one label: the label line
+// spacing, each label's bands and line ends, and the normal spacing again.
+std::string TessivoJob(int labels) {
+  std::string error;
+  const auto library =
+      printing::ReadLibrary(fs::path(TESSIVO_SOURCE_DIR) / "examples" / "SAMPLE.SDR", error);
+  if (!library || library->pictures.empty() ||
+      library->pictures[0].record.size() != printing::PictureRecordSize)
+    throw std::runtime_error("the example library cannot be read: " + error);
+  printing::PictureBytes record{};
+  std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(),
+            record.begin());
+  // The address lines beside bands 2, 6 and 10, after the eight blanks the
+  // label program puts before them.
+  std::vector<std::string> lines(printing::BandCount);
+  lines[2] = "        Tessivo Developers";
+  lines[6] = "        12 Station Road";
+  lines[10] = "        Springfield, IL 62701";
+  const std::string label = printing::EncodeLabel(record, lines);
+  std::string job(printing::LineSpacingLabel);
+  job.reserve(job.size() + label.size() * static_cast<std::size_t>(labels) + 8);
+  for (int i = 0; i < labels; ++i) job += label;
+  job += printing::LineSpacingNormal;
+  return job;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+  int status = -1;
+};
+
+// One run of the program, its output and messages thrown away.
+Run Measure(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// The median run by time; the largest peak of all runs.
+Run MedianOf(const std::vector<std::string>& argv, int rounds) {
+  std::vector<Run> runs;
+  for (int i = 0; i < rounds; ++i) runs.push_back(Measure(argv));
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  Run median = runs[runs.size() / 2];
+  for (const Run& r : runs) median.peakKiB = std::max(median.peakKiB, r.peakKiB);
+  return median;
+}
+
+// What a command wrote: the PDF's pages (its /Type /Page objects), or the
+// PNG files with the size of the first.
+std::string Describe(const fs::path& dir, const std::string& stem, bool pdf) {
+  if (pdf) {
+    const fs::path p = dir / (stem + ".pdf");
+    std::ifstream in(p, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int pages = 0;
+    for (std::size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at) {
+      if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d pages, %.1f MB", pages,
+                  static_cast<double>(bytes.size()) / 1e6);
+    return text;
+  }
+  std::vector<fs::path> images;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(stem, 0) == 0 && e.path().extension() == ".png") images.push_back(e.path());
+  }
+  if (images.empty()) return "no image";
+  std::sort(images.begin(), images.end());
+  std::ifstream in(images.front(), std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto be32 = [&](int at) {
+    return (unsigned{header[at]} << 24) | (unsigned{header[at + 1]} << 16) |
+           (unsigned{header[at + 2]} << 8) | header[at + 3];
+  };
+  char text[96];
+  std::snprintf(text, sizeof text, "%zu image%s, %u x %u px", images.size(),
+                images.size() == 1 ? "" : "s", be32(16), be32(20));
+  return text;
+}
+
+struct Case {
+  int labels;
+  std::string stock;  // empty: the continuous paper, as the old program drew it
+  bool pdf;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
+               "       preview_bench --write-job LABELS FILE\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string newProgram = std::string(TESSIVO_BINARY_DIR) + "/tessivo-preview";
+  std::optional<std::string> oldProgram;
+  std::optional<std::string> keep;
+  int rounds = 3;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      const auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "--new") {
+        newProgram = value();
+      } else if (a == "--old") {
+        oldProgram = value();
+      } else if (a == "--rounds") {
+        rounds = std::max(1, std::atoi(value().c_str()));
+      } else if (a == "--keep") {
+        keep = value();
+      } else if (a == "--write-job") {
+        const int labels = std::atoi(value().c_str());
+        WriteFile(value(), TessivoJob(labels));
+        return 0;
+      } else {
+        Usage();
+        return 2;
+      }
+    }
+
+    fs::path dir;
+    if (keep) {
+      dir = *keep;
+      fs::create_directories(dir);
+    } else {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessivo-preview-bench-XXXXXX";
+      if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      dir = templ;
+    }
+    for (int labels : {100, 1000}) {
+      WriteFile(dir / ("job" + std::to_string(labels) + ".prn"), TessivoJob(labels));
+    }
+
+    const std::vector<Case> cases = {
+        {100, "", true},     {100, "", false},           {1000, "", true},
+        {1000, "", false},   {1000, "avery-5160", true}, {1000, "avery-5160", false},
+        {1000, "dymo-30252", true}, {1000, "dymo-30252", false},
+    };
+    std::printf("Rounds: %d (median time, largest peak resident set)\n\n", rounds);
+    std::printf("| labels | stock | format | program | time | peak RSS | exit | wrote | time, old / new |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const Case& c : cases) {
+      const std::string job = (dir / ("job" + std::to_string(c.labels) + ".prn")).string();
+      const std::string ext = c.pdf ? ".pdf" : ".png";
+      struct Side {
+        const char* name;
+        std::string program;
+      };
+      std::vector<Side> sides = {{"new", newProgram}};
+      if (oldProgram && c.stock.empty()) sides.push_back({"old", *oldProgram});
+      double newSeconds = 0;
+      for (const Side& side : sides) {
+        const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
+                                 (c.stock.empty() ? "" : "-" + c.stock);
+        for (const auto& e : fs::directory_iterator(dir)) {
+          if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
+        }
+        std::vector<std::string> command = {side.program, job, "-o", (dir / (stem + ext)).string()};
+        if (!c.stock.empty()) {
+          command.push_back("--stock");
+          command.push_back(c.stock);
+        }
+        const Run r = MedianOf(command, rounds);
+        std::string ratio;
+        if (side.name == std::string("new")) {
+          newSeconds = r.seconds;
+        } else {
+          char text[32];
+          std::snprintf(text, sizeof text, "%.1f x", r.seconds / newSeconds);
+          ratio = text;
+        }
+        std::printf("| %d | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n", c.labels,
+                    c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
+                    side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024,
+                    r.status, Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
+        std::fflush(stdout);
+      }
+    }
+    if (!keep) fs::remove_all(dir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "preview_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
