@@ -12,6 +12,7 @@
 //
 //   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
 //   preview_bench --write-job LABELS FILE
+//   preview_bench --write-different-job LABELS FILE
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -47,9 +48,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The bytes tessivo sends for `labels` copies of one label: the label line
-// spacing, each label's bands and line ends, and the normal spacing again.
-std::string TessivoJob(int labels) {
+// The bytes tessivo sends for `labels` labels: the label line spacing, each
+// label's bands and line ends, and the normal spacing again. A run of one
+// label is what tessivo prints; `different` numbers each label's street, as
+// a merge of an address list would, so that no two labels are alike.
+std::string TessivoJob(int labels, bool different = false) {
   std::string error;
   const auto library =
       printing::ReadLibrary(fs::path(TESSIVO_SOURCE_DIR) / "examples" / "SAMPLE.SDR", error);
@@ -68,7 +71,14 @@ std::string TessivoJob(int labels) {
   const std::string label = printing::EncodeLabel(record, lines);
   std::string job(printing::LineSpacingLabel);
   job.reserve(job.size() + label.size() * static_cast<std::size_t>(labels) + 8);
-  for (int i = 0; i < labels; ++i) job += label;
+  for (int i = 0; i < labels; ++i) {
+    if (different) {
+      lines[6] = "        " + std::to_string(i + 1) + " Station Road";
+      job += printing::EncodeLabel(record, lines);
+    } else {
+      job += label;
+    }
+  }
   job += printing::LineSpacingNormal;
   return job;
 }
@@ -160,12 +170,14 @@ struct Case {
   int labels;
   std::string stock;  // empty: the continuous paper, as the old program drew it
   bool pdf;
+  bool different = false;  // no two labels alike
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
-               "       preview_bench --write-job LABELS FILE\n");
+               "       preview_bench --write-job LABELS FILE\n"
+               "       preview_bench --write-different-job LABELS FILE\n");
 }
 
 }  // namespace
@@ -190,9 +202,9 @@ int main(int argc, char** argv) {
         rounds = std::max(1, std::atoi(value().c_str()));
       } else if (a == "--keep") {
         keep = value();
-      } else if (a == "--write-job") {
+      } else if (a == "--write-job" || a == "--write-different-job") {
         const int labels = std::atoi(value().c_str());
-        WriteFile(value(), TessivoJob(labels));
+        WriteFile(value(), TessivoJob(labels, a == "--write-different-job"));
         return 0;
       } else {
         Usage();
@@ -213,17 +225,23 @@ int main(int argc, char** argv) {
     for (int labels : {100, 1000}) {
       WriteFile(dir / ("job" + std::to_string(labels) + ".prn"), TessivoJob(labels));
     }
+    WriteFile(dir / "different1000.prn", TessivoJob(1000, true));
 
     const std::vector<Case> cases = {
         {100, "", true},     {100, "", false},           {1000, "", true},
         {1000, "", false},   {1000, "avery-5160", true}, {1000, "avery-5160", false},
         {1000, "dymo-30252", true}, {1000, "dymo-30252", false},
+        {1000, "", true, true},     {1000, "", false, true},
+        {1000, "avery-5160", true, true},
     };
     std::printf("Rounds: %d (median time, largest peak resident set)\n\n", rounds);
     std::printf("| labels | stock | format | program | time | peak RSS | exit | wrote | time, old / new |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    // "1,000 different": a thousand labels of which no two are alike.
     for (const Case& c : cases) {
-      const std::string job = (dir / ("job" + std::to_string(c.labels) + ".prn")).string();
+      const std::string job =
+          (dir / ((c.different ? "different" : "job") + std::to_string(c.labels) + ".prn"))
+              .string();
       const std::string ext = c.pdf ? ".pdf" : ".png";
       struct Side {
         const char* name;
@@ -234,6 +252,7 @@ int main(int argc, char** argv) {
       double newSeconds = 0;
       for (const Side& side : sides) {
         const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
+                                 (c.different ? "-different" : "") +
                                  (c.stock.empty() ? "" : "-" + c.stock);
         for (const auto& e : fs::directory_iterator(dir)) {
           if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
@@ -252,7 +271,9 @@ int main(int argc, char** argv) {
           std::snprintf(text, sizeof text, "%.1f x", r.seconds / newSeconds);
           ratio = text;
         }
-        std::printf("| %d | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n", c.labels,
+        std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n",
+                    c.labels == 1000 ? "1,000" : std::to_string(c.labels).c_str(),
+                    c.different ? " different" : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
                     side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024,
                     r.status, Describe(dir, stem, c.pdf).c_str(), ratio.c_str());

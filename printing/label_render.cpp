@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <span>
+#include <unordered_map>
 
 #include "printing/draft_font.h"
 #include "printing/paper_drawing.h"
@@ -60,7 +62,13 @@ struct DotPen {
   }
 };
 
-void DrawMarks(cairo_t* cr, const LabelMarks& marks, Rgb ink, bool filled) {
+// What a piece of a label holds: dots, glyphs, or both.
+struct Marks {
+  std::span<const LabelDot> dots;
+  std::span<const LabelGlyph> glyphs;
+};
+
+void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, bool filled) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -75,8 +83,8 @@ void DrawMarks(cairo_t* cr, const LabelMarks& marks, Rgb ink, bool filled) {
   cairo_restore(cr);
 }
 
-// Where a label's ink lies, in points from its top left corner.
-cairo_rectangle_t InkExtents(const LabelMarks& marks) {
+// Where a piece's ink lies, in points from its top left corner.
+cairo_rectangle_t InkExtents(Marks marks) {
   double right = 0, bottom = 0;
   for (const LabelDot& d : marks.dots) {
     right = std::max(right, d.x * kPointsPerUnitX);
@@ -89,36 +97,60 @@ cairo_rectangle_t InkExtents(const LabelMarks& marks) {
   return {0, 0, right + 2 * kDotRadiusPoints, bottom + 2 * kDotRadiusPoints};
 }
 
-// Labels that repeat are drawn once and copied: in a PDF as one form
-// XObject that every copy paints, on an image as the label's pixels. A
-// label that comes only a few times is drawn straight onto its page, as
-// copying would cost more than it saves. Each copy is let go after its
-// label's last use, so a long job of different labels holds few at once.
+// Art that repeats is drawn once and copied: in a PDF as one form XObject
+// that every copy paints, on an image as its pixels. Whole labels that
+// repeat are copied whole; labels that differ (a list of addresses) still
+// share their picture, copied as a piece of its own, and their text is
+// copied a character at a time. Art that comes only a few times is drawn
+// straight onto its page, as copying would cost more than it saves. A copy
+// is let go after its last use, so a long job holds few at once.
 class LabelPainter {
  public:
   LabelPainter(const CutJob& job, Rgb ink, bool raster)
-      : job_(job), ink_(ink), raster_(raster), left_(job.distinct.size(), 0),
-        copies_(job.distinct.size()) {
+      : job_(job), ink_(ink), copyFrom_(raster ? kImageCopyFrom : kFormCopyFrom),
+        raster_(raster), labels_(job.distinct.size()), dotSets_(job.dotSets.size()),
+        texts_(job.texts.size()) {
     for (int id : job.labels) {
-      if (id != kBlankLabel) ++left_[static_cast<std::size_t>(id)];
+      if (id != kBlankLabel) ++labels_[static_cast<std::size_t>(id)].uses;
     }
-    uses_ = left_;
+    for (std::size_t id = 0; id < job.distinct.size(); ++id) {
+      const int uses = labels_[id].uses;
+      const LabelParts parts = job.distinct[id];
+      if (parts.dots != kNoPart) dotSets_[static_cast<std::size_t>(parts.dots)].uses += uses;
+      if (parts.text != kNoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
+    }
+    for (std::size_t t = 0; t < job.texts.size(); ++t) {
+      for (const LabelGlyph& g : job.texts[t]) glyphs_[GlyphKey(g)].uses += texts_[t].uses;
+    }
+    for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
+      for (Piece& p : *pieces) p.left = p.uses;
+    }
   }
 
   // Paints label `id` with the user space of `cr` in points from the
   // label's top left corner.
   void Paint(cairo_t* cr, int id) {
-    const auto i = static_cast<std::size_t>(id);
-    const LabelMarks& marks = job_.distinct[i];
-    const int lastUses = --left_[i];
-    if (uses_[i] < (raster_ ? kImageCopyFrom : kFormCopyFrom)) {
-      DrawMarks(cr, marks, ink_, false);
+    const LabelParts parts = job_.distinct[static_cast<std::size_t>(id)];
+    const Marks dots = DotsOf(parts), text = TextOf(parts);
+    Piece& label = labels_[static_cast<std::size_t>(id)];
+    if (label.uses >= copyFrom_) {
+      PaintPiece(cr, label, {dots.dots, text.glyphs});
       return;
     }
-    raster_ ? PaintPixels(cr, i) : PaintForm(cr, i);
-    if (lastUses == 0) {
-      budget_ += copies_[i].bytes;
-      copies_[i] = {};
+    if (parts.dots != kNoPart) PaintPiece(cr, dotSets_[static_cast<std::size_t>(parts.dots)], dots);
+    if (parts.text == kNoPart) return;
+    Piece& whole = texts_[static_cast<std::size_t>(parts.text)];
+    if (whole.uses >= copyFrom_) {
+      PaintPiece(cr, whole, text);
+      return;
+    }
+    for (const LabelGlyph& g : text.glyphs) {
+      // Each character from one drawing of it at the top left corner.
+      const LabelGlyph atCorner{0, 0, g.width, g.code};
+      cairo_save(cr);
+      cairo_translate(cr, g.x * kPointsPerUnitX, g.y * kPointsPerUnitY);
+      PaintPiece(cr, glyphs_[GlyphKey(g)], {{}, std::span(&atCorner, 1)});
+      cairo_restore(cr);
     }
   }
 
@@ -130,41 +162,68 @@ class LabelPainter {
   // Pixels kept for copies at any one time.
   static constexpr std::size_t kImageBudget = 8u << 20;
 
-  struct Copy {
-    Surface surface;
-    double x = 0, y = 0;  // device position of the image's corner from the label's
+  struct Piece {
+    int uses = 0;  // times it is painted in the job
+    int left = 0;  // times still to come; characters are kept to the end
+    Surface copy;
+    double x = 0, y = 0;  // device position of an image copy's corner from the piece's
     std::size_t bytes = 0;
   };
 
   const CutJob& job_;
   Rgb ink_;
+  int copyFrom_;
   bool raster_;
-  std::vector<int> left_, uses_;
-  std::vector<Copy> copies_;
+  std::vector<Piece> labels_, dotSets_, texts_;
+  std::unordered_map<std::int64_t, Piece> glyphs_;
   std::size_t budget_ = kImageBudget;
 
-  void PaintForm(cairo_t* cr, std::size_t i) {
-    Copy& copy = copies_[i];
-    if (!copy.surface) {
+  static std::int64_t GlyphKey(const LabelGlyph& g) {
+    return (std::int64_t{g.width} << 8) | g.code;
+  }
+  Marks DotsOf(LabelParts p) const {
+    if (p.dots == kNoPart) return {};
+    return {job_.dotSets[static_cast<std::size_t>(p.dots)], {}};
+  }
+  Marks TextOf(LabelParts p) const {
+    if (p.text == kNoPart) return {};
+    return {{}, job_.texts[static_cast<std::size_t>(p.text)]};
+  }
+
+  // Draws the piece straight on, or paints its copy, made on first use.
+  void PaintPiece(cairo_t* cr, Piece& piece, Marks marks) {
+    if (piece.uses < copyFrom_) {
+      DrawMarks(cr, marks, ink_, false);
+      return;
+    }
+    raster_ ? PaintPixels(cr, piece, marks) : PaintForm(cr, piece, marks);
+    if (piece.left > 0 && --piece.left == 0) {
+      budget_ += piece.bytes;
+      piece.copy.reset();
+      piece.bytes = 0;
+    }
+  }
+
+  void PaintForm(cairo_t* cr, Piece& piece, Marks marks) {
+    if (!piece.copy) {
       // Filled discs: cairo measures a stroked recording again each time
       // it is painted, a filled one only once.
-      const cairo_rectangle_t extents = InkExtents(job_.distinct[i]);
-      copy.surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-      Context rec(cairo_create(copy.surface.get()));
-      DrawMarks(rec.get(), job_.distinct[i], ink_, true);
+      const cairo_rectangle_t extents = InkExtents(marks);
+      piece.copy.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+      Context rec(cairo_create(piece.copy.get()));
+      DrawMarks(rec.get(), marks, ink_, true);
     }
-    cairo_set_source_surface(cr, copy.surface.get(), 0, 0);
+    cairo_set_source_surface(cr, piece.copy.get(), 0, 0);
     cairo_paint(cr);
   }
 
   // Every label of a job stands on its page at the same scale and turn, so
-  // one image of its pixels, placed on whole pixels, serves every copy.
-  void PaintPixels(cairo_t* cr, std::size_t i) {
+  // one image of a piece's pixels, placed on whole pixels, serves every copy.
+  void PaintPixels(cairo_t* cr, Piece& piece, Marks marks) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    Copy& copy = copies_[i];
-    if (!copy.surface) {
-      const cairo_rectangle_t e = InkExtents(job_.distinct[i]);
+    if (!piece.copy) {
+      const cairo_rectangle_t e = InkExtents(marks);
       double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
       for (const auto& [ux, uy] : {std::pair{e.x, e.y}, std::pair{e.x + e.width, e.y},
                                    std::pair{e.x, e.y + e.height},
@@ -177,22 +236,22 @@ class LabelPainter {
       const int h = static_cast<int>(std::ceil(y1 - y0)) + 1;
       const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
       if (bytes > budget_) {
-        DrawMarks(cr, job_.distinct[i], ink_, false);
+        DrawMarks(cr, marks, ink_, false);
         return;
       }
-      copy.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-      copy.x = x0, copy.y = y0, copy.bytes = bytes;
+      piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      piece.x = x0, piece.y = y0, piece.bytes = bytes;
       budget_ -= bytes;
-      Context img(cairo_create(copy.surface.get()));
+      Context img(cairo_create(piece.copy.get()));
       cairo_matrix_t at = m;
       at.x0 = -x0, at.y0 = -y0;
       cairo_set_matrix(img.get(), &at);
-      DrawMarks(img.get(), job_.distinct[i], ink_, false);
+      DrawMarks(img.get(), marks, ink_, false);
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, copy.surface.get(), std::round(m.x0) + copy.x,
-                             std::round(m.y0) + copy.y);
+    cairo_set_source_surface(cr, piece.copy.get(), std::round(m.x0) + piece.x,
+                             std::round(m.y0) + piece.y);
     cairo_paint(cr);
     cairo_restore(cr);
   }

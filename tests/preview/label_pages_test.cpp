@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "preview_fixtures.h"
+#include "printing/draft_font.h"
 #include "printing/label_bands.h"
+#include "printing/printer_stream.h"
 #include "readback.h"
 #include "tools/preview/cli.h"
 
@@ -168,6 +171,81 @@ TEST(LabelPages, EachStockPutsLabelKInCellKDotForDotAtItsScale) {
     for (int k : checked) {
       ExpectPictureInPdf(pdf, CellSpot(s, k), s.scale, pictures[static_cast<std::size_t>(k)],
                          "label " + std::to_string(k + 1));
+    }
+  }
+}
+
+// Labels of a list of addresses under one picture: no two alike, so their
+// picture is painted from one copy of it and their text a character at a
+// time. Every dot position of every character cell is looked at: ink where
+// the draft font has a dot, paper where it has none.
+TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
+  ScratchDir dir;
+  const PictureBytes picture = TestPicture(5);
+  std::string job(printing::LineSpacingLabel);
+  constexpr int kLabels = 6;
+  for (int k = 0; k < kLabels; ++k) {
+    std::vector<std::string> lines(printing::BandCount);
+    lines[2] = "        No. " + std::to_string(k + 1) + " of a list";
+    lines[6] = "        " + std::string(static_cast<std::size_t>(k + 1), '#') + " Street";
+    job += printing::EncodeLabel(picture, lines);
+  }
+  const printing::Printout printed = printing::InterpretStream(Bytes(job));
+  const fs::path file = dir.Write("list.prn", Bytes(job));
+  const Stock& s = StockNamed("dymo-30252");
+  constexpr double kPngDpi = 1200;
+  ASSERT_EQ(Preview({file.string(), "--stock", s.name, "-o", (dir.path() / "list.pdf").string()})
+                .status,
+            0);
+  ASSERT_EQ(Preview({file.string(), "--stock", s.name, "--dpi", "1200", "-o",
+                     (dir.path() / "list.png").string()})
+                .status,
+            0);
+
+  for (const bool pdf : {true, false}) {
+    for (int k = 0; k < kLabels; ++k) {
+      const std::string where = std::string(pdf ? "PDF" : "PNG") + " label " + std::to_string(k + 1);
+      SCOPED_TRACE(where);
+      // Darkness at a point in inches from the label content's corner.
+      std::function<double(double, double)> darkness;
+      PdfWindow window;
+      GreyImage image;
+      if (pdf) {
+        window = RenderPdfWindow(dir.path() / "list.pdf", k + 1, kReadDpi, s.contentX,
+                                 s.contentY, 3, 1);
+        darkness = [&](double x, double y) {
+          return window.image.DarknessAt((s.contentX + x) * kReadDpi - window.originX,
+                                         (s.contentY + y) * kReadDpi - window.originY);
+        };
+      } else {
+        image = ReadPng(dir.path() / ("list-" + std::to_string(k + 1) + ".png"));
+        darkness = [&](double x, double y) {
+          return image.DarknessAt((s.contentX + x) * kPngDpi, (s.contentY + y) * kPngDpi);
+        };
+      }
+      ExpectPicture(picture, 1, darkness, where);
+      int wrong = 0, glyphs = 0;
+      const std::int64_t top = k * printing::kUnitsPerInchY;
+      for (const printing::Glyph& g : printed.glyphs) {
+        if (g.at.y < top || g.at.y >= top + printing::kUnitsPerInchY) continue;
+        // A blank prints nothing: the blanks before the address stand on
+        // the picture.
+        const printing::GlyphRows* rows = printing::FindGlyph(g.code);
+        if (!rows || g.code == ' ') continue;
+        ++glyphs;
+        for (int r = 0; r < printing::kGlyphRows; ++r) {
+          for (int c = 0; c < printing::kGlyphColumns; ++c) {
+            const bool dot = ((*rows)[static_cast<std::size_t>(r)] >> (4 - c)) & 1;
+            const double x = static_cast<double>(g.at.x + c * g.width / printing::kGlyphCellColumns) /
+                                 printing::kUnitsPerInchX + 1.0 / 144;
+            const double y = static_cast<double>(g.at.y - top + r * printing::kNeedlePitchY) /
+                                 printing::kUnitsPerInchY + 1.0 / 144;
+            if ((darkness(x, y) > 0.5) != dot) ++wrong;
+          }
+        }
+      }
+      EXPECT_GE(glyphs, 18);
+      EXPECT_EQ(wrong, 0) << "dot positions of the text that differ from the draft font";
     }
   }
 }

@@ -59,8 +59,8 @@ TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
     for (int id : c.labels) distinct = std::max(distinct, id + 1);
     EXPECT_EQ(job.distinct.size(), static_cast<std::size_t>(distinct));
     // Every mark lies inside its label, from the label's top.
-    for (const LabelMarks& m : job.distinct) {
-      for (const LabelDot& d : m.dots) {
+    for (const auto& dots : job.dotSets) {
+      for (const LabelDot& d : dots) {
         EXPECT_GE(d.y, 0);
         EXPECT_LT(d.y, job.pitch);
       }
@@ -71,13 +71,21 @@ TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
   const Printout alone = InterpretStream(Bytes(std::string(LineSpacingLabel) + B));
   const CutJob job = CutLabels(Bytes(std::string(LineSpacingLabel) + A + B), 1);
   ASSERT_EQ(job.distinct.size(), 2u);
-  const LabelMarks& second = job.distinct[1];
+  const LabelMarks second = MarksOf(job, 1);
   ASSERT_EQ(second.dots.size(), alone.dots.size());
   for (std::size_t i = 0; i < alone.dots.size(); ++i) {
     EXPECT_EQ(second.dots[i], (LabelDot{static_cast<std::int32_t>(alone.dots[i].x),
                                         static_cast<std::int32_t>(alone.dots[i].y)}));
   }
   EXPECT_EQ(second.glyphs.size(), alone.glyphs.size());
+
+  // Addresses under one picture: the picture is kept once, each text once.
+  const CutJob list = CutLabels(
+      Bytes(std::string(LineSpacingLabel) + Label(a, "A") + Label(a, "B") + Label(a, "A")), 1);
+  EXPECT_EQ(list.labels, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(list.dotSets.size(), 1u);
+  EXPECT_EQ(list.texts.size(), 2u);
+  EXPECT_EQ(list.distinct, (std::vector<LabelParts>{{0, 0}, {0, 1}}));
 }
 
 TEST(LabelLayout, PageSizeGivesARollLabelASheetOrLabelsAtTheirOwnSize) {
