@@ -14,12 +14,12 @@
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +33,6 @@
 
 #include "printing/label_bands.h"
 #include "printing/picture_library.h"
-
-extern char** environ;
 
 #ifndef TESSIVO_SOURCE_DIR
 #define TESSIVO_SOURCE_DIR "."
@@ -95,22 +93,26 @@ struct Run {
   int status = -1;
 };
 
-// One run of the program, its output and messages thrown away.
+// One run of the program, its output and messages thrown away. Started by
+// fork and exec, not a spawn that borrows this process's memory until the
+// exec: the kernel counts the memory a child had before its exec in its
+// peak, so the child must start from this small process.
 Run Measure(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run run;
   const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(args[0], args.data());
+    _exit(127);
+  }
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
@@ -118,6 +120,16 @@ Run Measure(const std::vector<std::string>& argv) {
   run.peakKiB = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// This process's resident set now, KiB: a floor under every child's peak.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
 }
 
 // The median run by time; the largest peak of all runs.
@@ -134,16 +146,27 @@ Run MedianOf(const std::vector<std::string>& argv, int rounds) {
 // PNG files with the size of the first.
 std::string Describe(const fs::path& dir, const std::string& stem, bool pdf) {
   if (pdf) {
+    // Read a piece at a time, so that this process stays small.
     const fs::path p = dir / (stem + ".pdf");
     std::ifstream in(p, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     int pages = 0;
-    for (std::size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at) {
-      if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    std::string window, piece(1 << 16, '\0');
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+      window.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+      // A mark cut by the piece's end is kept for the next piece; a counted
+      // one is not.
+      std::size_t at = 0, done = 0;
+      while ((at = window.find("/Type /Page", at)) != std::string::npos &&
+             at + 12 <= window.size()) {
+        if (window.compare(at, 12, "/Type /Pages") != 0) ++pages;
+        at += 11;
+        done = at;
+      }
+      window.erase(0, std::max(done, window.size() > 11 ? window.size() - 11 : 0));
     }
     char text[96];
-    std::snprintf(text, sizeof text, "%d pages, %.1f MB", pages,
-                  static_cast<double>(bytes.size()) / 1e6);
+    std::snprintf(text, sizeof text, "%d page%s, %.1f MB", pages, pages == 1 ? "" : "s",
+                  static_cast<double>(fs::file_size(p)) / 1e6);
     return text;
   }
   std::vector<fs::path> images;
@@ -234,7 +257,9 @@ int main(int argc, char** argv) {
         {1000, "", true, true},     {1000, "", false, true},
         {1000, "avery-5160", true, true},
     };
-    std::printf("Rounds: %d (median time, largest peak resident set)\n\n", rounds);
+    std::printf("Rounds: %d (median time, largest peak resident set); this program's own\n"
+                "resident set, a floor under every peak: %.1f MiB\n\n",
+                rounds, static_cast<double>(ResidentKiB()) / 1024);
     std::printf("| labels | stock | format | program | time | peak RSS | exit | wrote | time, old / new |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
