@@ -144,6 +144,10 @@ class LabelPainter {
       PaintPiece(cr, whole, text);
       return;
     }
+    // In a PDF the characters go on the page as one group: cairo keeps a
+    // region of all that is painted on a page, at a cost that grows faster
+    // than the number of things painted.
+    if (!raster_) cairo_push_group(cr);
     for (const LabelGlyph& g : text.glyphs) {
       // Each character from one drawing of it at the top left corner.
       const LabelGlyph atCorner{0, 0, g.width, g.code};
@@ -151,6 +155,10 @@ class LabelPainter {
       cairo_translate(cr, g.x * kPointsPerUnitX, g.y * kPointsPerUnitY);
       PaintPiece(cr, glyphs_[GlyphKey(g)], {{}, std::span(&atCorner, 1)});
       cairo_restore(cr);
+    }
+    if (!raster_) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint(cr);
     }
   }
 
@@ -204,17 +212,42 @@ class LabelPainter {
     }
   }
 
+  // The device box of a piece's ink under the linear part of `m`.
+  static cairo_rectangle_t DeviceExtents(Marks marks, const cairo_matrix_t& m) {
+    const cairo_rectangle_t e = InkExtents(marks);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& [ux, uy] : {std::pair{e.x, e.y}, std::pair{e.x + e.width, e.y},
+                                 std::pair{e.x, e.y + e.height},
+                                 std::pair{e.x + e.width, e.y + e.height}}) {
+      const double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
+      x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+    }
+    x0 = std::floor(x0), y0 = std::floor(y0);
+    return {x0, y0, std::ceil(x1 - x0) + 1, std::ceil(y1 - y0) + 1};
+  }
+
+  // A recording of the piece at its scale and turn on the page, painted
+  // with nothing but a move: cairo measures a recording again for each
+  // copy painted under any other transformation.
   void PaintForm(cairo_t* cr, Piece& piece, Marks marks) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
     if (!piece.copy) {
-      // Filled discs: cairo measures a stroked recording again each time
-      // it is painted, a filled one only once.
-      const cairo_rectangle_t extents = InkExtents(marks);
+      const cairo_rectangle_t extents = DeviceExtents(marks, m);
       piece.copy.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
       Context rec(cairo_create(piece.copy.get()));
+      cairo_matrix_t at = m;
+      at.x0 = at.y0 = 0;
+      cairo_set_matrix(rec.get(), &at);
+      // Filled discs: cairo measures a stroked recording again each time
+      // it is painted, a filled one only once.
       DrawMarks(rec.get(), marks, ink_, true);
     }
-    cairo_set_source_surface(cr, piece.copy.get(), 0, 0);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, piece.copy.get(), m.x0, m.y0);
     cairo_paint(cr);
+    cairo_restore(cr);
   }
 
   // Every label of a job stands on its page at the same scale and turn, so
@@ -223,17 +256,9 @@ class LabelPainter {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (!piece.copy) {
-      const cairo_rectangle_t e = InkExtents(marks);
-      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-      for (const auto& [ux, uy] : {std::pair{e.x, e.y}, std::pair{e.x + e.width, e.y},
-                                   std::pair{e.x, e.y + e.height},
-                                   std::pair{e.x + e.width, e.y + e.height}}) {
-        const double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
-        x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
-      }
-      x0 = std::floor(x0), y0 = std::floor(y0);
-      const int w = static_cast<int>(std::ceil(x1 - x0)) + 1;
-      const int h = static_cast<int>(std::ceil(y1 - y0)) + 1;
+      const cairo_rectangle_t e = DeviceExtents(marks, m);
+      const double x0 = e.x, y0 = e.y;
+      const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
       const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
       if (bytes > budget_) {
         DrawMarks(cr, marks, ink_, false);

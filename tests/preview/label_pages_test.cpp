@@ -18,6 +18,8 @@
 #include "preview_fixtures.h"
 #include "printing/draft_font.h"
 #include "printing/label_bands.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
 #include "printing/printer_stream.h"
 #include "readback.h"
 #include "tools/preview/cli.h"
@@ -247,6 +249,59 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
       EXPECT_GE(glyphs, 18);
       EXPECT_EQ(wrong, 0) << "dot positions of the text that differ from the draft font";
     }
+  }
+}
+
+// What a print queue gives a DYMO label: a portrait page of 81 x 252
+// points, on which the label stands turned a quarter to the left (its top
+// along the page's left edge, its text reading upwards).
+TEST(LabelPages, PortraitRollPageTurnsTheLabelAQuarter) {
+  ScratchDir dir;
+  const auto pictures = Pictures(10);  // labels 3 to 10 painted from copies
+  const std::string job = TessivoJob(pictures);
+  const printing::LabelLayout layout = printing::LayoutForPage(81, 252);
+  const std::span<const std::uint8_t> stream(reinterpret_cast<const std::uint8_t*>(job.data()),
+                                             job.size());
+  printing::RenderOptions options;
+  options.pixelsPerInch = 1200;
+  std::string error;
+  const fs::path pdf = dir.path() / "turned.pdf", png = dir.path() / "turned.png";
+  ASSERT_TRUE(printing::RenderLabelsToFile(stream, layout, printing::OutputFormat::Pdf, pdf, error,
+                                           options))
+      << error;
+  ASSERT_TRUE(printing::RenderLabelsToFile(stream, layout, printing::OutputFormat::Png, png, error,
+                                           options))
+      << error;
+  const std::vector<PageBox> pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 10u);
+  EXPECT_NEAR(pages[0].widthPoints, 81, 0.01);
+  EXPECT_NEAR(pages[0].heightPoints, 252, 0.01);
+  const Stock& s = StockNamed("dymo-30252");
+  // A point of the content, inches from its corner, on the portrait page.
+  const auto onPage = [&](double x, double y) {
+    return Point{s.contentY + y, 3.5 - (s.contentX + x)};
+  };
+  for (const int k : {0, 2, 9}) {
+    const std::string where = "label " + std::to_string(k + 1);
+    const PdfWindow window = RenderPdfWindow(pdf, k + 1, kReadDpi, 0, 0, 81.0 / 72, 3.5);
+    ExpectPicture(
+        pictures[static_cast<std::size_t>(k)], 1,
+        [&](double x, double y) {
+          const Point p = onPage(x, y);
+          return window.image.DarknessAt(p.x * kReadDpi - window.originX,
+                                         p.y * kReadDpi - window.originY);
+        },
+        "PDF " + where);
+    const GreyImage image =
+        ReadPng(dir.path() / ((k == 9 ? "turned-" : "turned-0") + std::to_string(k + 1) + ".png"));
+    ASSERT_EQ(image.width, 1.125 * 1200);
+    ExpectPicture(
+        pictures[static_cast<std::size_t>(k)], 1,
+        [&](double x, double y) {
+          const Point p = onPage(x, y);
+          return image.DarknessAt(p.x * 1200, p.y * 1200);
+        },
+        "PNG " + where);
   }
 }
 
