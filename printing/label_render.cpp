@@ -120,7 +120,11 @@ class LabelPainter {
       if (parts.text != kNoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
     }
     for (std::size_t t = 0; t < job.texts.size(); ++t) {
-      for (const LabelGlyph& g : job.texts[t]) glyphs_[GlyphKey(g)].uses += texts_[t].uses;
+      for (const LabelGlyph& g : job.texts[t]) {
+        const auto [at, added] = glyphs_.try_emplace(GlyphKey(g));
+        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}).empty();
+        at->second.uses += texts_[t].uses;
+      }
     }
     for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
       for (Piece& p : *pieces) p.left = p.uses;
@@ -149,11 +153,13 @@ class LabelPainter {
     // than the number of things painted.
     if (!raster_) cairo_push_group(cr);
     for (const LabelGlyph& g : text.glyphs) {
+      Piece& glyph = glyphs_[GlyphKey(g)];
+      if (glyph.blank) continue;  // a blank, most of a line
       // Each character from one drawing of it at the top left corner.
       const LabelGlyph atCorner{0, 0, g.width, g.code};
       cairo_save(cr);
       cairo_translate(cr, g.x * kPointsPerUnitX, g.y * kPointsPerUnitY);
-      PaintPiece(cr, glyphs_[GlyphKey(g)], {{}, std::span(&atCorner, 1)});
+      PaintPiece(cr, glyph, {{}, std::span(&atCorner, 1)});
       cairo_restore(cr);
     }
     if (!raster_) {
@@ -176,6 +182,7 @@ class LabelPainter {
     Surface copy;
     double x = 0, y = 0;  // device position of an image copy's corner from the piece's
     std::size_t bytes = 0;
+    bool blank = false;  // a character that prints no dot
   };
 
   const CutJob& job_;
