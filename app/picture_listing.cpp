@@ -30,7 +30,7 @@ struct Listing {
 };
 
 void WriteLinePrefix(int lineNumber) {
-  platform::ConsoleWrite(" " + platform::IntToText(lineNumber) + "-");
+  platform::ConsoleWrite(platform::Concat(" ", platform::IntToText(lineNumber), "-"));
 }
 
 // A name's bytes are shown as glyphs, control bytes included: a CR or LF in an

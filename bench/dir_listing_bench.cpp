@@ -24,6 +24,7 @@
 #include "platform/dos/directories.h"
 #include "platform/headless_backend.h"
 #include "platform/state.h"
+#include "platform/text.h"
 
 #ifdef TESSIVO_HAVE_BENCHMARK
 #include <benchmark/benchmark.h>
@@ -48,7 +49,7 @@ std::string MakeBase() {
 }
 
 Listing MakeListing(const std::string& base, int entries, bool longNames) {
-  const std::string name = "D" + std::to_string(entries) + (longNames ? "L" : "S");
+  const std::string name = platform::Concat("D", std::to_string(entries), longNames ? "L" : "S");
   Listing l{entries, longNames, "C:\\" + name + "\\", base + "/" + name};
   std::filesystem::create_directory(l.hostDir);
   char file[64];

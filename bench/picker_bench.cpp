@@ -28,6 +28,7 @@
 #include "platform/headless_backend.h"
 #include "platform/state.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -45,7 +46,7 @@ std::string MakeBase() {
 // Created in name order; the directory returns them in its own order, so
 // sorting by name has real work to do.
 std::string MakeDirectory(const std::string& base, int entries) {
-  const std::string name = "D" + std::to_string(entries);
+  const std::string name = platform::Concat("D", std::to_string(entries));
   const std::string host = base + "/" + name;
   std::filesystem::create_directory(host);
   char file[32];

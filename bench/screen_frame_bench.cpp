@@ -35,6 +35,7 @@
 #include "picker/picker.h"
 #include "platform/state.h"
 #include "platform/terminal/terminal_backend.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "pty_harness.h"
 #endif
@@ -54,7 +55,7 @@ double NanosecondsPer(int rounds, F&& f) {
 void DrawList(int highlighted) {
   for (int row = 0; row < 16; ++row) {
     const bool on = row == highlighted;
-    platform::PutText(30, 6 + row, on ? 0 : 14, on ? 7 : 0, "F" + std::to_string(row) + ".SDR        ");
+    platform::PutText(30, 6 + row, on ? 0 : 14, on ? 7 : 0, platform::Concat("F", std::to_string(row), ".SDR        "));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "picker/picker_state.h"
 #include "platform/screen/screen.h"
+#include "platform/text.h"
 
 namespace picker {
 
@@ -21,7 +22,7 @@ void DrawCell(const PickerState& s, int i, const FileEntry& e, bool current) {
   } else {
     attr = platform::ColourAttr(set.FileFg, set.ListBg);
   }
-  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, " " + EntryText(s, e) + " ");
+  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, platform::Concat(" ", EntryText(s, e), " "));
 }
 
 void DrawAt(const PickerState& s, int i, bool current) {

@@ -18,4 +18,15 @@ std::int16_t TextToInt(std::string_view text);
 // 1-based position of the last ch in text, 0 when absent.
 int LastPosOf(char ch, std::string_view text);
 
+// The pieces appended in order. Preferred to `"literal" + std::string`,
+// which inserts at the front and draws a false -Wrestrict from GCC 12's
+// optimiser in Release builds.
+template <typename... Pieces>
+std::string Concat(const Pieces&... pieces) {
+  std::string out;
+  out.reserve((std::string_view(pieces).size() + ... + 0));
+  (out.append(std::string_view(pieces)), ...);
+  return out;
+}
+
 }  // namespace platform

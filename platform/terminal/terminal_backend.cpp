@@ -165,7 +165,7 @@ std::vector<std::string> EnlargeRequest(int rows, int cols) {
 
 TerminalBackend::TerminalBackend(const Options& options, TerminalStrings strings)
     : options_(options), output_(std::move(strings), options.utf8), bell_(TerminalString("bel")) {
-  if (bell_.empty()) bell_ = "\a";
+  if (bell_.empty()) bell_.assign(1, '\a');
   raw();
   noecho();
   nonl();

@@ -70,10 +70,10 @@ TEST(EncodeLabel, ControlBytesInTextGoOutAsBlanks) {
       "@B\r\n\x7F"
       "C\x00",
       9);
-  text[6] = "\x0C";
+  text[6].assign(1, '\x0C');
   std::vector<std::string> sent(13);
   sent[2] = "A @B   C ";
-  sent[6] = " ";
+  sent[6].assign(1, ' ');
   EXPECT_TRUE(
       SameStream(printing::EncodeLabel(ToRecord(PackRecord(dots)), text), ExpectedLabel(dots, sent)));
 }

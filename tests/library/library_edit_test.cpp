@@ -65,7 +65,7 @@ class LibraryTest : public ::testing::Test {
   void MakeFive() {
     std::vector<Bytes> names, records;
     for (int i = 1; i <= 5; ++i) {
-      names.push_back(Name("P" + std::to_string(i)));
+      names.push_back(Name(std::string(1, 'P').append(std::to_string(i))));
       records.push_back(GoodRecord(i));
     }
     Make(names, records);
@@ -98,7 +98,11 @@ TEST_F(LibraryTest, ListShowsTheExampleLibrary) {
   for (int i = 0; i < 14; ++i) {
     std::string name = names[i];
     name.resize(16, ' ');
-    expected += (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + name + "  good\n";
+    if (i < 9) expected += ' ';
+    expected += std::to_string(i + 1);
+    expected += "  ";
+    expected += name;
+    expected += "  good\n";
   }
   EXPECT_EQ(r.out, expected);
 }

@@ -30,7 +30,7 @@ class MergeEndToEnd : public MergeTest {
     }
     dir.WriteFile("members.csv", csv);
     // What goes to the printer is code page 437: u with diaeresis is 0x81.
-    for (Label& l : labels) l.name.replace(1, 2, "\x81");
+    for (Label& l : labels) l.name.replace(1, 2, 1, '\x81');
   }
   std::vector<Label> labels;
 };

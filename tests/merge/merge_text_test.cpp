@@ -37,7 +37,7 @@ TEST(Cp437, ConvertsThroughIconvAndNamesWhatItLacks) {
     std::string out = "x";
     // Twice: the second answer comes from what the first one found.
     for (int round = 0; round < 2; ++round) {
-      out = "x";
+      out.assign(1, 'x');
       EXPECT_EQ(converter->Append(c.c, out), c.found);
       EXPECT_EQ(out, "x" + c.bytes);
     }

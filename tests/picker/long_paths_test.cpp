@@ -4,6 +4,7 @@
 
 #include "picker/picker_state.h"
 #include "picker_fixture.h"
+#include "platform/text.h"
 
 namespace picker_test {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(LongPathTest, EnterTakesOnlyWhatFits) {
 
 TEST_F(LongPathTest, ADirectoryThatFitsIsListed) {
   PickUntilDry("*.sdr", {keys::Down, keys::Down, keys::Enter});
-  EXPECT_EQ(Text(15, 7, 51), "\x11" + (deep + "ABCD\\*.sdr").substr(85 - 50)) << Dump();
+  EXPECT_EQ(Text(15, 7, 51), platform::Concat("\x11", (deep + "ABCD\\*.sdr").substr(85 - 50))) << Dump();
   EXPECT_EQ(Highlighted().substr(0, 2), "..");
 }
 

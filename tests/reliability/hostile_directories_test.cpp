@@ -13,6 +13,7 @@
 
 #include "platform/dos/directories.h"
 #include "platform/headless_backend.h"
+#include "platform/text.h"
 #include "program_session.h"
 
 namespace reliability {
@@ -132,7 +133,7 @@ TEST(HostileDirectories, FolderRemovedWhileSearchedEndsTheSearch) {
   dir.MakeDir("GONE");
   std::set<std::string> made;
   for (int i = 0; i < 200; ++i) {
-    const std::string name = "N" + std::to_string(i) + ".TXT";
+    const std::string name = platform::Concat("N", std::to_string(i), ".TXT");
     dir.WriteFile("GONE/" + name, "x");
     made.insert(name);
   }

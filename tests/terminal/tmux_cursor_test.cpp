@@ -97,8 +97,10 @@ class TmuxProbe {
   // Types one key and waits for the probe's echo of it on row 24.
   bool Press(const std::string& key) {
     Tmux({"send-keys", "-l", key});
-    const std::string echo = "#" + std::to_string(++count_) + " " +
-                             std::to_string(static_cast<unsigned char>(key[0]));
+    std::string echo(1, '#');
+    echo += std::to_string(++count_);
+    echo += ' ';
+    echo += std::to_string(static_cast<unsigned char>(key[0]));
     return WaitFor([&] { return Row(24).starts_with(echo); });
   }
   // "1 20,18": shown at column 20, row 18 (1-based); "0" when hidden.

@@ -32,10 +32,10 @@ std::string FileStart(const std::filesystem::path& p, std::size_t n) {
 // Two named pictures; the damaged library's second record does not begin
 // as a picture and a third, short one follows.
 void WriteLibrary(const ScratchDir& dir, bool damaged) {
-  std::vector<std::uint8_t> records(2 * PictureRecordSize, 0);
+  std::vector<std::uint8_t> records(2 * PictureRecordSize + (damaged ? 100 : 0), 0);
   std::copy(PictureMark.begin(), PictureMark.end(), records.begin());
   if (damaged) {
-    records.resize(records.size() + 100, 0x0B);
+    std::fill(records.begin() + 2 * PictureRecordSize, records.end(), std::uint8_t{0x0B});
   } else {
     std::copy(PictureMark.begin(), PictureMark.end(), records.begin() + PictureRecordSize);
   }

@@ -28,7 +28,12 @@ int Fail(Io io, const std::string& message) {
 
 void Warn(Io io, const std::string& message) { io.err << kProgram << ": " << message << "\n"; }
 
-std::string Quoted(const std::string& storedName) { return "\"" + NameForDisplay(storedName) + "\""; }
+std::string Quoted(const std::string& storedName) {
+  std::string quoted(1, '"');
+  quoted += NameForDisplay(storedName);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Describe(const Entry& e, int number) {
   return "picture " + std::to_string(number) + (e.name ? " " + Quoted(*e.name) : std::string());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/text.h"
 #include "printing/address_record.h"
 #include "printing/host_files.h"
 #include "printing/label_text.h"
@@ -238,10 +239,10 @@ class CsvAddresses {
       if (!converter_.Append(c, out)) {
         diag_.Error(
             Where(file_, f->at[i]),
-            "\"" + converter_.Utf8(std::u32string(1, c)) + "\" (U+" + Hex(c) + ") in the " + what +
-                " line has no letter in code page 437" +
-                (settings_.transliterate ? ", nor any near it"
-                                         : " (--transliterate prints the nearest letters)"));
+            platform::Concat("\"", converter_.Utf8(std::u32string(1, c)), "\" (U+", Hex(c), ") in the ",
+                             what, " line has no letter in code page 437",
+                             settings_.transliterate ? ", nor any near it"
+                                                     : " (--transliterate prints the nearest letters)"));
         return std::nullopt;
       }
     }
