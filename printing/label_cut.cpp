@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "printing/draft_font.h"
+
 namespace printing {
 namespace {
 
@@ -73,14 +75,18 @@ class Cutter final : public MarkSink {
   explicit Cutter(std::int64_t pitch) { job_.pitch = pitch; }
 
   void Dot(Position at) override {
+    if (PastLimit(at.y)) return;
     const std::int64_t top = Open(at.y);
     job_.right = std::max(job_.right, at.x + kUnitsPerInchX / 72);
+    job_.bottom = std::max(job_.bottom, at.y - top + kNeedlePitchY);
     open_.dots.push_back({static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y - top)});
   }
 
   void Character(const Glyph& g) override {
+    if (PastLimit(g.at.y)) return;
     const std::int64_t top = Open(g.at.y);
     job_.right = std::max(job_.right, g.at.x + g.width);
+    job_.bottom = std::max(job_.bottom, g.at.y - top + kGlyphRows * kNeedlePitchY);
     open_.glyphs.push_back({static_cast<std::int32_t>(g.at.x),
                             static_cast<std::int32_t>(g.at.y - top),
                             static_cast<std::int32_t>(g.width), g.code});
@@ -89,7 +95,12 @@ class Cutter final : public MarkSink {
   CutJob Finish(StreamSummary summary) {
     Close();
     const std::int64_t length = std::max<std::int64_t>(summary.paperLength, 1);
-    const auto count = static_cast<std::size_t>((length + job_.pitch - 1) / job_.pitch);
+    std::int64_t labels = (length + job_.pitch - 1) / job_.pitch;
+    if (labels > kMaxJobLabels) {
+      job_.tooLong = true;
+      labels = kMaxJobLabels;
+    }
+    const auto count = static_cast<std::size_t>(labels);
     if (job_.labels.size() < count) job_.labels.resize(count, kBlankLabel);
     job_.stream = std::move(summary);
     return std::move(job_);
@@ -102,6 +113,12 @@ class Cutter final : public MarkSink {
   Interned<std::vector<LabelDot>> dotSets_;
   Interned<std::vector<LabelGlyph>> texts_;
   Interned<LabelParts> labels_;
+
+  bool PastLimit(std::int64_t y) {
+    if (y / job_.pitch < kMaxJobLabels) return false;
+    job_.tooLong = true;
+    return true;
+  }
 
   // Opens the label that a mark at `y` falls in; its top, in printer units.
   std::int64_t Open(std::int64_t y) {

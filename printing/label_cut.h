@@ -33,6 +33,9 @@ struct LabelMarks {
 };
 
 inline constexpr int kBlankLabel = -1;
+// A few bytes can feed miles of paper (a form feed on a form of 255
+// inches, at a pitch of a feed): a job is cut at most this many labels long.
+inline constexpr std::int64_t kMaxJobLabels = 100000;
 inline constexpr int kNoPart = -1;
 
 // A label as its two parts: its dots (the picture) and its text, each an
@@ -52,9 +55,14 @@ struct CutJob {
   std::vector<std::vector<LabelGlyph>> texts;
   std::vector<LabelParts> distinct;  // each different label once
   // Label k of the job, from the top, is distinct[labels[k]], or blank.
-  // At least one label, and as many as the paper is long.
+  // At least one label, and as many as the paper is long, but no more
+  // than kMaxJobLabels: then tooLong is set and the rest is left out.
   std::vector<int> labels;
+  bool tooLong = false;
   std::int64_t right = 0;  // how far across the furthest mark reaches, printer units
+  // How far below its label's top the lowest mark reaches, printer units:
+  // more than the pitch when a mark starts near a label's end and runs on.
+  std::int64_t bottom = 0;
 };
 
 // The marks of distinct label `id`, put together from its parts.

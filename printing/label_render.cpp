@@ -451,23 +451,36 @@ std::string CannotWrite(const std::filesystem::path& p) {
 bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
              JobPlan& plan, std::string& error) {
   plan = {};
+  if (cut.tooLong) {
+    error = "the job feeds more paper than " + std::to_string(kMaxJobLabels) +
+            " labels take at this pitch; print it in parts";
+    return false;
+  }
   plan.layout = layout;
   LabelLayout& l = plan.layout;
   const int count = static_cast<int>(cut.labels.size());
-  plan.contentHeight = Inches(cut.pitch, kUnitsPerInchY);
+  const double pitch = Inches(cut.pitch, kUnitsPerInchY);
+  // A mark that runs on past its label's end stays whole, so the content
+  // is that much taller (never so for Tessivo's own labels).
+  plan.contentHeight = std::max(pitch, Inches(cut.bottom, kUnitsPerInchY));
   plan.contentWidth = std::max(kLabelContentWidth, Inches(cut.right, kUnitsPerInchX));
 
   if (l.kind == LayoutKind::Paper) {
+    // The printer lets a character wider than the line run past the
+    // paper's edge, and a dot in the last column overhangs it: the page
+    // widens to keep them.
+    l.page.widthInches = std::max(l.page.widthInches, Inches(cut.right, kUnitsPerInchX));
     // Whole labels a page, so no label is cut by a page's edge.
-    const int perPage = std::max(1, static_cast<int>(l.page.heightInches / plan.contentHeight + 1e-9));
+    const int perPage = std::max(1, static_cast<int>(l.page.heightInches / pitch + 1e-9));
     l.columns = 1;
     l.rows = perPage;
     l.labelWidth = l.page.widthInches;
-    l.labelHeight = plan.contentHeight;
+    l.labelHeight = pitch;
     l.pitchX = l.labelWidth;
-    l.pitchY = plan.contentHeight;
+    l.pitchY = pitch;
     l.left = l.top = l.labelMargin = 0;
     plan.contentWidth = l.page.widthInches;
+    plan.contentHeight = pitch;
   } else if (l.kind == LayoutKind::OwnSize) {
     const double roomX = l.page.widthInches - 2 * l.left;
     const double roomY = l.page.heightInches - 2 * l.top;

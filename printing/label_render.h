@@ -50,8 +50,9 @@ struct JobPlan {
 
 // Where each label of a cut job goes. Its content is the job's label: at
 // least 3 inches across (the picture and 30 text columns), wider if a mark
-// reaches further, and one pitch down. Fails with `error` set when the
-// first label does not name a cell of the sheet.
+// reaches further, and one pitch down, taller if a mark runs on further.
+// Fails with `error` set when the first label does not name a cell of the
+// sheet, or when the job is cut off at kMaxJobLabels.
 bool PlanJob(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
              JobPlan& plan, std::string& error);
 

@@ -8,6 +8,7 @@
 #include "preview_fixtures.h"
 #include "printing/label_bands.h"
 #include "printing/label_cut.h"
+#include "printing/label_render.h"
 #include "printing/label_stocks.h"
 
 namespace printing {
@@ -121,6 +122,63 @@ TEST(LabelLayout, PageSizeGivesARollLabelASheetOrLabelsAtTheirOwnSize) {
       EXPECT_NEAR(l.labelHeight, c.labelHeight, 1.0 / 72);
     }
   }
+}
+
+// A mark that starts near the end of a label or the paper's edge and runs
+// on past it is kept whole: the content (and the continuous paper) grows
+// to hold it, and a stock scales it down rather than crop it.
+TEST(LabelLayout, MarkRunningPastItsLabelOrThePaperEdgeIsKeptWhole) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    bool paper;           // on the continuous paper, else on roll-4x1
+    int bottom;  // lowest ink below the label's top, 1/216 in
+    int right;   // furthest ink across, 1/720 in
+  };
+  const std::vector<Case> cases = {
+      // The top needle at the label's last feed: its dot is 3 feeds high.
+      {"dot in a label's last feed", std::string("\x1BJ\xD7\x1BK\x01\x00\x80", 8), false, 218, 10},
+      // A character is 9 needle rows high.
+      {"character near a label's end", "\x1BJ\xC8" "A", false, 227, 72},
+      // 240 dpi columns up to the right margin: the last dot overhangs it.
+      {"dot in the paper's last column",
+       std::string("\x1B$\xDF\x01\x1B*\x03\x04\x00\x00\x00\x00\x80", 13), true, 3, 5767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CutJob job = CutLabels(Bytes(c.stream), 1);
+    EXPECT_EQ(job.bottom, c.bottom);
+    EXPECT_EQ(job.right, c.right);
+    const LabelLayout layout = c.paper ? ContinuousPaper() : LayoutForStock(*FindStock("roll-4x1"));
+    JobPlan plan;
+    std::string error;
+    ASSERT_TRUE(PlanJob(layout, job, {}, plan, error)) << error;
+    if (c.paper) {
+      EXPECT_DOUBLE_EQ(plan.pages[0].widthInches, std::max(8.0, c.right / 720.0));
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(plan.contentHeight, c.bottom / 216.0);
+    EXPECT_LT(plan.fit.scale, 1);
+    EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale,
+              plan.layout.labelHeight - plan.layout.labelMargin + 1e-9);
+  }
+}
+
+// Two kilobytes of form feeds on a form of 255 inches, at a pitch of one
+// feed, would be 110 million labels: the cut stops at the limit and the
+// plan refuses the job instead of taking gigabytes.
+TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
+  const std::string stream = std::string("\x1B" "C", 2) + std::string(1, '\0') + "\xFF" + std::string(2000, '\f');
+  const CutJob job = CutLabels(Bytes(stream), 1.0 / 216);
+  EXPECT_TRUE(job.tooLong);
+  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), kMaxJobLabels);
+  JobPlan plan;
+  std::string error;
+  EXPECT_FALSE(PlanJob(ContinuousPaper(), job, {}, plan, error));
+  EXPECT_NE(error.find("100000 labels"), std::string::npos) << error;
+  const CutJob fits = CutLabels(Bytes(stream.substr(0, 4) + "\f\f"), 1);
+  EXPECT_FALSE(fits.tooLong);
+  EXPECT_EQ(fits.labels.size(), 510u);
 }
 
 }  // namespace
