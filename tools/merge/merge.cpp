@@ -19,7 +19,7 @@
 #include "printing/picture_library.h"
 #include "printing/printer_stream.h"
 #include "tools/merge/address_input.h"
-#include "tools/merge/cp437.h"
+#include "printing/cp437_text.h"
 #include "tools/merge/diagnostics.h"
 #include "tools/merge/job_target.h"
 #include "tools/merge/options.h"
@@ -122,7 +122,7 @@ class Merge {
         return exit_code::BadInput;
       }
     }
-    converter_ = Cp437Converter::Open(o_.input.transliterate, error);
+    converter_ = printing::Cp437Converter::Open(o_.input.transliterate, error);
     if (!converter_) {
       diag_.Error("", error);
       return exit_code::BadInput;
@@ -303,7 +303,7 @@ class Merge {
   bool terminal_;
   Diagnostics diag_;
   printing::Library lib_;
-  std::unique_ptr<Cp437Converter> converter_;
+  std::unique_ptr<printing::Cp437Converter> converter_;
   Spool spool_;
   Totals totals_;
   std::map<int, bool> pictureUsable_;
