@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "printing/cp437_text.h"
 #include "printing/label_text.h"
 #include "tools/merge/address_input.h"
-#include "printing/cp437_text.h"
 #include "tools/merge/diagnostics.h"
 
 namespace {
