@@ -28,10 +28,17 @@ namespace {
 constexpr const char* kDebianServerBin = "/usr/lib/cups";
 constexpr const char* kDebianDataDir = "/usr/share/cups";
 
+// Whatever the umask: cupsd runs the filters as the user lp, who must pass
+// through every folder to reach them and read what they read.
+void MakeFolder(const fs::path& path) {
+  fs::create_directories(path);
+  fs::permissions(path, fs::perms(0755));
+}
+
 // A folder that mirrors `from` with links, except the entries named in
 // `real`, which become folders of links of their own.
 void MirrorWithLinks(const fs::path& from, const fs::path& to, const std::vector<std::string>& real) {
-  fs::create_directories(to);
+  MakeFolder(to);
   for (const auto& entry : fs::directory_iterator(from)) {
     const std::string name = entry.path().filename();
     if (std::find(real.begin(), real.end(), name) != real.end()) {
@@ -45,15 +52,20 @@ void MirrorWithLinks(const fs::path& from, const fs::path& to, const std::vector
 // cupsd runs filters as the user lp and refuses programs and folders that
 // others may write, so every folder on the way is root's and 0755, and every
 // file we add is a copy owned by us.
+// A file of the same name already in the machine's CUPS (an installed
+// Tessivo) is only a link here: it is removed, never written through.
 void CopyFile(const fs::path& from, const fs::path& to, fs::perms mode) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::remove(to);
+  fs::copy_file(from, to);
   fs::permissions(to, mode);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
+  fs::permissions(path, fs::perms(0644));
 }
 
 std::string ReadText(const fs::path& path) {
@@ -144,7 +156,7 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
   const fs::path root = dir_.path();
   fs::permissions(root, fs::perms(0755));
   for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "out"})
-    fs::create_directories(root / sub);
+    MakeFolder(root / sub);
   // The filters (as the user lp) keep their temporary files here, as in
   // /tmp: everyone writes, only the owner removes.
   fs::permissions(root / "tmp", fs::perms(01777));
