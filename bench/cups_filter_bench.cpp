@@ -122,13 +122,25 @@ std::vector<std::string> FilterArgs(const std::string& stock, const std::string&
   return {FILTER_PROGRAM, "1", "bench", "labels", "1", "tessivo-stock=" + stock, job};
 }
 
-// The /Count of the PDF's page tree (cairo writes it uncompressed).
+// The /Count of the PDF's page tree (cairo writes it uncompressed, and no
+// other /Count). Read a piece at a time: the bench's own memory must stay
+// small, as a spawned child's peak memory counts what the parent had
+// resident when it was started.
 int Pages(const std::string& pdf) {
   std::ifstream in(pdf, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t tree = text.find("/Type /Pages");
-  const std::size_t count = tree == std::string::npos ? tree : text.find("/Count ", tree);
-  return count == std::string::npos ? -1 : std::atoi(text.c_str() + count + 7);
+  const std::string key = "/Count ";
+  std::string window;
+  std::vector<char> piece(1 << 16);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    window.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    const std::size_t at = window.find(key);
+    if (at != std::string::npos && window.size() > at + key.size() + 16)
+      return std::atoi(window.c_str() + at + key.size());
+    // Keep enough of the end for a key cut in two.
+    if (window.size() > 64 && at == std::string::npos) window.erase(0, window.size() - 64);
+  }
+  const std::size_t at = window.find(key);
+  return at == std::string::npos ? -1 : std::atoi(window.c_str() + at + key.size());
 }
 
 std::string Milliseconds(double seconds) {
