@@ -1,11 +1,14 @@
 #include "app/address_files.h"
 
+#include <cstring>
+
 #include "app/notice.h"
 #include "picker/picker.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
 #include "platform/dos/files.h"
 #include "platform/text.h"
+#include "printing/address_record.h"
 #include "platform/screen/windows.h"
 
 namespace app {
@@ -16,12 +19,6 @@ using namespace platform::colour;
 
 // AcceptEmpty, BlankZero, EraseOnFirstKey: a full name does not move on.
 inline constexpr std::uint16_t SaveNameOptions = 11;
-
-Line Padded(std::string_view text) {
-  Line line;
-  line.Set(platform::AlignLeft(text, static_cast<int>(Line::Capacity), ' '));
-  return line;
-}
 
 Line& LabelLine(int i) { return Label().LabelText[static_cast<std::size_t>(i)]; }
 
@@ -61,7 +58,11 @@ bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
 
 AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
                                 std::string_view city) {
-  return {Padded(name), Padded(street), Padded(city)};
+  const auto bytes = printing::EncodeAddressRecord(
+      {std::string(name), std::string(street), std::string(city)});
+  AddressRecord record;
+  std::memcpy(&record, bytes.data(), bytes.size());
+  return record;
 }
 
 void SaveAddress() {
@@ -100,9 +101,12 @@ void LoadAddress() {
     return;
   }
   s.Address = record;
-  LabelLine(NameLine).Set(record.Name.Text());
-  LabelLine(StreetLine).Set(record.Street.Text());
-  LabelLine(CityLine).Set(record.City.Text());
+  const printing::AddressText text = printing::DecodeAddressRecord(
+      std::span<const std::uint8_t, printing::AddressRecordSize>(
+          reinterpret_cast<const std::uint8_t*>(&record), printing::AddressRecordSize));
+  LabelLine(NameLine).Set(text.name);
+  LabelLine(StreetLine).Set(text.street);
+  LabelLine(CityLine).Set(text.city);
 }
 
 }  // namespace app

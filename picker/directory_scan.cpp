@@ -161,9 +161,14 @@ void ReadEntries(PickerState& s, std::string_view pattern, std::uint8_t attrMask
   }
   // Blinks until the rows or "No files ... " (as long) cover it.
   WriteListMessage(s, "Reading files", true);
+  platform::ShowScreenNow();
 
   platform::SearchRec rec;
-  platform::FindFirstEntry(s.Dir.Text() + std::string(pattern), attrMask, rec);
+  // The directory pass keeps plain directories alone (AddEntry), so it asks
+  // for nothing else; the loop below runs as often either way for what is added.
+  platform::FindFirstEntry(s.Dir.Text() + std::string(pattern), attrMask, rec,
+                           attrMask == DirOnly ? platform::SearchFor::PlainDirectories
+                                               : platform::SearchFor::Admitted);
   if (platform::DosError() != 0) return;
   AddEntry(s, attrMask, rec);
   while (platform::DosError() == 0 && !OutOfMemory() && s.EntryCount < MaxEntries) {
@@ -188,10 +193,14 @@ void ListDirectory(PickerState& s) {
   s.ListingMark = platform::MarkHeap();
 
   const std::uint8_t fileMask = a & FilePassBits;
-  if ((set.DirChangeEnabled != 0 || set.SelectDirectories != 0) && (a & DirOnly) != 0) {
-    ReadEntries(s, "*.*", DirOnly);
+  {
+    // Both passes from one read of the directory.
+    const platform::SharedDirectoryRead oneRead;
+    if ((set.DirChangeEnabled != 0 || set.SelectDirectories != 0) && (a & DirOnly) != 0) {
+      ReadEntries(s, "*.*", DirOnly);
+    }
+    ReadEntries(s, s.NamePattern.Text(), fileMask);
   }
-  ReadEntries(s, s.NamePattern.Text(), fileMask);
 
   DrawHeader(s);
   if (s.SortOrder != 1) SortEntries(s);

@@ -16,18 +16,36 @@ namespace picker {
 
 using Text80 = platform::CountedString<80>;
 
+struct FileEntry;
+
+// A link of the entry chain: the entry's place in the heap as a 32-bit
+// offset, so that an entry is one 32-byte block. Reads and assigns like a
+// pointer to the entry; every entry it names lies in the heap.
+class EntryLink {
+ public:
+  EntryLink() = default;
+  EntryLink(FileEntry* e) : offset_(platform::BlockOffset(e)) {}  // NOLINT: a pointer by design
+  operator FileEntry*() const { return static_cast<FileEntry*>(platform::BlockAt(offset_)); }
+  FileEntry* operator->() const { return *this; }
+
+ private:
+  std::uint32_t offset_ = platform::NoBlock;
+};
+
 // One listed entry: one heap block, chained in list order. Everything before
 // Prev is the payload that sorting exchanges; the chain is never relinked.
+// Attr and DosIndex stand before Size so that nothing is padded.
 struct FileEntry {
   platform::CountedString<8> Name;  // before the first ".", or ".."
   platform::CountedString<3> Ext;
-  std::int32_t Size = 0;            // as the search reports it; 0 for directories
-  std::uint32_t DateTime = 0;       // packed DOS date (high word) and time (low word)
   std::uint8_t Attr = 0;
   std::uint16_t DosIndex = 0;       // position in search order, restores the native order
-  FileEntry* Prev = nullptr;
-  FileEntry* Next = nullptr;
+  std::int32_t Size = 0;            // as the search reports it; 0 for directories
+  std::uint32_t DateTime = 0;       // packed DOS date (high word) and time (low word)
+  EntryLink Prev;
+  EntryLink Next;
 };
+static_assert(sizeof(FileEntry) == 32, "a list entry is one 32-byte block");
 
 // A listing stops here rather than let the 16-bit counters wrap.
 inline constexpr std::uint16_t MaxEntries = 65535;
@@ -45,8 +63,8 @@ struct PickerState {
   Text80 ResultName;
   std::int16_t ResultCode = result::Chosen;  // handed to the caller when the call ends
 
-  FileEntry* Head = nullptr;
-  FileEntry* Tail = nullptr;
+  EntryLink Head;
+  EntryLink Tail;
   std::uint16_t EntryCount = 0;
   std::uint16_t DirCount = 0;     // attribute exactly 16, ".." included
   std::uint64_t TotalBytes = 0;   // wide enough for any 65,535 sizes
@@ -127,7 +145,9 @@ void ToggleZoom(PickerState& s);
 
 // --- browse loop (browse_loop.cpp)
 void Browse(PickerState& s);
-bool HandleKey(PickerState& s, platform::KeyCode k);  // true: the picker ends
+// k from 128 up is an extended key or the mouse (Browse keeps typed national
+// characters away from it); true: the picker ends.
+bool HandleKey(PickerState& s, platform::KeyCode k);
 bool OpenOrChoose(PickerState& s);
 
 // --- pop-ups (help_panel.cpp, directory_change.cpp, typed_names.cpp)

@@ -1,6 +1,8 @@
 // The five orders of a listing and the sort that puts the chain in one.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "picker/picker_state.h"
 #include "platform/screen/screen.h"
@@ -55,29 +57,191 @@ bool OutOfOrder(const PickerState& s, const FileEntry& a, const FileEntry& b) {
   }
 }
 
-// Where keys are equal the order shown is whatever these exact passes
-// leave, so the steps are kept as they are: gap halving, each gap repeated
-// until a pass exchanges nothing.
-void SortEntries(PickerState& s) {
-  int gap = s.EntryCount / 2;
-  for (;;) {
-    bool swapped = false;
-    FileEntry* p = s.Head;
-    FileEntry* q = s.Head;
-    for (int k = 0; k < gap && q != nullptr; ++k) q = q->Next;
-    for (int k = 1; k <= s.EntryCount - gap && q != nullptr; ++k) {
-      if (k > 1) {
-        p = p->Next;
-        q = q->Next;
-      }
-      if (OutOfOrder(s, *p, *q)) {
-        SwapPayload(*p, *q);
-        swapped = true;
+namespace {
+
+struct Payload {
+  platform::CountedString<8> Name;
+  platform::CountedString<3> Ext;
+  std::uint8_t Attr;
+  std::uint16_t DosIndex;
+  std::int32_t Size;
+  std::uint32_t DateTime;
+};
+
+Payload Take(const FileEntry& e) { return {e.Name, e.Ext, e.Attr, e.DosIndex, e.Size, e.DateTime}; }
+
+void Put(FileEntry& e, const Payload& p) {
+  e.Name = p.Name;
+  e.Ext = p.Ext;
+  e.Attr = p.Attr;
+  e.DosIndex = p.DosIndex;
+  e.Size = p.Size;
+  e.DateTime = p.DateTime;
+}
+
+// The characters of a text, first one highest, padded with zero bytes.
+template <std::size_t N>
+std::uint64_t Packed(const platform::CountedString<N>& t) {
+  std::uint64_t v = 0;
+  const std::size_t n = t.Size();
+  for (std::size_t k = 0; k < N; ++k) {
+    v <<= 8;
+    if (k < n) v |= static_cast<unsigned char>(t.Chars[k]);
+  }
+  return v;
+}
+
+// Name and extension as one number pair ordered exactly as OutOfOrder
+// orders them: padded characters first, then the length, which decides only
+// between texts that differ in trailing zero bytes (the shorter begins the
+// other).
+struct TextKey {
+  std::uint64_t high;
+  std::uint32_t low;
+  bool operator<(const TextKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+
+TextKey KeyOf(std::uint8_t order, const FileEntry& e) {
+  const std::uint64_t name = Packed(e.Name);                           // 64 bits
+  const std::uint64_t ext = Packed(e.Ext);                             // 24 bits
+  const std::uint64_t nameLen = e.Name.Size(), extLen = e.Ext.Size();  // 4 and 2 bits
+  if (order == 2) {
+    return {name, static_cast<std::uint32_t>(nameLen << 28 | ext << 4 | extLen)};
+  }
+  return {ext << 40 | extLen << 36 | name >> 28,
+          static_cast<std::uint32_t>((name & 0xFFFFFFF) << 4 | nameLen)};
+}
+
+// The entries in list order by position: the chain itself when it lies in
+// one run of the heap, as a listing leaves it; otherwise a table of them.
+class Positions {
+ public:
+  explicit Positions(const PickerState& s) : count_(s.EntryCount) {
+    FileEntry* first = s.Head;
+    std::size_t k = 0;
+    for (FileEntry* e = first; e != nullptr && k < count_; e = e->Next, ++k) {
+      if (e != first + k) {
+        for (FileEntry* t = s.Head; t != nullptr; t = t->Next) table_.push_back(t);
+        count_ = table_.size();
+        return;
       }
     }
-    if (swapped) continue;
-    gap /= 2;
-    if (gap == 0) return;
+    base_ = first;
+    count_ = k;
+  }
+  std::size_t size() const { return count_; }
+  FileEntry& operator[](std::size_t i) const { return table_.empty() ? base_[i] : *table_[i]; }
+
+ private:
+  FileEntry* base_ = nullptr;
+  std::size_t count_;
+  std::vector<FileEntry*> table_;
+};
+
+// Native order: every payload goes straight to the place its DosIndex
+// names. False when the indexes are not 1 to n once each.
+bool PutBackInDosOrder(const Positions& at) {
+  const std::size_t n = at.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (;;) {
+      const std::size_t want = at[i].DosIndex;
+      if (want == i + 1) break;
+      if (want < 1 || want > n || at[want - 1].DosIndex == want) return false;
+      const Payload p = Take(at[i]);
+      Put(at[i], Take(at[want - 1]));
+      Put(at[want - 1], p);
+    }
+  }
+  return true;
+}
+
+// An in-place heap sort, the payload in the hole as the one temporary.
+template <typename Less>
+void HeapSort(const Positions& at, Less less) {
+  const std::size_t n = at.size();
+  auto siftDown = [&](std::size_t hole, std::size_t end) {
+    FileEntry probe;  // the one payload out of the list
+    Put(probe, Take(at[hole]));
+    for (;;) {
+      std::size_t child = 2 * hole + 1;
+      if (child >= end) break;
+      if (child + 1 < end && less(at[child], at[child + 1])) ++child;
+      if (!less(probe, at[child])) break;
+      Put(at[hole], Take(at[child]));
+      hole = child;
+    }
+    Put(at[hole], Take(probe));
+  };
+  for (std::size_t i = n / 2; i-- > 0;) siftDown(i, n);
+  for (std::size_t end = n; end-- > 1;) {
+    const Payload top = Take(at[0]);
+    Put(at[0], Take(at[end]));
+    Put(at[end], top);
+    siftDown(0, end);
+  }
+}
+
+// The diminishing-gap exchange passes, which decide where equal keys end
+// up. Each repeated pass stops before the last place the pass before it
+// exchanged: every run p, p + gap, p + 2 gap, ... is a bubble pass, which
+// leaves everything from its last exchange on in its final place, so the
+// shorter pass makes exactly the exchanges of the full one.
+template <typename Greater>
+void ExchangePasses(PickerState& s, Greater greater) {
+  const int n = s.EntryCount;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    int limit = n - gap;
+    while (limit > 0) {
+      int lastExchange = 0;
+      FileEntry* p = s.Head;
+      FileEntry* q = s.Head;
+      for (int k = 0; k < gap && q != nullptr; ++k) q = q->Next;
+      for (int k = 1; k <= limit && q != nullptr; ++k) {
+        if (k > 1) {
+          p = p->Next;
+          q = q->Next;
+        }
+        if (greater(*p, *q)) {
+          SwapPayload(*p, *q);
+          lastExchange = k;
+        }
+      }
+      limit = lastExchange - 1;
+    }
+  }
+}
+
+}  // namespace
+
+// Orders 1 to 3 have unique keys within a listing (the DOS index; name and
+// extension of distinct DOS names), so any correct sort leaves the order the
+// exchange passes would; orders 4 and 5 keep the passes themselves.
+void SortEntries(PickerState& s) {
+  if (s.EntryCount < 2) return;
+  const std::uint8_t order = s.SortOrder;
+  switch (order) {
+    case 1: {
+      const Positions at(s);
+      if (!PutBackInDosOrder(at)) {
+        HeapSort(at, [](const FileEntry& a, const FileEntry& b) { return a.DosIndex < b.DosIndex; });
+      }
+      return;
+    }
+    case 2:
+    case 3:
+      HeapSort(Positions(s), [order](const FileEntry& a, const FileEntry& b) {
+        return KeyOf(order, a) < KeyOf(order, b);
+      });
+      return;
+    case 4:
+      ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.Size > b.Size; });
+      return;
+    case 5:
+      // Date in the high half: the packed value is chronological.
+      ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.DateTime > b.DateTime; });
+      return;
+    default:
+      return;  // nothing is out of order
   }
 }
 
@@ -87,6 +251,7 @@ void ResortAndShow(PickerState& s) {
                       set.ListBg);
   platform::PutTextAttr(s.Left + 2, s.ListTop + 1, platform::ColourAttr(set.FileFg + 128, set.ListBg),
                         "Sorting files");
+  platform::ShowScreenNow();
   SortEntries(s);
   s.TopIndex = 1;
   s.CurrentIndex = 1;

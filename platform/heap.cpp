@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +16,7 @@ constexpr std::size_t Granule = 8;
 std::size_t Granules(std::size_t bytes) { return (bytes + Granule - 1) / Granule * Granule; }
 
 // Only whole granules can be handed out, so a ragged end of the arena is unused.
-std::size_t Usable(const HeapState& h) { return h.arena.size() / Granule * Granule; }
+std::size_t Usable(const HeapState& h) { return h.size / Granule * Granule; }
 
 // A block freed just below the top lowers the top instead of joining the list.
 void LowerTop(HeapState& h) {
@@ -28,6 +29,20 @@ void LowerTop(HeapState& h) {
 std::byte zeroSized;  // the address of every 0-byte block
 
 }  // namespace
+
+namespace heap_detail {
+std::byte* arenaBase = nullptr;
+}
+
+void InitHeap(HeapState& h, std::size_t bytes) {
+  h = HeapState{};
+  if (bytes > 0) {
+    h.arena.reset(static_cast<std::byte*>(std::calloc(bytes, 1)));
+    if (!h.arena) throw std::bad_alloc();
+    h.size = bytes;
+  }
+  heap_detail::arenaBase = h.arena.get();
+}
 
 void* AllocBlock(std::size_t bytes) {
   HeapState& h = State().heap;
@@ -53,7 +68,7 @@ void* AllocBlock(std::size_t bytes) {
     offset = h.top;
     h.top += size;
   }
-  return h.arena.data() + offset;
+  return h.arena.get() + offset;
 }
 
 void FreeBlock(void* block, std::size_t bytes) {
@@ -61,9 +76,9 @@ void FreeBlock(void* block, std::size_t bytes) {
   if (bytes == 0) return;
   const auto* p = static_cast<const std::byte*>(block);
   const std::size_t size = Granules(bytes);
-  if (h.arena.empty() || p < h.arena.data() || p >= h.arena.data() + h.arena.size())
+  if (!h.arena || p < h.arena.get() || p >= h.arena.get() + h.size)
     throw std::logic_error("FreeBlock: the block is not in the heap");
-  const auto offset = static_cast<std::size_t>(p - h.arena.data());
+  const auto offset = static_cast<std::size_t>(p - h.arena.get());
   if (offset % Granule != 0 || offset + size > h.top)
     throw std::logic_error("FreeBlock: the block was never allocated");
   // The list is sorted by offset and holds no neighbours that touch.
@@ -106,6 +121,6 @@ std::size_t LargestFree() {
   return largest;
 }
 
-std::size_t HeapSize() { return State().heap.arena.size(); }
+std::size_t HeapSize() { return State().heap.size; }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/state.h"
 
+#include "platform/heap.h"
+
 #include <stdexcept>
 
 namespace platform {
@@ -22,7 +24,7 @@ void InitPlatform(const Settings& settings, std::unique_ptr<Backend> backend, bo
   s.settings = settings;
   s.backend = std::move(backend);
   s.headless = headless;
-  s.heap.arena.assign(settings.heapBytes, std::byte{0});
+  InitHeap(s.heap, settings.heapBytes);
   try {
     InitDos(s.dos, s.settings);
   } catch (...) {
@@ -39,7 +41,7 @@ void ShutdownPlatform() {
   s.backend->Restore();
   s.backend.reset();
   s.windows.clear();
-  s.heap = HeapState{};
+  InitHeap(s.heap, 0);
 }
 
 bool PlatformReady() { return Storage().backend != nullptr; }

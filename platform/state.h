@@ -11,7 +11,9 @@
 #include "platform/backend.h"
 #include "platform/screen/cursor.h"
 #include "platform/dos/dos_state.h"
+#include "platform/heap.h"
 #include "platform/input/key_decoder.h"
+#include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -31,12 +33,6 @@ struct ToneRecord {
   int ms = 0;
 };
 
-struct HeapState {
-  std::vector<std::byte> arena;
-  std::size_t top = 0;                    // bump pointer
-  std::vector<std::pair<std::size_t, std::size_t>> freeList;  // offset, size below top
-};
-
 struct PlatformState {
   Settings settings;
   std::unique_ptr<Backend> backend;
@@ -46,6 +42,8 @@ struct PlatformState {
   std::array<Cell, MaxScreenRows * ScreenCols> screen{};
   std::array<Cell, MaxScreenRows * ScreenCols> shown{};
   bool shownValid = false;
+  // When the oldest write not yet sent to the backend was made; -1: none.
+  std::int64_t unshownSinceMs = -1;
   CursorState cursor;
   CursorState shownCursor;
   CursorShape startupShape = CursorShape::Line;
@@ -62,6 +60,7 @@ struct PlatformState {
   bool mouseLeft = false, mouseRight = false;
   bool mouseLeftPressed = false, mouseRightPressed = false;  // presses GetKey has not returned
   bool capsLock = false, numLock = false;
+  KeySource lastKeySource = KeySource::Character;  // of the last key GetKey returned
 
   // Speaker.
   int toneHz = 0;

@@ -1,8 +1,11 @@
 #include "platform/dos/directories.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_entry.h"
@@ -16,6 +19,27 @@ namespace {
 constexpr int NoMoreEntries = 18;
 }
 
+// One read of a host directory: its names, their DOS names, and the status
+// of each entry once a search has needed it.
+struct DirectoryRead {
+  struct Entry {
+    std::uint32_t name = 0;  // offset of the host name in `names`
+    PackedName dos;              // empty: no alias was left for it
+    std::uint8_t type = DT_UNKNOWN;
+    enum : std::uint8_t { NotRead, Read, Gone } status = NotRead;
+    std::uint8_t attr = 0;
+    std::uint32_t time = 0;
+    std::uint32_t size = 0;
+  };
+
+  explicit DirectoryRead(const std::string& hostDir) : dir(hostDir) {}
+
+  HostDirectory dir;  // kept open: status calls are made relative to it
+  std::string names;  // every host name, each ended by a zero byte
+  std::vector<Entry> entries;
+  DosTimePacker times;
+};
+
 struct SearchState {
   struct Found {
     std::uint8_t attr;
@@ -23,7 +47,9 @@ struct SearchState {
     std::uint32_t size;
     std::string name;
   };
-  std::vector<Found> entries;
+  std::vector<Found> dots;  // "." and "..", ahead of the directory's own entries
+  std::shared_ptr<DirectoryRead> read;
+  std::vector<std::uint32_t> found;  // entries of `read`, in directory order
   std::size_t next = 0;
 };
 
@@ -34,55 +60,150 @@ bool MaskAdmits(std::uint8_t entryAttr, std::uint8_t mask) {
   return (entryAttr & needsBit & ~mask) == 0;
 }
 
-// The listing in one pass: one readdir sweep and at most one status call
-// per entry. The DOS names are assigned from the same sweep.
-int ReadListing(DosState& dos, const std::string& hostDir, bool isRoot, std::string_view pattern,
-                std::uint8_t mask, SearchState& out) {
-  HostDirectory dir(hostDir);
-  if (!dir.ok()) return ioerror::PathNotFound;
-  const struct stat& dirStat = dir.status();
-  auto add = [&](std::string name, std::uint8_t a, const struct stat& st) {
-    if (!MaskAdmits(a, mask) || !MatchesDosPattern(pattern, name)) return;
-    out.entries.push_back({a, PackDosTime(st.st_mtim.tv_sec), DosSize(st), std::move(name)});
-  };
+// The sweep: names in directory order, their DOS names, no status calls.
+std::shared_ptr<DirectoryRead> ReadDirectory(DosState& dos, const std::string& hostDir) {
+  auto read = std::make_shared<DirectoryRead>(hostDir);
+  if (!read->dir.ok()) return nullptr;
+  read->dir.EachEntry([&](const char* name, unsigned char type) {
+    DirectoryRead::Entry e;
+    e.name = static_cast<std::uint32_t>(read->names.size());
+    e.type = type;
+    read->entries.push_back(e);
+    read->names += name;
+    read->names += '\0';
+  });
+  std::vector<std::string_view> hostNames;
+  hostNames.reserve(read->entries.size());
+  for (const DirectoryRead::Entry& e : read->entries) hostNames.emplace_back(read->names.c_str() + e.name);
+  NameTable& table = NameTableFor(dos, read->dir.status());
+  const std::vector<PackedName> keys = AssignNameKeys(table, hostNames);
+  for (std::size_t i = 0; i < keys.size(); ++i) read->entries[i].dos = keys[i];
+  StampNames(table, read->dir.status());
+  return read;
+}
+
+// The entry's status, read the first time it is needed. Links are
+// followed; one that leads nowhere is no entry at all.
+bool EnsureStatus(DirectoryRead& read, DirectoryRead::Entry& e, const HostUser& user) {
+  if (e.status == DirectoryRead::Entry::NotRead) {
+    const char* name = read.names.c_str() + e.name;
+    HostStatus st;
+    if (!ReadHostStatus(read.dir.fd(), name, st)) {
+      e.status = DirectoryRead::Entry::Gone;
+    } else {
+      e.status = DirectoryRead::Entry::Read;
+      e.attr = DosAttributes(name, st, user);
+      e.time = read.times.Pack(st.mtime);
+      e.size = DosSize(st);
+    }
+  }
+  return e.status == DirectoryRead::Entry::Read;
+}
+
+// Whether a search with this mask takes the entry. The directory's own
+// entry type settles it without a status call wherever it can: a directory
+// or a special file the mask keeps out, or, for a search of plain
+// directories, anything that is not a directory or is hidden.
+bool Takes(DirectoryRead& read, DirectoryRead::Entry& e, std::uint8_t mask, SearchFor what,
+           const HostUser& user) {
+  const bool hidden = read.names[e.name] == '.';
+  const bool known = e.type != DT_UNKNOWN && e.type != DT_LNK;
+  if (known) {
+    std::uint8_t kind = attr::SysFile;
+    if (e.type == DT_DIR) kind = attr::Directory;
+    if (e.type == DT_REG) kind = attr::Archive;
+    if (!MaskAdmits(static_cast<std::uint8_t>(kind | (hidden ? attr::Hidden : 0)), mask)) return false;
+    if (what == SearchFor::PlainDirectories && (kind != attr::Directory || hidden)) return false;
+  } else if (what == SearchFor::PlainDirectories && hidden) {
+    return false;
+  }
+  if (!EnsureStatus(read, e, user) || !MaskAdmits(e.attr, mask)) return false;
+  return what == SearchFor::Admitted || e.attr == attr::Directory;
+}
+
+// The pattern as 11 field characters, "?" for any; all "?" takes every name.
+struct PatternForm {
+  explicit PatternForm(std::string_view pattern)
+      : text(pattern), any(MatchesDosPattern(pattern, "") && MatchesDosPattern(pattern, "XXXXXXXX.XXX")) {}
+  std::string_view text;
+  bool any;
+  bool Matches(std::string_view dosName) const { return any || MatchesDosPattern(text, dosName); }
+};
+
+int ListInto(DosState& dos, const std::string& hostDir, bool isRoot, std::string_view pattern,
+             std::uint8_t mask, SearchFor what, SearchState& out) {
+  std::shared_ptr<DirectoryRead> read;
+  const bool shared = dos.sharedReads > 0;
+  if (shared && dos.sharedRead) {
+    struct stat now {};
+    const struct stat& was = dos.sharedRead->dir.status();
+    if (stat(hostDir.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino)
+      read = dos.sharedRead;
+  }
+  if (!read) {
+    read = ReadDirectory(dos, hostDir);
+    if (!read) return ioerror::PathNotFound;
+    if (shared) dos.sharedRead = read;
+  }
+  const PatternForm form(pattern);
   if (!isRoot) {
-    add(".", attr::Directory, dirStat);
+    const struct stat& dirStat = read->dir.status();
     struct stat parent {};
-    if (fstatat(dir.fd(), "..", &parent, 0) != 0) parent = dirStat;
-    add("..", attr::Directory, parent);
+    if (fstatat(read->dir.fd(), "..", &parent, 0) != 0) parent = dirStat;
+    for (const auto& [name, st] : {std::pair<const char*, const struct stat*>{".", &dirStat}, {"..", &parent}}) {
+      if (MaskAdmits(attr::Directory, mask) && form.Matches(name))
+        out.dots.push_back({attr::Directory, read->times.Pack(st->st_mtim.tv_sec), 0, name});
+    }
   }
-  const std::vector<std::string> hostNames = dir.Names();
-  NameTable& table = NameTableFor(dos, dirStat);
-  std::vector<std::string> dosNames = AssignNames(table, hostNames);
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+  std::string dosName;
+  for (std::size_t i = 0; i < read->entries.size(); ++i) {
+    DirectoryRead::Entry& e = read->entries[i];
     // Names are matched first: a narrow pattern costs no status calls.
-    if (dosNames[i].empty() || !MatchesDosPattern(pattern, dosNames[i])) continue;
-    struct stat st {};
-    // Links are followed; one that leads nowhere is no entry at all.
-    if (fstatat(dir.fd(), hostNames[i].c_str(), &st, 0) != 0) continue;
-    add(std::move(dosNames[i]), DosAttributes(hostNames[i], st, dos.user), st);
+    if (e.dos.Empty()) continue;
+    if (!form.any) {
+      dosName = DosNameOf(e.dos);
+      if (!form.Matches(dosName)) continue;
+    }
+    if (Takes(*read, e, mask, what, dos.user)) out.found.push_back(static_cast<std::uint32_t>(i));
   }
-  StampNames(table, dirStat);
+  out.read = std::move(read);
   return ioerror::None;
 }
 
 void Fill(SearchRec& rec) {
   SearchState& s = *rec.state;
-  if (s.next >= s.entries.size()) {
+  const std::size_t total = s.dots.size() + s.found.size();
+  if (s.next >= total) {
     State().dos.dosError = NoMoreEntries;
     return;
   }
-  const SearchState::Found& f = s.entries[s.next++];
-  rec.Attr = f.attr;
-  rec.Time = f.time;
-  rec.Size = f.size;
-  rec.Name = f.name;
+  if (s.next < s.dots.size()) {
+    const SearchState::Found& f = s.dots[s.next];
+    rec.Attr = f.attr;
+    rec.Time = f.time;
+    rec.Size = f.size;
+    rec.Name = f.name;
+  } else {
+    const DirectoryRead::Entry& e = s.read->entries[s.found[s.next - s.dots.size()]];
+    rec.Attr = e.attr;
+    rec.Time = e.time;
+    rec.Size = e.size;
+    rec.Name = DosNameOf(e.dos);
+  }
+  ++s.next;
   State().dos.dosError = 0;
 }
 
 }  // namespace
 
-void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec) {
+SharedDirectoryRead::SharedDirectoryRead() { ++State().dos.sharedReads; }
+
+SharedDirectoryRead::~SharedDirectoryRead() {
+  DosState& dos = State().dos;
+  if (--dos.sharedReads == 0) dos.sharedRead.reset();
+}
+
+void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec, SearchFor what) {
   DosState& dos = State().dos;
   rec.state.reset();
   std::size_t cut = pattern.find_last_of("\\/");
@@ -100,7 +221,7 @@ void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& 
     return;
   }
   auto state = std::make_shared<SearchState>();
-  if (const int e = ReadListing(dos, host.full, path.parts.empty(), namePart, attrMask, *state)) {
+  if (const int e = ListInto(dos, host.full, path.parts.empty(), namePart, attrMask, what, *state)) {
     dos.dosError = e;
     return;
   }

@@ -23,9 +23,26 @@ struct SearchRec {
   std::shared_ptr<SearchState> state;
 };
 
-void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec);
+// What a search hands back: every entry the DOS rules admit, or of those
+// only the plain directories (attribute exactly 16), which a caller that
+// drops everything else can have without a status call for each file.
+enum class SearchFor { Admitted, PlainDirectories };
+
+void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec,
+                    SearchFor what = SearchFor::Admitted);
 void FindNextEntry(SearchRec& rec);
 int DosError();  // 0 found, 18 no more entries, 2 or 3 not found
+
+// While one lives, the searches of one directory share one read of it: its
+// names, their DOS names and the status of each entry are read once, as the
+// passes of one listing need them.
+class SharedDirectoryRead {
+ public:
+  SharedDirectoryRead();
+  ~SharedDirectoryRead();
+  SharedDirectoryRead(const SharedDirectoryRead&) = delete;
+  SharedDirectoryRead& operator=(const SharedDirectoryRead&) = delete;
+};
 
 struct DosDateTime {
   int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -1,9 +1,12 @@
 #include "platform/dos/dos_entry.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dos/directories.h"
 
@@ -23,19 +26,46 @@ HostUser CurrentHostUser() {
   return user;
 }
 
+HostStatus StatusOf(const struct stat& st) {
+  return {st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim.tv_sec};
+}
+
+bool ReadHostStatus(int dirFd, const char* name, HostStatus& out) {
+  struct statx sx {};
+  constexpr unsigned wanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
+  if (statx(dirFd, name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) {
+    out = {sx.stx_mode, sx.stx_uid, sx.stx_gid, static_cast<std::int64_t>(sx.stx_size),
+           static_cast<std::time_t>(sx.stx_mtime.tv_sec)};
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat st {};  // a kernel without statx
+  if (fstatat(dirFd, name, &st, 0) != 0) return false;
+  out = StatusOf(st);
+  return true;
+}
+
 bool PermitsWriting(const struct stat& st, const HostUser& user) {
-  if (st.st_uid == user.uid) return (st.st_mode & S_IWUSR) != 0;
-  bool inGroup = st.st_gid == user.gid;
-  for (int i = 0; i < user.groupCount && !inGroup; ++i) inGroup = st.st_gid == user.groups[i];
-  if (inGroup) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
+  return PermitsWriting(StatusOf(st), user);
+}
+
+bool PermitsWriting(const HostStatus& st, const HostUser& user) {
+  if (st.uid == user.uid) return (st.mode & S_IWUSR) != 0;
+  bool inGroup = st.gid == user.gid;
+  for (int i = 0; i < user.groupCount && !inGroup; ++i) inGroup = st.gid == user.groups[i];
+  if (inGroup) return (st.mode & S_IWGRP) != 0;
+  return (st.mode & S_IWOTH) != 0;
 }
 
 std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, const HostUser& user) {
+  return DosAttributes(hostName, StatusOf(st), user);
+}
+
+std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user) {
   std::uint8_t a = 0;
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.mode)) {
     a = attr::Directory;
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(st.mode)) {
     a = attr::Archive;
     if (!PermitsWriting(st, user)) a |= attr::ReadOnly;
   } else {
@@ -44,6 +74,13 @@ std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, con
   if (!hostName.empty() && hostName.front() == '.') a |= attr::Hidden;
   return a;
 }
+
+namespace {
+
+// Whether local time tm lies in the years DOS can date.
+bool Clamped(const std::tm* tm) { return tm == nullptr || tm->tm_year + 1900 < 1980 || tm->tm_year + 1900 > 2107; }
+
+}  // namespace
 
 std::uint32_t PackDosTime(std::time_t t) {
   std::tm tm{};
@@ -59,9 +96,26 @@ std::uint32_t PackDosTime(std::time_t t) {
   return date << 16 | time;
 }
 
-std::uint32_t DosSize(const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
-  return static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 2147483647));
+std::uint32_t DosTimePacker::Pack(std::time_t t) {
+  const std::time_t minute = t - ((t % 60) + 60) % 60;
+  if (minute != minute_) {
+    std::tm tm{};
+    const std::tm* local = localtime_r(&minute, &tm);
+    // Where a minute does not start at second 0 (a time zone that counts
+    // leap seconds) nothing is kept.
+    if (local == nullptr || tm.tm_sec != 0) return PackDosTime(t);
+    minute_ = minute;
+    clamped_ = Clamped(local);
+    packed_ = PackDosTime(minute);
+  }
+  return clamped_ ? packed_ : packed_ | static_cast<std::uint32_t>((t - minute) / 2);
+}
+
+std::uint32_t DosSize(const struct stat& st) { return DosSize(StatusOf(st)); }
+
+std::uint32_t DosSize(const HostStatus& st) {
+  if (!S_ISREG(st.mode) || st.size < 0) return 0;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(st.size, 2147483647));
 }
 
 }  // namespace platform

@@ -21,20 +21,48 @@ struct HostUser {
 };
 HostUser CurrentHostUser();
 
+// What a DOS entry takes from a host entry's status.
+struct HostStatus {
+  unsigned mode = 0;
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::int64_t size = 0;
+  std::time_t mtime = 0;
+};
+HostStatus StatusOf(const struct stat& st);
+// The status of dirFd's entry `name`, links followed, asking the file
+// system for those fields only; false when there is none.
+bool ReadHostStatus(int dirFd, const char* name, HostStatus& out);
+
 // Whether the permission bits let the user write the file. The owner, group
 // and other classes are applied as written, with no override for root, so
 // that the read-only bit means the same thing for every user.
 bool PermitsWriting(const struct stat& st, const HostUser& user);
+bool PermitsWriting(const HostStatus& st, const HostUser& user);
 
 // Directory 16 exactly; regular file 32, +1 when not writable; anything
 // else 4; a name beginning with "." adds 2.
 std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, const HostUser& user);
+std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user);
 
 // Local time packed as DOS keeps it (date in the high word), years clamped
 // to 1980..2107.
 std::uint32_t PackDosTime(std::time_t t);
 
+// PackDosTime for many times in a row: the entries of a directory mostly
+// share their minute, and local time is worked out once for each minute.
+class DosTimePacker {
+ public:
+  std::uint32_t Pack(std::time_t t);
+
+ private:
+  std::time_t minute_ = 1;  // no minute starts at 1
+  std::uint32_t packed_ = 0;
+  bool clamped_ = false;
+};
+
 // Sizes above what DOS can count are shown as the largest it can.
 std::uint32_t DosSize(const struct stat& st);
+std::uint32_t DosSize(const HostStatus& st);
 
 }  // namespace platform

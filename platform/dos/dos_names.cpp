@@ -1,5 +1,6 @@
 #include "platform/dos/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -83,18 +84,24 @@ std::string AliasName(const AliasStem& stem, int n) {
   return name;
 }
 
-// The DOS name of a host name not in the table yet.
-std::string NewDosName(NameTable& table, const std::string& hostName) {
+bool Taken(const NameTable& table, const std::string& dosName) {
+  return table.byDos.contains(dosName) ||
+         std::binary_search(table.exact.begin(), table.exact.end(), KeyOfDosName(dosName));
+}
+
+// The DOS name of a host name that is not its own exactly and not in the
+// table yet.
+std::string NewDosName(NameTable& table, std::string_view hostName) {
   if (IsShortName(hostName)) {
     std::string dosName = UpperAscii(hostName);
-    if (!table.byDos.contains(dosName)) return dosName;  // else a case twin: it gets an alias
+    if (!Taken(table, dosName)) return dosName;  // else a case twin: it gets an alias
   }
   const AliasStem stem = StemOf(hostName);
   int& next = table.nextAlias.try_emplace(stem.base + "." + stem.ext, 1).first->second;
   // The counter only grows, so each name costs O(1) amortised.
   for (; next <= 999999; ++next) {
     std::string candidate = AliasName(stem, next);
-    if (!table.byDos.contains(candidate)) {
+    if (!Taken(table, candidate)) {
       ++next;
       return candidate;
     }
@@ -154,42 +161,105 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view dosName) {
   return true;
 }
 
-std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames) {
-  const std::uint64_t pass = ++table.pass;
-  for (const std::string& host : hostNames) {
-    auto found = table.byHost.find(host);
-    if (found != table.byHost.end()) found->second.seenInPass = pass;
-  }
-  for (auto it = table.byHost.begin(); it != table.byHost.end();) {
-    if (it->second.seenInPass == pass) {
-      ++it;
+PackedName KeyOfDosName(std::string_view dosName) {
+  PackedName key;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const auto c = i < dosName.size() ? static_cast<unsigned char>(dosName[i]) : 0u;
+    if (i < 8) {
+      key.high = key.high << 8 | c;
     } else {
-      table.byDos.erase(it->second.dosName);
-      it = table.byHost.erase(it);
+      key.low = key.low << 8 | c;
     }
   }
-  auto assign = [&](const std::string& host, bool shortNamesOnly) {
-    if (table.byHost.contains(host) || (shortNamesOnly && !IsShortName(host))) return;
+  return key;
+}
+
+std::string DosNameOf(const PackedName& key) {
+  char chars[12];
+  for (int i = 0; i < 8; ++i) chars[i] = static_cast<char>(key.high >> (56 - 8 * i));
+  for (int i = 0; i < 4; ++i) chars[8 + i] = static_cast<char>(key.low >> (24 - 8 * i));
+  std::size_t n = 0;
+  while (n < 12 && chars[n] != 0) ++n;
+  return std::string(chars, n);
+}
+
+bool IsExactDosName(std::string_view hostName) {
+  for (char c : hostName)
+    if (c >= 'a' && c <= 'z') return false;
+  return IsShortName(hostName);
+}
+
+std::vector<PackedName> AssignNameKeys(NameTable& table, const std::vector<std::string_view>& hostNames) {
+  const std::uint64_t pass = ++table.pass;
+  // Exact names first and whatever the order: each is its own DOS name,
+  // and no other name may hold it.
+  std::vector<bool> exact(hostNames.size());
+  table.exact.clear();
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!IsExactDosName(hostNames[i])) continue;
+    exact[i] = true;
+    table.exact.push_back(KeyOfDosName(hostNames[i]));
+  }
+  std::sort(table.exact.begin(), table.exact.end());
+  if (!table.byHost.empty()) {
+    for (std::size_t i = 0; i < hostNames.size(); ++i) {
+      if (exact[i]) continue;
+      auto found = table.byHost.find(std::string(hostNames[i]));
+      if (found != table.byHost.end()) found->second.seenInPass = pass;
+    }
+    for (auto it = table.byHost.begin(); it != table.byHost.end();) {
+      const bool lost = std::binary_search(table.exact.begin(), table.exact.end(),
+                                           KeyOfDosName(it->second.dosName));
+      if (it->second.seenInPass == pass && !lost) {
+        ++it;
+      } else {
+        table.byDos.erase(it->second.dosName);
+        it = table.byHost.erase(it);
+      }
+    }
+  }
+  auto assign = [&](std::size_t i, bool shortNamesOnly) {
+    if (exact[i] || (shortNamesOnly && !IsShortName(hostNames[i]))) return;
+    std::string host(hostNames[i]);
+    if (table.byHost.contains(host)) return;
     std::string dosName = NewDosName(table, host);
     if (dosName.empty()) return;
     table.byDos.emplace(dosName, host);
-    table.byHost.emplace(host, NameTable::Entry{dosName, pass});
+    table.byHost.emplace(std::move(host), NameTable::Entry{std::move(dosName), pass});
   };
-  // New 8.3 names first, so that an alias made in the same pass cannot take
+  // New 8.3 names next, so that an alias made in the same pass cannot take
   // the name of a file that has it as its own.
-  for (const std::string& host : hostNames) assign(host, true);
-  for (const std::string& host : hostNames) assign(host, false);
-  std::vector<std::string> out;
-  out.reserve(hostNames.size());
-  for (const std::string& host : hostNames) {
-    const auto found = table.byHost.find(host);
-    out.push_back(found == table.byHost.end() ? std::string{} : found->second.dosName);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) assign(i, true);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) assign(i, false);
+  std::vector<PackedName> out(hostNames.size());
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (exact[i]) {
+      out[i] = KeyOfDosName(hostNames[i]);
+    } else if (!table.byHost.empty()) {
+      const auto found = table.byHost.find(std::string(hostNames[i]));
+      if (found != table.byHost.end()) out[i] = KeyOfDosName(found->second.dosName);
+    }
   }
   return out;
 }
 
+std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames) {
+  const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
+  const std::vector<PackedName> keys = AssignNameKeys(table, views);
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (const PackedName& key : keys) out.push_back(DosNameOf(key));
+  return out;
+}
+
 const std::string* HostNameOf(const NameTable& table, std::string_view dosName) {
-  auto found = table.byDos.find(UpperAscii(dosName));
+  const std::string upper = UpperAscii(dosName);
+  if (upper.size() <= 12 &&
+      std::binary_search(table.exact.begin(), table.exact.end(), KeyOfDosName(upper))) {
+    table.lookedUp = upper;
+    return &table.lookedUp;
+  }
+  auto found = table.byDos.find(upper);
   return found == table.byDos.end() ? nullptr : &found->second;
 }
 

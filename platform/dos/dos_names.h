@@ -29,9 +29,31 @@ std::optional<std::string> NormaliseDosName(std::string_view name);
 // against a pattern, compared field by field as 8 + 3 padded characters.
 bool MatchesDosPattern(std::string_view pattern, std::string_view dosName);
 
+// A DOS name of up to 12 characters packed into two numbers, first
+// character highest, zero bytes after the end: compared, hashed and kept
+// without a string. All zero is no name.
+struct PackedName {
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
+  bool Empty() const { return high == 0 && low == 0; }
+  friend bool operator==(const PackedName&, const PackedName&) = default;
+  friend bool operator<(const PackedName& a, const PackedName& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  }
+};
+PackedName KeyOfDosName(std::string_view dosName);  // precondition: at most 12 characters
+std::string DosNameOf(const PackedName& key);
+
+// A host name that is a DOS name exactly as it stands: 8.3 and no small
+// letter. It always has itself as its DOS name.
+bool IsExactDosName(std::string_view hostName);
+
 // The DOS names of one host directory. A name keeps its DOS name for the
-// run (while it exists); every DOS name is unique in the table.
+// run (while it exists); every DOS name is unique in the table. Names that
+// are their own DOS name exactly are only listed; the others (small
+// letters, aliases) are kept both ways.
 struct NameTable {
+  std::vector<PackedName> exact;  // sorted
   struct Entry {
     std::string dosName;
     std::uint64_t seenInPass = 0;
@@ -40,6 +62,7 @@ struct NameTable {
   std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
   std::unordered_map<std::string, int> nextAlias;      // alias stem -> next N to try
   std::uint64_t pass = 0;                              // full reads so far
+  mutable std::string lookedUp;                        // the host name HostNameOf gave last
 
   // What the directory looked like when it was last read in full.
   bool read = false;
@@ -48,13 +71,16 @@ struct NameTable {
 };
 
 // The DOS names of a directory's entries, in the order given (one full
-// read of the directory). A name seen before keeps its DOS name; names no
-// longer present are forgotten first, so a removed file frees its DOS name.
-// A new name gets itself in upper case when it is a free 8.3 name, else an
-// alias; an empty result when no alias is left for its stem.
+// read of the directory). A name that is its own DOS name exactly keeps
+// it, whatever the order; any other name seen before keeps its DOS name;
+// names no longer present are forgotten first, so a removed file frees its
+// DOS name. A new name gets itself in upper case when it is a free 8.3
+// name, else an alias; an empty result when no alias is left for its stem.
+std::vector<PackedName> AssignNameKeys(NameTable& table, const std::vector<std::string_view>& hostNames);
 std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames);
 
-// The host name behind a DOS name (compared without regard to case).
+// The host name behind a DOS name (compared without regard to case); valid
+// until the next look-up in the same table.
 const std::string* HostNameOf(const NameTable& table, std::string_view dosName);
 
 }  // namespace platform

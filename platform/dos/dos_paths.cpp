@@ -78,12 +78,7 @@ HostDirectory::~HostDirectory() {
 
 std::vector<std::string> HostDirectory::Names() {
   std::vector<std::string> names;
-  if (!dir_) return names;
-  rewinddir(dir_);
-  while (const dirent* e = readdir(dir_)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-      names.emplace_back(e->d_name);
-  }
+  EachEntry([&](const char* name, unsigned char) { names.emplace_back(name); });
   return names;
 }
 

@@ -48,6 +48,18 @@ class HostDirectory {
   const struct stat& status() const { return status_; }
   // One sweep, in the order the directory returns them; "." and ".." left out.
   std::vector<std::string> Names();
+  // The same sweep, each name with the entry type the directory gives
+  // (DT_UNKNOWN where it gives none).
+  template <typename F>
+  void EachEntry(F&& f) {
+    if (!dir_) return;
+    rewinddir(dir_);
+    while (const dirent* e = readdir(dir_)) {
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      f(n, e->d_type);
+    }
+  }
 
  private:
   DIR* dir_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +15,7 @@
 namespace platform {
 
 struct DosFile;
+struct DirectoryRead;
 
 // Where LPT1 goes.
 enum class PrinterKind { File, Device, Command };
@@ -23,6 +25,7 @@ struct PrinterChannel {
   std::string path;         // the file or device
   std::string command;      // without the leading "|"
   std::string captureFile;  // the command's standard output and error
+  bool logged = false;      // the running command's output goes to captureFile
   int fd = -1;              // file, device or the pipe to the command
   pid_t pid = -1;           // the command of the job in progress
   bool inJob = false;
@@ -39,6 +42,9 @@ struct DosState {
   HostUser user;
   // Host directory (device:inode) -> its DOS names, kept for the run so aliases stay stable.
   std::unordered_map<std::string, NameTable> names;
+  // The read searches share while a SharedDirectoryRead lives.
+  int sharedReads = 0;
+  std::shared_ptr<DirectoryRead> sharedRead;
   // Every open file; the flag records a failed write (its replacement is
   // then abandoned at close).
   std::unordered_map<DosFile*, bool> openFiles;

@@ -1,9 +1,15 @@
 // The five orders, the exact placing of equal keys, and the sort keys.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "picker/picker_state.h"
+#include "platform/headless_backend.h"
+#include "platform/heap.h"
 #include "picker_fixture.h"
 
 namespace picker_test {
@@ -19,9 +25,22 @@ struct EntryShape {
   std::uint8_t attr = 32;
 };
 
+// Entries in the heap of a session of their own, as chain links need.
+class HeapEntries {
+ public:
+  picker::FileEntry& emplace_back() { return *all_.emplace_back(platform::AllocRecord<picker::FileEntry>()); }
+  picker::FileEntry& front() { return *all_.front(); }
+  picker::FileEntry& back() { return *all_.back(); }
+  std::size_t size() const { return all_.size(); }
+
+ private:
+  platform::HeadlessSession session_;
+  std::vector<picker::FileEntry*> all_;
+};
+
 // A chain laid out as a listing would leave it, in search order.
 struct Chain {
-  std::deque<picker::FileEntry> entries;
+  HeapEntries entries;
   picker::PickerState s;
 
   explicit Chain(const std::vector<EntryShape>& shapes) {
@@ -100,6 +119,85 @@ TEST(SortEntries, DosOrderComesBackAfterAnyOther) {
   // The chain itself is never relinked: only payloads move.
   EXPECT_EQ(chain.s.Head, &chain.entries.front());
   EXPECT_EQ(chain.s.Tail, &chain.entries.back());
+}
+
+// The sort as the passes are written, on a plain copy of the payloads: the
+// order every faster path must leave.
+std::vector<int> SortedAsWritten(const picker::PickerState& s, std::vector<picker::FileEntry> list) {
+  const int n = static_cast<int>(list.size());
+  int gap = n / 2;
+  for (;;) {
+    bool swapped = false;
+    for (int k = 1; k <= n - gap; ++k) {
+      picker::FileEntry& p = list[static_cast<std::size_t>(k - 1)];
+      picker::FileEntry& q = list[static_cast<std::size_t>(k - 1 + gap)];
+      if (picker::OutOfOrder(s, p, q)) {
+        std::swap(p.Name, q.Name);
+        std::swap(p.Ext, q.Ext);
+        std::swap(p.Size, q.Size);
+        std::swap(p.DateTime, q.DateTime);
+        std::swap(p.Attr, q.Attr);
+        std::swap(p.DosIndex, q.DosIndex);
+        swapped = true;
+      }
+    }
+    if (swapped) continue;
+    gap /= 2;
+    if (gap == 0) break;
+  }
+  std::vector<int> order;
+  for (const picker::FileEntry& e : list) order.push_back(e.DosIndex);
+  return order;
+}
+
+// Random listings with few distinct sizes and dates (many ties) and unique
+// names, as a directory gives them, sorted again and again by every order.
+// A scattered chain is linked in another order than the heap holds it.
+TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
+  std::mt19937 random(1994);
+  for (int round = 0; round < 60; ++round) {
+    const int n = round < 50 ? static_cast<int>(random() % 200) : 1000 + static_cast<int>(random() % 500);
+    const bool scattered = round % 3 == 2;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " entries" +
+                 (scattered ? ", scattered" : ""));
+    HeapEntries heap;
+    std::vector<picker::FileEntry*> made;
+    std::set<std::string> names;  // NAME|EXT, unique as DOS names are
+    const std::string letters = "AB-!Z\x90";
+    while (static_cast<int>(made.size()) < n) {
+      std::string name, ext;
+      for (std::size_t k = 0, len = 1 + random() % 8; k < len; ++k) name += letters[random() % letters.size()];
+      for (std::size_t k = 0, len = random() % 4; k < len; ++k) ext += "SDA"[random() % 3];
+      if (made.empty() && round % 2 == 0) name = "..", ext.clear();
+      if (!names.insert(name + "|" + ext).second) continue;
+      picker::FileEntry& e = heap.emplace_back();
+      e.Name.Set(name);
+      e.Ext.Set(ext);
+      e.Size = static_cast<std::int32_t>(random() % 4) - (random() % 9 == 0 ? 1 : 0);
+      e.DateTime = random() % 3 == 0 ? 0x80000000u : static_cast<std::uint32_t>(random() % 3);
+      e.Attr = random() % 2 == 0 ? 16 : 32;
+      made.push_back(&e);
+    }
+    if (scattered) std::shuffle(made.begin(), made.end(), random);
+    picker::PickerState s;
+    for (picker::FileEntry* e : made) {
+      e->DosIndex = static_cast<std::uint16_t>(s.EntryCount + 1);
+      e->Prev = s.Tail;
+      (s.Tail != nullptr ? s.Tail->Next : s.Head) = e;
+      s.Tail = e;
+      ++s.EntryCount;
+    }
+    for (int step = 0; step < 8; ++step) {
+      s.SortOrder = static_cast<std::uint8_t>(1 + random() % 5);
+      std::vector<picker::FileEntry> before;
+      for (const picker::FileEntry* e = s.Head; e != nullptr; e = e->Next) before.push_back(*e);
+      const std::vector<int> want = SortedAsWritten(s, before);
+      picker::SortEntries(s);
+      std::vector<int> got;
+      for (const picker::FileEntry* e = s.Head; e != nullptr; e = e->Next) got.push_back(e->DosIndex);
+      ASSERT_EQ(got, want) << "order " << int(s.SortOrder) << ", step " << step;
+    }
+  }
 }
 
 // The eight list rows of the long box, names only.

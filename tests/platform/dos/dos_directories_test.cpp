@@ -288,5 +288,30 @@ TEST_F(DosDirectories, EveryListedNameOpensItsOwnFile) {
   EXPECT_TRUE(Names(listed).contains("MYPICT~1.SDR"));
 }
 
+// The whole content of a DOS file, read a byte per record.
+std::string ReadDosFile(const std::string& dosName) {
+  DosFile f;
+  AssignFile(f, dosName);
+  OpenFileForReading(f, 1);
+  if (LastIoError() != 0) return "(cannot open)";
+  std::string text(static_cast<std::size_t>(FileRecordCount(f)), '\0');
+  for (char& c : text) ReadRecord(f, &c);
+  CloseFile(f);
+  return text;
+}
+
+TEST_F(DosDirectories, AFileNamedExactlyAsDosNamesItKeepsThatName) {
+  // Made one after the other with a listing between, and then listed
+  // together in whatever order the directory gives: CASE.SDR is always the
+  // file of that name, its lower-case twin the alias.
+  dir.WriteFile("case.sdr", "lower");
+  EXPECT_EQ(Names(List("*.SDR", 0)), std::set<std::string>{"CASE.SDR"});
+  EXPECT_EQ(ReadDosFile("C:\\CASE.SDR"), "lower");
+  dir.WriteFile("CASE.SDR", "upper");
+  EXPECT_EQ(Names(List("*.SDR", 0)), (std::set<std::string>{"CASE.SDR", "CASE~1.SDR"}));
+  EXPECT_EQ(ReadDosFile("C:\\case.sdr"), "upper");
+  EXPECT_EQ(ReadDosFile("C:\\CASE~1.SDR"), "lower");
+}
+
 }  // namespace
 }  // namespace platform

@@ -107,9 +107,9 @@ TEST(DosNames, AliasTableGivesEveryHostNameAUniqueDosName) {
     const char* dos;
   };
   const std::vector<Case> cases = {
-      {"animals.sdr", "ANIMALS.SDR"},                    // lower case, already 8.3
+      {"animals.sdr", "ANIMAL~1.SDR"},                   // lower case, twin of an exact name
       {"Mixed.Add", "MIXED.ADD"},                        // mixed case
-      {"ANIMALS.SDR", "ANIMAL~1.SDR"},                   // a case twin of the first
+      {"ANIMALS.SDR", "ANIMALS.SDR"},                    // exactly a DOS name: keeps it
       {"longfilename1.txt", "LONGFI~1.TXT"},             // long names share a stem
       {"LONGFI~2.TXT", "LONGFI~2.TXT"},                  // a real file named like an alias
       {"longfilename2.txt", "LONGFI~3.TXT"},             // skips the name that is taken
@@ -161,9 +161,41 @@ TEST(DosNames, AnAliasNeverTakesTheNameOfAFileListedAfterIt) {
   const auto got = AssignNames(table, {"long name.txt", "LONGNA~1.TXT", "abc.txt", "ABC.TXT"});
   EXPECT_EQ(got[0], "LONGNA~2.TXT");
   EXPECT_EQ(got[1], "LONGNA~1.TXT");
-  // Between case twins the first listed keeps the name.
-  EXPECT_EQ(got[2], "ABC.TXT");
-  EXPECT_EQ(got[3], "ABC~1.TXT");
+  // The name that is exactly a DOS name keeps it, though listed second.
+  EXPECT_EQ(got[2], "ABC~1.TXT");
+  EXPECT_EQ(got[3], "ABC.TXT");
+}
+
+TEST(DosNames, AnExactDosNameKeepsItInAnyOrderAndAtAnyTime) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> reads;  // the directory read after read
+    std::vector<std::string> last;                 // DOS names of the last read
+  };
+  const Case cases[] = {
+      {"exact first", {{"CASE.SDR", "case.sdr"}}, {"CASE.SDR", "CASE~1.SDR"}},
+      {"exact last", {{"case.sdr", "CASE.SDR"}}, {"CASE~1.SDR", "CASE.SDR"}},
+      // Between twins that are neither exact the first listed keeps it.
+      {"no exact twin", {{"Case.sdr", "case.sdr"}}, {"CASE.SDR", "CASE~1.SDR"}},
+      // The exact name comes later: it takes its name from the other file.
+      {"exact name made later", {{"case.sdr"}, {"case.sdr", "CASE.SDR"}}, {"CASE~1.SDR", "CASE.SDR"}},
+      // A real file named like an alias takes that alias over.
+      {"file named as an alias", {{"long name.txt"}, {"LONGNA~1.TXT", "long name.txt"}},
+       {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NameTable table;
+    std::vector<std::string> got;
+    for (const auto& read : c.reads) got = AssignNames(table, read);
+    EXPECT_EQ(got, c.last);
+    const std::vector<std::string>& hosts = c.reads.back();
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      const std::string* host = HostNameOf(table, got[i]);
+      ASSERT_NE(host, nullptr) << got[i];
+      EXPECT_EQ(*host, hosts[i]);
+    }
+  }
 }
 
 TEST(DosNames, AliasNumbersGrowIntoTheStem) {
