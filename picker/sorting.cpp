@@ -1,5 +1,7 @@
 // The five orders of a listing and the sort that puts the chain in one.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -79,16 +81,19 @@ void Put(FileEntry& e, const Payload& p) {
   e.DateTime = p.DateTime;
 }
 
-// The characters of a text, first one highest, padded with zero bytes.
+// The characters of a text, first one highest, padded with zero bytes:
+// its Chars array read as one big-endian number, cut to its length.
 template <std::size_t N>
 std::uint64_t Packed(const platform::CountedString<N>& t) {
+  static_assert(N <= 8);
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, t.Chars, N);
   std::uint64_t v = 0;
+  std::memcpy(&v, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   const std::size_t n = t.Size();
-  for (std::size_t k = 0; k < N; ++k) {
-    v <<= 8;
-    if (k < n) v |= static_cast<unsigned char>(t.Chars[k]);
-  }
-  return v;
+  const std::uint64_t kept = n == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * n);
+  return (v & kept) >> (64 - 8 * N);
 }
 
 // Name and extension as one number pair ordered exactly as OutOfOrder
