@@ -6,6 +6,7 @@
 // `ls -f -l`; and what reaches the terminal for one highlight move and one
 // page change: cells sent by the screen diff (a counting headless backend)
 // and bytes written by the real terminal backend into a pseudo-terminal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,7 +16,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,8 +234,7 @@ struct Bytes {
   std::size_t start, move, page;
 };
 
-Bytes CountBytes(const char* self, const std::string& base, const std::string& mask,
-                 bool longBox) {
+Bytes CountBytes(const char* self, const std::string& base, const std::string& mask, bool longBox) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -327,9 +326,11 @@ int main(int argc, char** argv) {
                   Median(dosOrder) / lsPeak);
     }
 
-    std::printf("\nOne call of the picker (median ms of interleaved rounds): list, sort, first page, Esc\n");
-    std::printf("%-8s %9s %9s %9s %9s %9s | %7s %7s %7s %7s\n", "files", "floor", "by name",
-                "DOS", "ls -f -l", "find", "name/fl", "DOS/fl", "name/ls", "DOS/ls");
+    std::printf(
+        "\nOne call of the picker (median ms of interleaved rounds): list, sort, first page, "
+        "Esc\n");
+    std::printf("%-8s %9s %9s %9s %9s %9s | %7s %7s %7s %7s\n", "files", "floor", "by name", "DOS",
+                "ls -f -l", "find", "name/fl", "DOS/fl", "name/ls", "DOS/ls");
     {
       platform::HeadlessSession session(BenchSettings(base));
       picker::InitPicker();

@@ -1,8 +1,8 @@
 // The five orders of a listing and the sort that puts the chain in one.
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -228,7 +228,8 @@ void SortEntries(PickerState& s) {
     case 1: {
       const Positions at(s);
       if (!PutBackInDosOrder(at)) {
-        HeapSort(at, [](const FileEntry& a, const FileEntry& b) { return a.DosIndex < b.DosIndex; });
+        HeapSort(at,
+                 [](const FileEntry& a, const FileEntry& b) { return a.DosIndex < b.DosIndex; });
       }
       return;
     }
@@ -243,7 +244,8 @@ void SortEntries(PickerState& s) {
       return;
     case 5:
       // Date in the high half: the packed value is chronological.
-      ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.DateTime > b.DateTime; });
+      ExchangePasses(
+          s, [](const FileEntry& a, const FileEntry& b) { return a.DateTime > b.DateTime; });
       return;
     default:
       return;  // nothing is out of order
@@ -254,8 +256,8 @@ void ResortAndShow(PickerState& s) {
   const PickerSettings& set = Settings();
   platform::ClearArea(s.Left + 1, s.ListTop + 1, s.Right - 1, s.FrameBottom - 1, set.FileFg,
                       set.ListBg);
-  platform::PutTextAttr(s.Left + 2, s.ListTop + 1, platform::ColourAttr(set.FileFg + 128, set.ListBg),
-                        "Sorting files");
+  platform::PutTextAttr(s.Left + 2, s.ListTop + 1,
+                        platform::ColourAttr(set.FileFg + 128, set.ListBg), "Sorting files");
   SortEntries(s);
   s.TopIndex = 1;
   s.CurrentIndex = 1;
