@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "picker/picker_state.h"
 #include "platform/screen/screen.h"
@@ -117,30 +116,48 @@ TextKey KeyOf(std::uint8_t order, const FileEntry& e) {
           static_cast<std::uint32_t>((name & 0xFFFFFFF) << 4 | nameLen)};
 }
 
-// The entries in list order by position: the chain itself when it lies in
-// one run of the heap, as a listing leaves it; otherwise a table of them.
+// The entries in list order by position. A listing leaves its chain in one
+// run of the heap, or in a few where freed blocks below the top took some
+// entries; each run is kept by the position of its first entry, in a table
+// of fixed size. A chain in more pieces is left to the exchange passes,
+// which need no table at all.
 class Positions {
  public:
-  explicit Positions(const PickerState& s) : count_(s.EntryCount) {
-    FileEntry* first = s.Head;
+  explicit Positions(const PickerState& s) {
+    const FileEntry* expected = nullptr;
     std::size_t k = 0;
-    for (FileEntry* e = first; e != nullptr && k < count_; e = e->Next, ++k) {
-      if (e != first + k) {
-        for (FileEntry* t = s.Head; t != nullptr; t = t->Next) table_.push_back(t);
-        count_ = table_.size();
-        return;
+    for (FileEntry* e = s.Head; e != nullptr && k < s.EntryCount; e = e->Next, ++k) {
+      if (e != expected) {
+        if (runs_ == MaxRuns) {
+          runs_ = 0;
+          return;
+        }
+        run_[runs_++] = {k, e};
       }
+      expected = e + 1;
     }
-    base_ = first;
     count_ = k;
   }
+  bool ok() const { return runs_ > 0; }
   std::size_t size() const { return count_; }
-  FileEntry& operator[](std::size_t i) const { return table_.empty() ? base_[i] : *table_[i]; }
+  FileEntry& operator[](std::size_t i) const {
+    if (runs_ == 1) return run_[0].base[i];
+    std::size_t r = 0;  // the last run that starts at or before i
+    for (std::size_t step = MaxRuns / 2; step > 0; step /= 2) {
+      if (r + step < runs_ && run_[r + step].first <= i) r += step;
+    }
+    return run_[r].base[i - run_[r].first];
+  }
 
  private:
-  FileEntry* base_ = nullptr;
-  std::size_t count_;
-  std::vector<FileEntry*> table_;
+  static constexpr std::size_t MaxRuns = 16;
+  struct Run {
+    std::size_t first;
+    FileEntry* base;
+  };
+  Run run_[MaxRuns] = {};
+  std::size_t runs_ = 0;
+  std::size_t count_ = 0;
 };
 
 // Native order: every payload goes straight to the place its DosIndex
@@ -227,18 +244,29 @@ void SortEntries(PickerState& s) {
   switch (order) {
     case 1: {
       const Positions at(s);
-      if (!PutBackInDosOrder(at)) {
-        HeapSort(at,
-                 [](const FileEntry& a, const FileEntry& b) { return a.DosIndex < b.DosIndex; });
+      const auto byIndex = [](const FileEntry& a, const FileEntry& b) {
+        return a.DosIndex < b.DosIndex;
+      };
+      if (!at.ok()) {
+        ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byIndex(b, a); });
+      } else if (!PutBackInDosOrder(at)) {
+        HeapSort(at, byIndex);
       }
       return;
     }
     case 2:
-    case 3:
-      HeapSort(Positions(s), [order](const FileEntry& a, const FileEntry& b) {
+    case 3: {
+      const Positions at(s);
+      const auto byKey = [order](const FileEntry& a, const FileEntry& b) {
         return KeyOf(order, a) < KeyOf(order, b);
-      });
+      };
+      if (at.ok()) {
+        HeapSort(at, byKey);
+      } else {
+        ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byKey(b, a); });
+      }
       return;
+    }
     case 4:
       ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.Size > b.Size; });
       return;
