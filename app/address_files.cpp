@@ -6,6 +6,7 @@
 #include "platform/screen/cursor.h"
 #include "platform/dos/files.h"
 #include "platform/text.h"
+#include "printing/address_record.h"
 #include "platform/screen/windows.h"
 
 namespace app {
@@ -100,9 +101,12 @@ void LoadAddress() {
     return;
   }
   s.Address = record;
-  LabelLine(NameLine).Set(record.Name.Text());
-  LabelLine(StreetLine).Set(record.Street.Text());
-  LabelLine(CityLine).Set(record.City.Text());
+  const printing::AddressText text = printing::DecodeAddressRecord(
+      std::span<const std::uint8_t, printing::AddressRecordSize>(
+          reinterpret_cast<const std::uint8_t*>(&record), printing::AddressRecordSize));
+  LabelLine(NameLine).Set(text.name);
+  LabelLine(StreetLine).Set(text.street);
+  LabelLine(CityLine).Set(text.city);
 }
 
 }  // namespace app

@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -11,6 +14,25 @@ namespace {
 // picker then reports that memory ran out), a huge one is refused.
 inline constexpr std::size_t MinHeapBytes = 1;
 inline constexpr std::size_t MaxHeapBytes = std::size_t{1} << 30;
+
+// Values getopt_long returns for the long options without a short form.
+enum LongOnly : int { Printer = 256, Drive, Mouse, Quiet, Mono, Heap };
+
+const option Options[] = {
+    {"printer", required_argument, nullptr, Printer},
+    {"drive", required_argument, nullptr, Drive},
+    {"mouse", no_argument, nullptr, Mouse},
+    {"quiet", no_argument, nullptr, Quiet},
+    {"mono", no_argument, nullptr, Mono},
+    {"heap", required_argument, nullptr, Heap},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// Leading "+": options end at the first argument that is not one, so a word
+// in the middle is reported where it stands. Leading ":": a missing value
+// is told apart from an unknown option.
+constexpr const char* ShortOptions = "+:hV";
 
 std::optional<std::size_t> ParseBytes(std::string_view text) {
   std::size_t value = 0;
@@ -34,81 +56,121 @@ CommandLine Fail(std::string message) {
   return result;
 }
 
+std::string LongName(int value) {
+  for (const option& o : Options)
+    if (o.name && o.val == value) return std::string("--") + o.name;
+  return {};
+}
+
+// getopt_long reports an unknown and an ambiguous long option alike; the
+// message names the options an ambiguous prefix could mean.
+CommandLine UnknownLongOption(std::string_view word) {
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  if (name.empty()) return Fail("unknown option " + std::string(word));
+  std::string candidates;
+  for (const option& o : Options) {
+    if (o.name && std::string_view(o.name).starts_with(name))
+      candidates += (candidates.empty() ? "" : ", ") + std::string("--") + o.name;
+  }
+  if (candidates.find(',') != std::string::npos)
+    return Fail("option --" + std::string(name) + " is ambiguous (" + candidates + ")");
+  return Fail("unknown option --" + std::string(name));
+}
+
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  // getopt_long wants a mutable argv with the program name first.
+  std::vector<std::string> words{"tessivo"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   CommandLine result;
   platform::Settings& s = result.settings;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view option = args[i];
-    std::optional<std::string_view> inlineValue;
-    if (const std::size_t eq = option.find('=');
-        option.starts_with("--") && eq != std::string_view::npos) {
-      inlineValue = option.substr(eq + 1);
-      option = option.substr(0, eq);
-    }
-    const bool takesValue = option == "--printer" || option == "--drive" || option == "--heap";
-    if (!takesValue && inlineValue)
-      return Fail("option " + std::string(option) + " takes no value");
-    std::string_view value;
-    if (takesValue) {
-      if (inlineValue) {
-        value = *inlineValue;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return Fail("option " + std::string(option) + " needs a value");
+  bool help = false, version = false;
+  // 0 starts getopt afresh, so that parsing twice in one process works.
+  optind = 0;
+  opterr = 0;  // the messages are ours, one line each, without control characters
+  for (int c; (c = getopt_long(argc, argv.data(), ShortOptions, Options, nullptr)) != -1;) {
+    const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
+    switch (c) {
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      case Mouse:
+        s.mouse = true;
+        break;
+      case Quiet:
+        s.quiet = true;
+        break;
+      case Mono:
+        s.mono = true;
+        break;
+      case Printer:
+        if (value.empty()) return Fail("--printer needs a file, a device or |COMMAND");
+        s.printer = std::string(value);
+        break;
+      case Heap: {
+        const std::optional<std::size_t> bytes = ParseBytes(value);
+        if (!bytes)
+          return Fail("--heap needs a number of bytes from 1 to 1073741824, not \"" +
+                      std::string(value) + "\"");
+        s.heapBytes = *bytes;
+        break;
       }
-    }
-
-    if (option == "--help") {
-      result.action = StartAction::Help;
-    } else if (option == "--version") {
-      if (result.action != StartAction::Help) result.action = StartAction::Version;
-    } else if (option == "--mouse") {
-      s.mouse = true;
-    } else if (option == "--quiet") {
-      s.quiet = true;
-    } else if (option == "--mono") {
-      s.mono = true;
-    } else if (option == "--printer") {
-      if (value.empty()) return Fail("--printer needs a file, a device or |COMMAND");
-      s.printer = std::string(value);
-    } else if (option == "--heap") {
-      const std::optional<std::size_t> bytes = ParseBytes(value);
-      if (!bytes)
-        return Fail("--heap needs a number of bytes from 1 to 1073741824, not \"" +
-                    std::string(value) + "\"");
-      s.heapBytes = *bytes;
-    } else if (option == "--drive") {
-      if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
-        return Fail("--drive needs X=DIR with a drive letter X, not \"" + std::string(value) +
-                    "\"");
+      case Drive: {
+        if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
+          return Fail("--drive needs X=DIR with a drive letter X, not \"" + std::string(value) +
+                      "\"");
+        }
+        const char letter = static_cast<char>(value[0] & ~0x20);
+        if (s.drives.contains(letter))
+          return Fail(std::string("drive ") + letter + ": is given twice");
+        s.drives[letter] = std::string(value.substr(2));
+        break;
       }
-      const char letter = static_cast<char>(value[0] & ~0x20);
-      if (s.drives.contains(letter))
-        return Fail(std::string("drive ") + letter + ": is given twice");
-      s.drives[letter] = std::string(value.substr(2));
-    } else if (option.starts_with("-")) {
-      return Fail("unknown option " + std::string(option));
-    } else {
-      return Fail("unexpected argument \"" + std::string(option) +
-                  "\" (Tessivo takes options only)");
+      case ':':
+        // A long option's value is missing; a short one (none takes a
+        // value) cannot get here.
+        return Fail("option " + LongName(optopt) + " needs a value");
+      default: {
+        // optopt is a long option's value when it was given "=VALUE", the
+        // letter of an unknown short option, or 0 for an unknown long one.
+        if (const std::string name = LongName(optopt); !name.empty())
+          return Fail("option " + name + " takes no value");
+        if (optopt != 0) return Fail(std::string("unknown option -") + static_cast<char>(optopt));
+        // A long option's word has been stepped over already.
+        return UnknownLongOption(argv[static_cast<std::size_t>(optind) - 1]);
+      }
     }
   }
+  if (optind < argc) {
+    return Fail("unexpected argument \"" + words[static_cast<std::size_t>(optind)] +
+                "\" (Tessivo takes options only)");
+  }
+  if (help)
+    result.action = StartAction::Help;
+  else if (version)
+    result.action = StartAction::Version;
   return result;
 }
 
 std::string UsageText() {
   return R"(Usage: tessivo [--printer TARGET] [--drive X=DIR]... [--mouse] [--quiet] [--mono]
-               [--heap BYTES] [--help] [--version]
+               [--heap BYTES] [-h|--help] [-V|--version]
 
 Prints one-inch address labels with a Print Master picture on an Epson 9-pin
 printer. Run it in the folder that holds the picture library (.SDR and .shp).
 
-Options:
+Options (a long option may be shortened while it stays unambiguous):
   --printer TARGET  where printer port LPT1 goes: a file, a device, or
                     |COMMAND (one command run per print job, e.g. "|lp");
                     default: LPT1.PRN in the start folder
@@ -118,8 +180,8 @@ Options:
   --quiet           no beeps
   --mono            behave as on a monochrome display
   --heap BYTES      memory for the file picker and the forms (default 4194304)
-  --help            show this text and exit
-  --version         show the version and exit
+  -h, --help        show this text and exit
+  -V, --version     show the version and exit
 
 Keys in the label form:
   F2  pick the picture library (*.sdr)    F4  list the library's pictures
@@ -134,12 +196,16 @@ Keys in the label form:
   Alt-1 to Alt-0 stand for F1 to F10 where a terminal does not send them.
   Ctrl-C ends Tessivo at once (exit code 255).
 
+When a printer command failed, its last message and the place of its log
+(LPT1.LOG in the start folder) are shown on standard error at the end.
+
 The printed stream can be looked at without a printer:
   tessivo-preview PRINTFILE -o OUT.png       the labels as a picture
   tessivo-preview --library NAME.SDR -o SHEET.png   every picture of a library
 
-Exit codes: 0 normal end, 1 terminal or current folder cannot be used,
-2 bad command line, 10 form engine misuse, 255 Ctrl-C.
+Exit codes: 0 normal end, 1 terminal or current folder cannot be used (or
+--help or --version could not be written), 2 bad command line, 10 form
+engine misuse, 255 Ctrl-C.
 )";
 }
 

@@ -18,8 +18,8 @@ struct CommandLine {
   std::string error;  // one line, for StartAction::Error
 };
 
-// args without the program name. Pure: touches neither the terminal nor the
-// file system.
+// args without the program name. Touches neither the terminal nor the file
+// system (only getopt_long's own variables, which it starts afresh).
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 std::string UsageText();

@@ -6,6 +6,7 @@
 #include "picker/picker.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
+#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
@@ -92,6 +93,8 @@ void RunEntryForm() {
 }
 
 void OnFormKey(platform::KeyCode& key, std::uint8_t& /*fieldId*/, forms::RefreshCode& refresh) {
+  // A typed national character or line shares its code with a function key.
+  if (platform::LastKeySource() != platform::KeySource::ExtendedKey) return;
   switch (key) {
     case platform::keys::F2:
       PickLibrary();

@@ -5,6 +5,7 @@
 
 #include "app/address_files.h"
 #include "printing/label_bands.h"
+#include "printing/label_text.h"
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "app/picture_file.h"
@@ -28,12 +29,10 @@ void OfferSave() {
   platform::CloseWindow();
 }
 
-// The address starts right of the picture; the blanks also make the three
-// lines non-empty, so their text is always sent.
 void PrefixAddressLines() {
   for (int i : AddressLines) {
     Line& line = Label().LabelText[static_cast<std::size_t>(i)];
-    line.Set("        " + line.Text());
+    line.Set(printing::PrefixAddressLine(line.Text()));
   }
 }
 

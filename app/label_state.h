@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "printing/address_record.h"
+#include "printing/label_text.h"
 #include "printing/picture_record.h"
 #include "forms/form_engine.h"
 #include "platform/types.h"
@@ -11,12 +13,11 @@
 namespace app {
 
 // Every text line of the label and every name is a counted string of 30.
-using Line = platform::CountedString<30>;
+using Line = platform::CountedString<printing::LineCapacity>;
 
 inline constexpr int LabelLineCount = 18;
 // The only LabelText lines ever filled: name, street, city/state/zip.
-inline constexpr int NameLine = 2, StreetLine = 6, CityLine = 10;
-inline constexpr std::array<int, 3> AddressLines = {NameLine, StreetLine, CityLine};
+using printing::NameLine, printing::StreetLine, printing::CityLine, printing::AddressLines;
 
 // The on-disk record of an address file: three counted lines, 93 bytes.
 struct AddressRecord {
@@ -24,7 +25,8 @@ struct AddressRecord {
   Line Street;
   Line City;
 };
-static_assert(sizeof(AddressRecord) == 93);
+// Read and written as it lies in memory, so it must be the file's record.
+static_assert(sizeof(AddressRecord) == printing::AddressRecordSize);
 inline constexpr std::size_t AddressRecordSize = sizeof(AddressRecord);
 
 struct LabelState {

@@ -1,6 +1,9 @@
 // tessivo: the label program. The options only set up the platform (printer
 // target, drives, mouse, bell, display, heap); they are read before the
 // terminal is touched, so a bad one leaves the terminal as it was.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,8 +20,20 @@
 namespace {
 
 int UsageError(const std::string& message) {
-  std::cerr << "tessivo: " << message << "\n\n" << app::UsageText();
+  std::cerr << "tessivo: " << message << "\nTry 'tessivo --help' for more information.\n";
   return 2;
+}
+
+// --help and --version succeed only when their text has really been written
+// (not to a full disk or a closed standard output).
+int WriteAnswer(std::string_view text, std::string_view what) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  const int err = errno;
+  std::cerr << "tessivo: " << what << " cannot be written to standard output"
+            << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << "\n";
+  return 1;
 }
 
 }  // namespace
@@ -28,11 +43,9 @@ int main(int argc, char** argv) {
   app::CommandLine commandLine = app::ParseCommandLine(args);
   switch (commandLine.action) {
     case app::StartAction::Help:
-      std::cout << app::UsageText();
-      return 0;
+      return WriteAnswer(app::UsageText(), "the help text");
     case app::StartAction::Version:
-      std::cout << app::VersionText << "\n";
-      return 0;
+      return WriteAnswer(std::string(app::VersionText) + "\n", "the version");
     case app::StartAction::Error:
       return UsageError(commandLine.error);
     case app::StartAction::Run:

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "forms/form_steps.h"
+#include "platform/cp437.h"
 #include "platform/input/keyboard.h"
 
 namespace forms {
@@ -43,8 +44,9 @@ void Type_Character(FormEngine& engine, char typed) {
       templatePosition >= 1 && templatePosition <= static_cast<int>(field.Template.Size())
           ? field.Template.Chars[templatePosition - 1]
           : '\0';
-  const char c = under == '!' ? platform::UpperChar(typed) : typed;
-  const auto code = static_cast<unsigned char>(c);
+  const auto code = under == '!' ? platform::Cp437Upper(static_cast<unsigned char>(typed))
+                                  : static_cast<unsigned char>(typed);
+  const char c = static_cast<char>(code);
   if (!AcceptsCharacter(under, c) || !field.AllowedChars[code] || field.ForbiddenChars[code]) {
     Beep(engine);
     return;
@@ -85,15 +87,17 @@ void Erase_All(FormEngine& engine) {
   table.CurrentField = 1;
 }
 
-void Carry_Out_Key(FormEngine& engine, platform::KeyCode key) {
+void Carry_Out_Key(FormEngine& engine, platform::KeyPress key) {
   FieldTable& table = RequireTable(engine);
   const int id = table.CurrentField;
   FieldRecord& field = RequireField(engine, id);
-  if (key >= 32 && key <= 126) {
-    Type_Character(engine, static_cast<char>(key));
+  // A typed character is only ever typed, also where its code is that of a
+  // mouse move or an extended key.
+  if (platform::IsTypedCharacter(key)) {
+    Type_Character(engine, static_cast<char>(key.code));
     return;
   }
-  switch (key) {
+  switch (key.code) {
     case keys::Esc:
     case keys::MouseRightButton:
       if (table.EscAllowed) {

@@ -32,7 +32,8 @@ bool IsInputPosition(char templateChar) {
 }
 
 bool AcceptsCharacter(char templateChar, char typed) {
-  if (typed < 32 || typed > 126) return false;
+  const auto code = static_cast<unsigned char>(typed);
+  if (code < 32 || code == 127) return false;
   switch (templateChar) {
     case '#':
       return InNumberSet(typed);

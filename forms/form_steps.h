@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "forms/form_engine.h"
+#include "platform/input/keyboard.h"
 
 namespace forms {
 
@@ -24,7 +25,8 @@ inline constexpr char EraseAllPrompt[] = "Erase all entries!  Are you sure? (Y/N
 
 // Templates.
 bool IsInputPosition(char templateChar);
-// Any character 32..126 may be typed under '!' and '*'.
+// Any typed character, 32..126 and the national characters 128..255, may go
+// under '!' and '*'; '#' and '@' take only their ASCII sets.
 bool AcceptsCharacter(char templateChar, char typed);
 int CountInputPositions(std::string_view fieldTemplate);
 // 1-based template position of input position n (1-based), 0 when there is none.
@@ -54,7 +56,7 @@ void Move_To_Field(FormEngine& engine, int target);
 void Handle_Key(FormEngine& engine);
 // The engine's own action for a key (typing, editing, moves, Esc, Alt-E, Ins);
 // any other key beeps.
-void Carry_Out_Key(FormEngine& engine, platform::KeyCode key);
+void Carry_Out_Key(FormEngine& engine, platform::KeyPress key);
 void Type_Character(FormEngine& engine, char typed);
 void Erase_All(FormEngine& engine);
 

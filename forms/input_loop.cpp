@@ -10,6 +10,15 @@ namespace {
 
 bool IsFieldOf(const FieldTable& table, int id) { return id >= 1 && id <= table.FieldCount; }
 
+// A key a hook put in place of the one read means what its code means by
+// itself: 128..133 the mouse, other codes from 128 up extended keys.
+platform::KeyPress AsKeyCode(platform::KeyCode code) {
+  using platform::KeySource;
+  if (code < 128) return {code, KeySource::Character};
+  if (code <= platform::keys::MouseLeftButton) return {code, KeySource::Mouse};
+  return {code, KeySource::ExtendedKey};
+}
+
 // Drawing and the loop need every record; a table without fields has none.
 FieldTable& RequireFields(FormEngine& engine) {
   FieldTable& table = RequireTable(engine);
@@ -97,25 +106,29 @@ void Move_To_Field(FormEngine& engine, int target) {
 void Handle_Key(FormEngine& engine) {
   FieldTable& table = RequireTable(engine);
   const int startField = table.CurrentField;
-  platform::KeyCode key = platform::GetKey();
+  const platform::KeyPress read = platform::ReadKeyPress();
+  platform::KeyCode key = read.code;
 
   std::uint8_t fieldId = table.CurrentField;
   RefreshCode refresh = RefreshNothing;
   table.KeyHook(key, fieldId, refresh);
+  const platform::KeyPress press = key == read.code ? read : AsKeyCode(key);
   Apply_Refresh(engine, refresh);
   // Once a refresh has ended the form, the key has nothing left to act on.
   if (!engine.Finished && fieldId != table.CurrentField) Move_To_Field(engine, fieldId);
-  if (!engine.Finished && key == table.FinishKey &&
+  // A national character is no key, whatever its code.
+  const bool national = platform::IsTypedCharacter(press) && press.code >= 128;
+  if (!engine.Finished && key == table.FinishKey && !national &&
       Check_Field(engine, table.CurrentField) == CheckValid) {
     Store_Field(engine, table.CurrentField);
     engine.Finished = true;
   }
-  if (key != 0 && !engine.Finished) Carry_Out_Key(engine, key);
+  if (key != 0 && !engine.Finished) Carry_Out_Key(engine, press);
 
   ShowCurrentField(engine);
 
   const FieldRecord& field = RequireField(engine, table.CurrentField);
-  const bool typed = key >= 32 && key <= 126;
+  const bool typed = platform::IsTypedCharacter(press);
   if (!engine.NewFieldFlag && !engine.Finished && field.AutoAdvance &&
       field.CursorIndex == field.Capacity && field.Value.Size() == field.Capacity &&
       table.InsertMode && typed) {

@@ -235,8 +235,15 @@ void Browse(PickerState& s) {
         return;
       }
     }
+    const platform::KeyPress key = platform::ReadKeyPress();
+    // A typed national character begins a name like any other printable
+    // one; it is never taken for the mouse or an extended key of its code.
+    if (platform::IsTypedCharacter(key) && key.code >= 128) {
+      if (Settings().TypedNamesEnabled != 0 && TypeName(s, static_cast<char>(key.code))) return;
+      continue;
+    }
     const platform::KeyCode k = static_cast<platform::KeyCode>(
-        static_cast<unsigned char>(platform::UpperChar(static_cast<char>(platform::GetKey()))));
+        static_cast<unsigned char>(platform::UpperChar(static_cast<char>(key.code))));
     // No key that ends the picker leaves an empty listing behind.
     if (HandleKey(s, k)) return;
   }

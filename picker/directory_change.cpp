@@ -1,5 +1,8 @@
 // The Alt-C dialog: a new drive, directory or pattern, typed over the old.
+#include <algorithm>
+
 #include "picker/picker_state.h"
+#include "platform/input/keyboard.h"
 #include "platform/input/line_editor.h"
 #include "platform/screen/screen.h"
 #include "platform/speaker.h"
@@ -7,8 +10,17 @@
 namespace picker {
 
 namespace {
+
 constexpr int FieldWidth = 53;
+
+// Names are matched without regard to case, and the editor upper-cases.
+bool SameText(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return platform::UpperChar(x) == platform::UpperChar(y);
+  });
 }
+
+}  // namespace
 
 void RefusalBeep() {
   platform::SpeakerOn(800);
@@ -21,7 +33,8 @@ void ChangeDirectory(PickerState& s) {
   const Text80 oldDir = s.Dir;
   const Text80 oldPattern = s.NamePattern;
   const int x = PopupLeft(s);
-  std::string text = s.Dir.Text() + s.NamePattern.Text();
+  const std::string offered = s.Dir.Text() + s.NamePattern.Text();
+  std::string text = offered;
   {
     PopupScreen screen;
     if (!screen.opened()) return;
@@ -29,9 +42,21 @@ void ChangeDirectory(PickerState& s) {
                         set.FrameBg, 2);
     platform::PutTextBetween(x, x + FieldWidth + 2, s.FrameTop, set.KeyFg, set.FrameBg,
                              "  Directory of Files  ");
-    platform::ReadLine(x + 1, s.FrameTop + 1, FieldWidth, "", 0, text);
+    // The whole text, scrolled within the field: a cut one names another place.
+    platform::ReadLine(x + 1, s.FrameTop + 1, FieldWidth, "", 0, text,
+                       std::max(offered.size(), Text80::Capacity));
   }
   if (platform::LineReaderLastKey() == platform::keys::Esc) return;
+  if (text.size() > Text80::Capacity) {
+    // A deep directory with its pattern can be longer than a mask holds.
+    // Unchanged, it is the place listed now; changed, it cannot be taken whole.
+    if (SameText(text, offered)) {
+      Relist(s);
+    } else {
+      RefusalBeep();
+    }
+    return;
+  }
 
   s.Mask.Set(text);
   SplitMask(s);

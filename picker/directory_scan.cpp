@@ -161,6 +161,7 @@ void ReadEntries(PickerState& s, std::string_view pattern, std::uint8_t attrMask
   }
   // Blinks until the rows or "No files ... " (as long) cover it.
   WriteListMessage(s, "Reading files", true);
+  platform::ShowScreenNow();
 
   platform::SearchRec rec;
   // The directory pass keeps plain directories alone (AddEntry), so it asks

@@ -145,7 +145,9 @@ void ToggleZoom(PickerState& s);
 
 // --- browse loop (browse_loop.cpp)
 void Browse(PickerState& s);
-bool HandleKey(PickerState& s, platform::KeyCode k);  // true: the picker ends
+// k from 128 up is an extended key or the mouse (Browse keeps typed national
+// characters away from it); true: the picker ends.
+bool HandleKey(PickerState& s, platform::KeyCode k);
 bool OpenOrChoose(PickerState& s);
 
 // --- pop-ups (help_panel.cpp, directory_change.cpp, typed_names.cpp)

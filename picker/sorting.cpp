@@ -286,6 +286,7 @@ void ResortAndShow(PickerState& s) {
                       set.ListBg);
   platform::PutTextAttr(s.Left + 2, s.ListTop + 1,
                         platform::ColourAttr(set.FileFg + 128, set.ListBg), "Sorting files");
+  platform::ShowScreenNow();
   SortEntries(s);
   s.TopIndex = 1;
   s.CurrentIndex = 1;

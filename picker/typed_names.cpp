@@ -34,7 +34,8 @@ std::string AskName(PickerState& s, char first) {
   const char* title = first != 0 ? "  Enter filename (or Esc)  " : "  No files  - enter filename  ";
   platform::PutTextBetween(x, x + FieldWidth + 2, s.FrameTop, set.KeyFg, set.FrameBg, title);
   std::string text = first != 0 ? std::string(1, first) : std::string();
-  platform::ReadLine(x + 1, s.FrameTop + 1, FieldWidth, "", 0, text);
+  // The whole name the picker can take, scrolled within the field.
+  platform::ReadLine(x + 1, s.FrameTop + 1, FieldWidth, "", 0, text, Text80::Capacity);
   screen.Close();
   if (platform::LineReaderLastKey() == platform::keys::Esc) return {};
   return text;

@@ -42,6 +42,16 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t cp) {
   return it->second;
 }
 
+std::uint8_t Cp437Upper(std::uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+  if (ch < 128) return ch;
+  // Latin-1 keeps each small letter 0x20 above its capital; the division
+  // sign sits where a letter would.
+  const char32_t cp = Glyphs[ch];
+  if (cp < 0xE0 || cp > 0xFE || cp == 0xF7) return ch;
+  return UnicodeToCp437(cp - 0x20).value_or(ch);
+}
+
 char Cp437ToAscii(std::uint8_t ch) {
   if (ch >= 32 && ch < 127) return static_cast<char>(ch);
   if (ch >= 128) return HighAscii[ch - 128];

@@ -28,7 +28,9 @@ class HeadlessBackend : public Backend {
   // this one becoming available.
   void PushKey(KeyCode key, int delayMs = 0);        // as GetKey returns it
   void PushKeys(std::initializer_list<KeyCode> keys);
-  void PushText(std::string_view text);              // plain characters
+  // Plain characters, code page 437 bytes: 128..255 are typed national
+  // characters, never the mouse or extended keys of the same codes.
+  void PushText(std::string_view text);
   void PushBytes(std::string_view bytes, int delayMs = 0);  // raw terminal bytes, decoded
   void PushMouse(int x, int y, bool left, bool right, int delayMs = 0);
   void PushEvent(const InputEvent& ev, int delayMs = 0);

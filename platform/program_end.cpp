@@ -5,6 +5,7 @@
 
 #include "platform/ctrl_break.h"
 #include "platform/dos/dos_state.h"
+#include "platform/printer/printer_report.h"
 #include "platform/screen/screen.h"
 #include "platform/state.h"
 
@@ -22,6 +23,7 @@ void EndProgramWithMessage(int code, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
+  WritePrinterCommandReportNow();
   std::exit(code);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_state.h"
 #include "platform/heap.h"
 #include "platform/input/key_decoder.h"
+#include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -41,6 +42,8 @@ struct PlatformState {
   std::array<Cell, MaxScreenRows * ScreenCols> screen{};
   std::array<Cell, MaxScreenRows * ScreenCols> shown{};
   bool shownValid = false;
+  // When the oldest write not yet sent to the backend was made; -1: none.
+  std::int64_t unshownSinceMs = -1;
   CursorState cursor;
   CursorState shownCursor;
   CursorShape startupShape = CursorShape::Line;
@@ -57,6 +60,7 @@ struct PlatformState {
   bool mouseLeft = false, mouseRight = false;
   bool mouseLeftPressed = false, mouseRightPressed = false;  // presses GetKey has not returned
   bool capsLock = false, numLock = false;
+  KeySource lastKeySource = KeySource::Character;  // of the last key GetKey returned
 
   // Speaker.
   int toneHz = 0;

@@ -85,12 +85,15 @@ void DrawPrintout(cairo_t* cr, const Printout& printout) {
   cairo_stroke(cr);
   cairo_restore(cr);
 
-  std::vector<Position> dots = printout.dots;
+  // The needle strikes straight from the printout; only the text's dots,
+  // a small share, are made here.
+  DrawDots(cr, printout.dots, 0, 0, kDotDiameterInches, kInk);
+  std::vector<Position> textDots;
   for (const Glyph& g : printout.glyphs) {
     const auto glyphDots = GlyphDots(g);
-    dots.insert(dots.end(), glyphDots.begin(), glyphDots.end());
+    textDots.insert(textDots.end(), glyphDots.begin(), glyphDots.end());
   }
-  DrawDots(cr, dots, 0, 0, kDotDiameterInches, kInk);
+  DrawDots(cr, textDots, 0, 0, kDotDiameterInches, kInk);
 }
 
 }  // namespace printing

@@ -57,9 +57,9 @@ struct Settings {
 
 class Interpreter {
  public:
-  explicit Interpreter(std::span<const std::uint8_t> stream) : in_(stream) {}
+  Interpreter(std::span<const std::uint8_t> stream, MarkSink& sink) : in_(stream), sink_(sink) {}
 
-  Printout Run() {
+  StreamSummary Run() {
     while (pos_ < in_.size()) Step();
     out_.paperLength = std::max(lowest_, out_.head.y);
     return std::move(out_);
@@ -67,8 +67,9 @@ class Interpreter {
 
  private:
   std::span<const std::uint8_t> in_;
+  MarkSink& sink_;
   std::size_t pos_ = 0;
-  Printout out_;
+  StreamSummary out_;
   Settings set_;
   bool lineDoubleWidth_ = false;  // SO lasts until the line ends
   std::int64_t lowest_ = 0;
@@ -129,7 +130,7 @@ class Interpreter {
     // A full line is printed and the paper fed, as the printer's buffer does.
     if (head().x + w > set_.rightMargin && head().x > set_.leftMargin) LineFeed();
     const std::int64_t width = CharacterCell();  // the line end ended SO
-    out_.glyphs.push_back({head(), width, code});
+    sink_.Character({head(), width, code});
     Mark(head(), 9 * kNeedlePitchY);
     head().x += width;
   }
@@ -182,7 +183,7 @@ class Interpreter {
 
   void StrikeNeedle(int needle) {
     const Position p{head().x, head().y + needle * kNeedlePitchY};
-    out_.dots.push_back(p);
+    sink_.Dot(p);
     Mark(p, kNeedlePitchY);
   }
 
@@ -441,6 +442,21 @@ class Interpreter {
 
 }  // namespace
 
-Printout InterpretStream(std::span<const std::uint8_t> stream) { return Interpreter(stream).Run(); }
+StreamSummary InterpretStream(std::span<const std::uint8_t> stream, MarkSink& sink) {
+  return Interpreter(stream, sink).Run();
+}
+
+Printout InterpretStream(std::span<const std::uint8_t> stream) {
+  struct Keep final : MarkSink {
+    Printout& out;
+    explicit Keep(Printout& o) : out(o) {}
+    void Dot(Position at) override { out.dots.push_back(at); }
+    void Character(const Glyph& glyph) override { out.glyphs.push_back(glyph); }
+  };
+  Printout printout;
+  Keep keep(printout);
+  static_cast<StreamSummary&>(printout) = InterpretStream(stream, keep);
+  return printout;
+}
 
 }  // namespace printing

@@ -39,15 +39,33 @@ struct Warning {
   std::string text;
 };
 
-struct Printout {
-  std::vector<Position> dots;  // top left of each needle strike
-  std::vector<Glyph> glyphs;
+// What a stream did besides its marks.
+struct StreamSummary {
   std::vector<Warning> warnings;
   Position head;                 // where the stream left the print head
   std::int64_t paperLength = 0;  // down to the head or the lowest mark, whichever is further
   bool cutOff = false;           // the stream ends inside a command
 };
 
+struct Printout : StreamSummary {
+  std::vector<Position> dots;  // top left of each needle strike
+  std::vector<Glyph> glyphs;
+};
+
+// Takes each mark as the printer makes it, in stream order, so a long job
+// need not be held whole.
+class MarkSink {
+ public:
+  virtual void Dot(Position at) = 0;
+  virtual void Character(const Glyph& glyph) = 0;
+
+ protected:
+  ~MarkSink() = default;
+};
+
+StreamSummary InterpretStream(std::span<const std::uint8_t> stream, MarkSink& sink);
+
+// Every mark of the stream, kept.
 Printout InterpretStream(std::span<const std::uint8_t> stream);
 
 }  // namespace printing

@@ -25,6 +25,7 @@ struct PrinterChannel {
   std::string path;         // the file or device
   std::string command;      // without the leading "|"
   std::string captureFile;  // the command's standard output and error
+  bool logged = false;      // the running command's output goes to captureFile
   int fd = -1;              // file, device or the pipe to the command
   pid_t pid = -1;           // the command of the job in progress
   bool inJob = false;

@@ -126,20 +126,30 @@ std::optional<KeyCode> ToKeyCode(DosKey key) {
   return std::nullopt;
 }
 
-KeyCode GetKey() {
+KeyPress ReadKeyPress() {
   PlatformState& s = State();
   s.pendingScan.reset();
   Present();
   // The pointer counts as put back at the centre on every call.
   s.mouseDx = s.mouseDy = 0;
+  const auto give = [&s](KeyCode code, KeySource source) {
+    s.lastKeySource = source;
+    return KeyPress{code, source};
+  };
   for (;;) {
     while (!s.keys.empty()) {
-      if (const std::optional<KeyCode> code = ToKeyCode(PopKey(s))) return *code;
+      const DosKey key = PopKey(s);
+      if (const std::optional<KeyCode> code = ToKeyCode(key))
+        return give(*code, key.extended ? KeySource::ExtendedKey : KeySource::Character);
     }
-    if (const std::optional<KeyCode> code = MouseCode(s)) return *code;
+    if (const std::optional<KeyCode> code = MouseCode(s)) return give(*code, KeySource::Mouse);
     Pump(s, -1);
   }
 }
+
+KeyCode GetKey() { return ReadKeyPress().code; }
+
+KeySource LastKeySource() { return State().lastKeySource; }
 
 std::uint8_t ReadRawKey() {
   PlatformState& s = State();

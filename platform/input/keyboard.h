@@ -12,9 +12,30 @@ namespace platform {
 // never see (they are skipped).
 std::optional<KeyCode> ToKeyCode(DosKey key);
 
+// Where a KeyCode came from. By value alone 128..255 are ambiguous: a typed
+// national character of code page 437, an extended key, and for 128..133
+// also the mouse. Only the mouse makes mouse codes.
+enum class KeySource : std::uint8_t { Character, ExtendedKey, Mouse };
+
+struct KeyPress {
+  KeyCode code = 0;
+  KeySource source = KeySource::Character;
+};
+
+// A character typed on the keyboard that can go into a text: 32..126 and the
+// national characters 128..255.
+constexpr bool IsTypedCharacter(KeyPress key) {
+  return key.source == KeySource::Character && key.code >= 32 && key.code != 127;
+}
+
 // Waits for a key or mouse event. Ctrl-C (Ctrl-Break) writes "^C" and a line
 // end and ends the program with 255.
 KeyCode GetKey();
+// GetKey, telling also where the code came from.
+KeyPress ReadKeyPress();
+// Where the code GetKey or ReadKeyPress returned last came from; for a hook
+// that is handed only the code.
+KeySource LastKeySource();
 // The raw character; 0 for an extended key, whose scan code the next
 // ReadRawKey returns. GetKey, KeyWaiting and PauseOrKey drop that pending
 // scan code first.

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "platform/dos/dos_state.h"
+#include "platform/printer/printer_report.h"
 #include "platform/printer/printer_status.h"
 #include "platform/state.h"
 
@@ -57,6 +58,7 @@ bool StartCommand(PrinterChannel& p) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   int out = open(p.captureFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  p.logged = out >= 0;
   if (out < 0) out = open("/dev/null", O_WRONLY | O_CLOEXEC);
 
   posix_spawn_file_actions_t actions;
@@ -92,6 +94,7 @@ bool StartCommand(PrinterChannel& p) {
   if (out >= 0) close(out);
   if (rc != 0) {
     close(pipeFds[1]);
+    errno = rc;
     return false;
   }
   p.fd = pipeFds[1];
@@ -99,8 +102,9 @@ bool StartCommand(PrinterChannel& p) {
   return true;
 }
 
-// Closes the pipe so that the command sees the end of its job; true when it
-// exited with status 0.
+// Closes the pipe so that the command sees the end of its job and waits for
+// it; true when the whole job reached it and it exited with status 0. The
+// outcome is kept for the report at the program's end.
 bool FinishCommand(PrinterChannel& p) {
   CloseTarget(p);
   int status = 0;
@@ -109,7 +113,16 @@ bool FinishCommand(PrinterChannel& p) {
     r = waitpid(p.pid, &status, 0);
   } while (r < 0 && errno == EINTR);
   p.pid = -1;
-  return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (r < 0) status = W_EXITCODE(127, 0);  // reaped elsewhere: its end is unknown
+  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !p.jobFailed;
+  if (ok) {
+    ClearPrinterCommandReport();
+  } else {
+    ReportPrinterCommandFailure(p.command,
+                                {.waitStatus = status, .ran = true, .stoppedReading = p.jobFailed},
+                                p.logged ? p.captureFile : std::string());
+  }
+  return ok;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -126,6 +139,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 void OpenPrinter(PrinterChannel& p, const std::string& target, const std::string& startDir) {
   p = PrinterChannel{};
+  ClearPrinterCommandReport();
   p.captureFile = startDir + "/LPT1.LOG";
   if (!target.empty() && target.front() == '|') {
     p.kind = PrinterKind::Command;
@@ -180,7 +194,7 @@ void PrinterBeginJob() {
 bool PrinterEndJob() {
   PrinterChannel& p = Channel();
   bool ok = !p.jobFailed;
-  if (p.kind == PrinterKind::Command && p.pid >= 0) ok = FinishCommand(p) && ok;
+  if (p.kind == PrinterKind::Command && p.pid >= 0) ok = FinishCommand(p);
   // A file or device has nothing buffered: every write went out at once.
   p.inJob = false;
   p.jobFailed = false;
@@ -191,10 +205,15 @@ bool PrinterWrite(std::string_view bytes) {
   PrinterChannel& p = Channel();
   if (bytes.empty()) return true;  // not yet a job's first byte
   bool ready = p.fd >= 0;
+  // A command that could not be started for the job's first bytes is not
+  // started for the rest: it would print a job without its beginning.
+  if (!ready && p.kind == PrinterKind::Command && p.inJob && p.jobFailed) return false;
   if (!ready) ready = p.kind == PrinterKind::Command ? StartCommand(p) : OpenTarget(p, true);
   if (ready && WriteAll(p.fd, bytes)) return true;
   const int err = errno;
   p.jobFailed = true;
+  if (!ready && p.kind == PrinterKind::Command)
+    ReportPrinterCommandFailure(p.command, {.startError = err}, {});
   // A device that went away is opened again by the next write or status check.
   if (ready && p.kind == PrinterKind::Device &&
       (err == ENODEV || err == ENXIO || err == EBADF || err == EPIPE))

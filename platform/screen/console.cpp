@@ -5,6 +5,7 @@
 #include "platform/ctrl_break.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_cells.h"
+#include "platform/screen/screen_diff.h"
 #include "platform/speaker.h"
 #include "platform/state.h"
 
@@ -47,6 +48,7 @@ void WriteConsoleText(std::string_view text) {
         break;
     }
   }
+  ScreenWritten(s);
 }
 
 }  // namespace
@@ -56,6 +58,7 @@ void ClearScreen() {
   s.screen.fill(Cell{' ', s.textAttr});
   s.cursor.x = 1;
   s.cursor.y = 1;
+  ScreenWritten(s);
 }
 
 void SetTextColour(int c) {

@@ -30,6 +30,8 @@ FrameChars FrameFor(int style) {
 
 Cell& At(int x, int y) { return CellAt(State(), x, y); }
 
+void Written() { ScreenWritten(State()); }
+
 void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (OnScreen(x, y)) At(x, y) = Cell{ch, attr};
 }
@@ -42,6 +44,7 @@ void Fill(int x1, int y1, int x2, int y2, std::uint8_t ch, std::uint8_t attr) {
   y2 = std::min(y2, ScreenRows());
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) At(x, y) = Cell{ch, attr};
+  Written();
 }
 
 }  // namespace
@@ -58,6 +61,7 @@ void PutText(int x, int y, int fg, int bg, std::string_view text) {
   text = text.substr(0, std::min<std::size_t>(text.size(), ScreenCols));
   for (std::size_t i = 0; i < text.size(); ++i)
     Put(x + static_cast<int>(i), y, static_cast<std::uint8_t>(text[i]), attr);
+  Written();
 }
 
 void PutTextAttr(int x, int y, std::uint8_t attr, std::string_view text) {
@@ -69,6 +73,7 @@ void PutTextAttr(int x, int y, std::uint8_t attr, std::string_view text) {
     if (offset >= 0) screen[static_cast<std::size_t>(offset)] = Cell{static_cast<std::uint8_t>(c), attr};
     ++offset;
   }
+  Written();
 }
 
 void PutTextCentred(int y, int fg, int bg, std::string_view text) {
@@ -106,6 +111,7 @@ void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
   Put(x2, y1, f.topRight, attr);
   Put(x1, y2, f.bottomLeft, attr);
   Put(x2, y2, f.bottomRight, attr);
+  Written();
 }
 
 void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
@@ -142,6 +148,7 @@ void CopyFromScreen(std::uint8_t* dest) {
 void CopyToScreen(const std::uint8_t* src) {
   auto& screen = State().screen;
   for (std::size_t i = 0; i < ScreenBytes() / 2; ++i) screen[i] = Cell{src[2 * i], src[2 * i + 1]};
+  Written();
 }
 
 std::uint8_t CharAt(int x, int y) { return OnScreen(x, y) ? At(x, y).ch : 0; }
@@ -152,5 +159,7 @@ void Present() {
   PlatformState& s = State();
   if (s.backend) SendFrame(s);
 }
+
+void ShowScreenNow() { Present(); }
 
 }  // namespace platform

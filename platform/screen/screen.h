@@ -46,5 +46,8 @@ std::uint8_t AttrAt(int x, int y);
 // Sends what changed since the last frame to the backend. Called before
 // every wait for a key or a pause.
 void Present();
+// The same, before a step that takes long (reading a directory, sorting),
+// so that what the screen says about it is seen while it runs.
+void ShowScreenNow();
 
 }  // namespace platform

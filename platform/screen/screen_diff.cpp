@@ -44,6 +44,7 @@ void SendFrame(PlatformState& s) {
   const bool cursorMoved = !SameCursor(s.cursor, s.shownCursor);
   // Callers poll the keyboard in loops; an unchanged frame must cost little.
   static_assert(sizeof(Cell) == 2);
+  s.unshownSinceMs = -1;
   if (!everything && !cursorMoved && std::memcmp(s.screen.data(), s.shown.data(), sizeof(s.screen)) == 0)
     return;
   for (int row = 0; row < ScreenRows(); ++row) SendRow(s, row, everything);
@@ -53,6 +54,16 @@ void SendFrame(PlatformState& s) {
   s.shown = s.screen;
   s.shownCursor = s.cursor;
   s.shownValid = true;
+}
+
+void ScreenWritten(PlatformState& s) {
+  if (!s.backend) return;
+  const std::int64_t now = s.backend->NowMs();
+  if (s.unshownSinceMs < 0) {
+    s.unshownSinceMs = now;
+  } else if (now - s.unshownSinceMs >= ShowWithinMs) {
+    SendFrame(s);
+  }
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_cells.h"
+#include "platform/screen/screen_diff.h"
 #include "platform/state.h"
 
 namespace platform {
@@ -31,6 +32,7 @@ void Restore(PlatformState& s, const SavedWindow& w) {
   std::size_t i = 0;
   for (int y = w.y1; y <= w.y2; ++y)
     for (int x = w.x1; x <= w.x2; ++x) CellAt(s, x, y) = w.cells[i++];
+  ScreenWritten(s);
 }
 
 }  // namespace
@@ -77,6 +79,7 @@ void ScrollArea(int mode, int x1, int y1, int x2, int y2) {
     for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, y) = CellAt(s, x, y + 1);
   // The blanked row keeps its colours, as the list area it belongs to has them.
   for (int x = r.x1; x <= r.x2; ++x) CellAt(s, x, r.y2).ch = ' ';
+  ScreenWritten(s);
 }
 
 }  // namespace platform

@@ -21,9 +21,7 @@
 #include <ncurses.h>
 #include <term.h>
 
-#include "platform/cp437.h"
 #include "platform/terminal/terminal_signals.h"
-#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -39,13 +37,8 @@ constexpr std::string_view AllMotionOn = "\x1b[?1003h";
 constexpr std::string_view MouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
 constexpr std::string_view LinuxBellDefaults = "\x1b[10]\x1b[11]";
 
-// DOS colour order (1 blue, 4 red) to curses order (1 red, 4 blue).
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Sends a control string of ours. curses keeps no output of its own pending
-// between refreshes, so sent right after one (or before endwin) it keeps
-// its place on the wire.
+// Writes bytes of ours straight to the terminal (curses keeps nothing of
+// its own pending: it draws nothing, only reads keys).
 void Send(std::string_view s) {
   std::fflush(stdout);
   while (!s.empty()) {
@@ -59,7 +52,7 @@ void Send(std::string_view s) {
 }
 
 // A terminfo string capability, empty when the terminal has none. Padding
-// ("$<5>") is curses' business and is left out: these strings are written raw.
+// ("$<5>") is left out: these strings are written raw.
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
@@ -69,13 +62,6 @@ std::string Capability(const char* name) {
     out.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
   }
   return out;
-}
-
-std::string CursorStyle(int style) {
-  const char* ss = tigetstr("Ss");
-  if (ss == nullptr || ss == reinterpret_cast<const char*>(-1)) return {};
-  const char* s = tiparm(ss, style);
-  return s ? std::string(s) : std::string();
 }
 
 // Turns off what this program turned on by hand, curses' own modes aside.
@@ -147,11 +133,7 @@ bool InputHungUp() {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-std::string EnlargeMessage() {
-  return "Please enlarge the terminal to at least " + std::to_string(TerminalMinCols) + " x " +
-         std::to_string(TerminalMinRows) + " (it is " + std::to_string(COLS) + " x " +
-         std::to_string(LINES) + " now).";
-}
+constexpr std::uint8_t CtrlC = 3;
 
 // Longest single wait in curses' read, so a resize is noticed promptly.
 constexpr int ResizeCheckMs = 200;
@@ -161,25 +143,58 @@ termios startupTermios{};
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(const Options& options) : options_(options) {
+std::vector<std::string> EnlargeRequest(int rows, int cols) {
+  // A size is one word: "80 x 25" is never split between two request.
+  constexpr char Joined = '_';
+  const std::string text = "Please enlarge the terminal to at least " +
+                           std::to_string(TerminalMinCols) + "_x_" +
+                           std::to_string(TerminalMinRows) + " (it is " + std::to_string(cols) +
+                           "_x_" + std::to_string(rows) + " now).";
+  const auto width = static_cast<std::size_t>(std::max(cols, 1));
+  std::vector<std::string> request;
+  std::string line;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    std::replace(word.begin(), word.end(), Joined, ' ');
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      request.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    // Only a terminal narrower than a word cuts it.
+    while (line.size() > width) {
+      request.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) request.push_back(line);
+  request.resize(std::min(request.size(), static_cast<std::size_t>(std::max(rows, 1))));
+  return request;
+}
+
+TerminalBackend::TerminalBackend(const Options& options, TerminalStrings strings)
+    : options_(options), output_(std::move(strings), options.utf8), bell_(Capability("bel")) {
+  if (bell_.empty()) bell_ = "\a";
   raw();
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
+  // Keys are read through a pad: reading from a pad never makes curses
+  // draw, so every byte on the screen is the program's own.
+  keys_ = newpad(1, 1);
+  keypad(keys_, TRUE);
   set_escdelay(CursesEscDelayMs);
-  SetUpColours();
   LookUpKeys();
   if (options_.mouse) {
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);  // presses and releases as they come, no click waits
   }
-  erase();
-  refresh();
-  Send(MetaSendsEscapeOn);
-  if (options_.mouse) Send(AllMotionOn);
+  // Sent with the first frame, which goes out in one write.
+  output_.Raw(MetaSendsEscapeOn);
+  if (options_.mouse) output_.Raw(AllMotionOn);
 
   // What a signal handler writes: every mode of ours off, then what curses'
   // own end would send.
@@ -190,28 +205,12 @@ TerminalBackend::TerminalBackend(const Options& options) : options_(options) {
   reset += Capability("rmcup");
   ArmTerminalSignals(reset, startupTermios);
 
-  HandleResize();
-  repaint_ = false;
+  output_.SetSize(LINES, COLS);
+  tooSmall_ = LINES < TerminalMinRows || COLS < TerminalMinCols;
+  if (tooSmall_) ShowEnlargeRequest();
 }
 
 TerminalBackend::~TerminalBackend() { Restore(); }
-
-void TerminalBackend::SetUpColours() {
-  colours_ = has_colors();
-  if (!colours_) return;
-  start_color();
-  // Pair 0 is the terminal's own; every combination needs one of the others.
-  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
-  const int foregrounds = sixteenColours_ ? 16 : 8;
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      const int pair = 1 + bg * foregrounds + fg;
-      if (pair >= COLOR_PAIRS) continue;
-      const auto f = static_cast<short>(CursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-      init_pair(static_cast<short>(pair), f, CursesColour[bg]);
-    }
-  }
-}
 
 void TerminalBackend::LookUpKeys() {
   struct Named {
@@ -230,43 +229,12 @@ void TerminalBackend::LookUpKeys() {
   }
 }
 
-char32_t TerminalBackend::Glyph(std::uint8_t ch) const {
-  const char32_t glyph =
-      options_.utf8 ? Cp437ToUnicode(ch) : static_cast<unsigned char>(Cp437ToAscii(ch));
-  // Nothing from the program's data may reach the terminal as a control.
-  return (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) ? U' ' : glyph;
-}
-
 void TerminalBackend::DrawCells(int row, int col, std::span<const Cell> cells) {
-  std::vector<cchar_t> line(cells.size() + 1);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Cell c = cells[i];
-    char32_t glyph = Glyph(c.ch);
-    const int fg = c.attr & 0x0F;
-    const int bg = (c.attr >> 4) & 0x07;
-    attr_t attrs = (c.attr & 0x80) ? A_BLINK : A_NORMAL;
-    int pair = 0;
-    if (colours_) {
-      const int foregrounds = sixteenColours_ ? 16 : 8;
-      pair = 1 + bg * foregrounds + (sixteenColours_ ? fg : (fg & 7));
-      if (pair >= COLOR_PAIRS) {
-        // A combination beyond the terminal's pairs (on a 64-pair terminal
-        // only light grey on light grey) is a blank of its background.
-        glyph = U' ';
-        pair = 1 + bg * foregrounds;
-        if (pair >= COLOR_PAIRS) pair = 0;
-      }
-      if (!sixteenColours_ && fg >= 8) attrs |= A_BOLD;
-    } else {
-      // Without colours: a background lighter than the text is reverse
-      // video (highlights, bars), a bright foreground is bold.
-      if (bg > (fg & 7)) attrs |= A_REVERSE;
-      if (fg >= 8) attrs |= A_BOLD;
-    }
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    setcchar(&line[i], text, attrs, static_cast<short>(pair), nullptr);
+  if (clearFirst_) {
+    output_.Clear();
+    clearFirst_ = false;
   }
-  mvwadd_wchnstr(stdscr, row, col, line.data(), static_cast<int>(cells.size()));
+  output_.Cells(row, col, cells);
 }
 
 void TerminalBackend::WriteCells(int row, int col, std::span<const Cell> cells) {
@@ -284,42 +252,44 @@ void TerminalBackend::PlaceCursor(int row, int col, CursorShape shape) {
   shape_ = shape;
 }
 
-void TerminalBackend::ApplyCursorShape() {
-  if (shownShape_ == shape_) return;
-  shownShape_ = shape_;
-  curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::Block ? 2 : 1);
-  wrefresh(stdscr);
-  // Blinking block or underline, as the PC's; after curses' own cursor
-  // strings, which may reset the style.
-  if (shape_ != CursorShape::Hidden) Send(CursorStyle(shape_ == CursorShape::Block ? 1 : 3));
+void TerminalBackend::WriteOut() {
+  if (output_.Pending()) Send(output_.Take());
 }
 
 void TerminalBackend::Flush() {
   if (restored_) return;
-  if (!tooSmall_) wmove(stdscr, cursorRow_, cursorCol_);
-  wrefresh(stdscr);
-  if (!tooSmall_) ApplyCursorShape();
+  if (!tooSmall_) {
+    if (clearFirst_) Redraw();
+    output_.Cursor(cursorRow_, cursorCol_, shape_);
+  }
+  WriteOut();
 }
 
 void TerminalBackend::Redraw() {
-  erase();
+  clearFirst_ = false;
+  output_.Clear();
   for (int row = 0; row < TerminalMinRows; ++row)
-    DrawCells(row, 0,
-              std::span<const Cell>(cells_).subspan(row * TerminalMinCols, TerminalMinCols));
-  shownShape_.reset();
-  Flush();
+    output_.Cells(row, 0,
+                  std::span<const Cell>(cells_).subspan(row * TerminalMinCols, TerminalMinCols));
+}
+
+void TerminalBackend::ShowEnlargeRequest() {
+  output_.Clear();
+  const std::vector<std::string> request = EnlargeRequest(LINES, COLS);
+  for (std::size_t i = 0; i < request.size(); ++i)
+    output_.Message(static_cast<int>(i), request[i]);
+  output_.Cursor(0, 0, CursorShape::Hidden);
+  WriteOut();
 }
 
 void TerminalBackend::HandleResize() {
+  output_.SetSize(LINES, COLS);
   tooSmall_ = LINES < TerminalMinRows || COLS < TerminalMinCols;
   if (tooSmall_) {
-    erase();
-    mvaddnstr(0, 0, EnlargeMessage().c_str(), COLS);
-    curs_set(0);
-    shownShape_ = CursorShape::Hidden;
-    refresh();
+    ShowEnlargeRequest();
   } else {
     Redraw();
+    Flush();
   }
   repaint_ = true;
 }
@@ -344,8 +314,38 @@ std::optional<InputEvent> TerminalBackend::TranslateMouse() {
   return ev;
 }
 
+std::optional<InputEvent> TerminalBackend::ReadTerminal(int waitMs) {
+  wtimeout(keys_, waitMs);
+  const int ch = wgetch(keys_);
+  if (ch == ERR) return std::nullopt;
+  if (ch == KEY_RESIZE) {
+    HandleResize();
+    return InputEvent{.kind = InputEvent::Kind::Resize};
+  }
+  if (ch == KEY_MOUSE) return TranslateMouse();
+  if (ch >= 0 && ch <= 0xFF) {
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::Byte;
+    ev.byte = static_cast<std::uint8_t>(ch);
+    return ev;
+  }
+  std::optional<TermKey> key = FixedKey(ch);
+  for (const auto& [code, named] : lookedUpKeys_)
+    if (code == ch) key = named;
+  if (!key) return std::nullopt;  // a key with no DOS meaning
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::Named;
+  ev.named = *key;
+  return ev;
+}
+
 std::optional<InputEvent> TerminalBackend::ReadInput(int timeoutMs) {
   if (restored_) return InputEvent{.kind = InputEvent::Kind::EndOfInput};
+  if (!tooSmall_ && !waiting_.empty()) {
+    const InputEvent ev = waiting_.front();
+    waiting_.pop_front();
+    return ev;
+  }
   const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
     // Never blocks for long: a resize signalled just before curses starts
@@ -354,38 +354,33 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeoutMs) {
         timeoutMs < 0 ? ResizeCheckMs
                       : static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0,
                                                                   ResizeCheckMs));
-    wtimeout(stdscr, wait);
-    if (!tooSmall_) wmove(stdscr, cursorRow_, cursorCol_);
-    const int ch = wgetch(stdscr);
-    if (ch == ERR) {
+    const std::optional<InputEvent> ev = ReadTerminal(wait);
+    if (!ev) {
       if (timeoutMs >= 0 && NowMs() >= deadline) return std::nullopt;
       if (InputHungUp()) return InputEvent{.kind = InputEvent::Kind::EndOfInput};
-      continue;  // interrupted by a signal
+      continue;  // interrupted by a signal, or a key with no DOS meaning
     }
-    if (ch == KEY_RESIZE) {
-      HandleResize();
-      return InputEvent{.kind = InputEvent::Kind::Resize};
+    if (ev->kind == InputEvent::Kind::Resize && !tooSmall_ && !waiting_.empty()) {
+      // Shown again: the keys typed meanwhile come now, in their order.
+      waiting_.push_front(*ev);
     }
-    if (ch == KEY_MOUSE) {
-      if (auto ev = TranslateMouse()) return ev;
-      continue;
+    if (!tooSmall_ && !waiting_.empty()) {
+      const InputEvent next = waiting_.front();
+      waiting_.pop_front();
+      return next;
     }
-    if (ch >= 0 && ch <= 0xFF) {
-      InputEvent ev;
-      ev.kind = InputEvent::Kind::Byte;
-      ev.byte = static_cast<std::uint8_t>(ch);
-      return ev;
+    if (!tooSmall_) return ev;
+    // While the screen cannot be shown, keys wait for it; Ctrl-C alone
+    // still ends the program. The mouse points at nothing meanwhile.
+    const bool ctrlC = ev->kind == InputEvent::Kind::Byte && ev->byte == CtrlC;
+    if (ev->kind == InputEvent::Kind::Byte || ev->kind == InputEvent::Kind::Named) {
+      if (!ctrlC) {
+        waiting_.push_back(*ev);
+        continue;
+      }
     }
-    std::optional<TermKey> key = FixedKey(ch);
-    for (const auto& [code, named] : lookedUpKeys_)
-      if (code == ch) key = named;
-    if (key) {
-      InputEvent ev;
-      ev.kind = InputEvent::Kind::Named;
-      ev.named = *key;
-      return ev;
-    }
-    // A key with no DOS meaning: wait on for the next one.
+    if (ev->kind == InputEvent::Kind::Mouse) continue;
+    return ev;
   }
 }
 
@@ -402,9 +397,11 @@ void TerminalBackend::Tone(int hz, int ms) {
   if (restored_) return;
   if (options_.linuxConsole && hz > 0) {
     // The console's own bell takes a pitch and a length first.
-    Send("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(std::max(ms, 1)) + "]");
+    output_.Raw("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(std::max(ms, 1)) +
+                "]");
   }
-  beep();
+  output_.Raw(bell_);
+  WriteOut();
 }
 
 bool TerminalBackend::TakeRepaintRequest() { return std::exchange(repaint_, false); }
@@ -413,14 +410,21 @@ void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
   if (options_.mouse) mousemask(0, nullptr);
-  Send(ModesOff(options_));
-  curs_set(1);
+  // Only what was pending and what undoes the program's own modes; curses'
+  // end then leaves the alternate screen.
+  output_.Normal();
+  output_.Raw(ModesOff(options_));
+  output_.Raw(Capability("cnorm"));
+  WriteOut();
+  delwin(keys_);
+  keys_ = nullptr;
   endwin();
   if (keepScreen_) {
     // Leaving the alternate screen took the program's screen away; it is
     // written again onto the user's own screen, where it stays.
-    const std::string text = ScreenAsText();
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    output_.Forget();
+    KeptScreen();
+    WriteOut();
   }
   std::fflush(stdout);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
@@ -428,24 +432,21 @@ void TerminalBackend::Restore() {
   DisarmTerminalSignals();
 }
 
-std::string TerminalBackend::ScreenAsText() const {
-  // Curses' colour numbers are the ANSI ones.
-  std::string out;
+void TerminalBackend::KeptScreen() {
+  // Rows as lines from where the user's cursor is. A row as wide as the
+  // terminal ends its line by itself (at once, or with the next character
+  // where the terminal waits to wrap); a line end after it would be a blank
+  // line, and after the last row it would scroll the first one away. The
+  // shell's prompt then starts the line below.
+  const bool fillsLine = COLS == TerminalMinCols && output_.AutoMargins();
+  const bool wrapsAtOnce = fillsLine && !output_.WaitsToWrap();
   for (int row = 0; row < TerminalMinRows; ++row) {
-    int lastAttr = -1;
-    for (int col = 0; col < TerminalMinCols; ++col) {
-      const Cell c = cells_[static_cast<std::size_t>(row * TerminalMinCols + col)];
-      if (colours_ && c.attr != lastAttr) {
-        const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
-        out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + CursesColour[fg & 7]) + ";" +
-               std::to_string(40 + CursesColour[bg]) + ((c.attr & 0x80) ? ";5m" : "m");
-        lastAttr = c.attr;
-      }
-      AppendUtf8(out, Glyph(c.ch));
-    }
-    out += colours_ ? "\x1b[0m\r\n" : "\r\n";
+    output_.Text(std::span<const Cell>(cells_).subspan(row * TerminalMinCols, TerminalMinCols));
+    // Colours stop at the text: a new line would take the background along.
+    output_.Normal();
+    const bool last = row == TerminalMinRows - 1;
+    if (last ? !fillsLine : !wrapsAtOnce) output_.Raw("\r\n");
   }
-  return out;
 }
 
 std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error) {
@@ -472,7 +473,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
     error = "tessivo: the terminal type \"" + termName + "\" cannot place the cursor (check TERM)";
     return nullptr;
   }
-  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options));
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options, LoadTerminalStrings()));
   if (!backend->HasColours()) settings.mono = true;
   return backend;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,7 +16,10 @@
 #include "platform/backend.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
+#include "platform/terminal/terminal_output.h"
 #include "platform/types.h"
+
+struct _win_st;
 
 namespace platform {
 
@@ -28,6 +32,10 @@ inline constexpr int TerminalMinCols = ScreenCols;
 // is unknown or unusable. Sets settings.mono when the terminal has no colours.
 std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
 
+// The request shown while the terminal is smaller than that, as lines of at
+// most cols characters (no more than rows of them).
+std::vector<std::string> EnlargeRequest(int rows, int cols);
+
 class TerminalBackend : public Backend {
  public:
   struct Options {
@@ -35,7 +43,7 @@ class TerminalBackend : public Backend {
     bool mouse = false;
     bool linuxConsole = false;  // its own bell pitch and length sequences
   };
-  bool HasColours() const { return colours_; }
+  bool HasColours() const { return output_.HasColours(); }
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -54,30 +62,33 @@ class TerminalBackend : public Backend {
  private:
   friend std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);
   // Takes over the terminal OpenTerminalBackend has opened with curses.
-  explicit TerminalBackend(const Options& options);
+  TerminalBackend(const Options& options, TerminalStrings strings);
   void DrawCells(int row, int col, std::span<const Cell> cells);
-  // The character a cell's byte is shown as; never a control.
-  char32_t Glyph(std::uint8_t ch) const;
-  void SetUpColours();
   void LookUpKeys();
-  void ApplyCursorShape();
+  void WriteOut();
+  // Every cell again, after the terminal lost its picture.
   void Redraw();
+  void ShowEnlargeRequest();
   void HandleResize();
-  // The program's screen as text with colours, for the user's own screen.
-  std::string ScreenAsText() const;
+  std::optional<InputEvent> ReadTerminal(int waitMs);
+  // The program's screen as lines of text, for the user's own screen.
+  void KeptScreen();
   std::optional<InputEvent> TranslateMouse();
 
   Options options_;
+  TerminalOutput output_;
+  std::string bell_;
+  ::_win_st* keys_ = nullptr;  // curses' WINDOW: a pad that only reads keys
   // Keys with no fixed curses code, found in terminfo at start-up.
   std::vector<std::pair<int, TermKey>> lookedUpKeys_;
-  bool colours_ = false;
-  bool sixteenColours_ = false;  // bright foregrounds as colours, not bold
   // What the program's screen holds, kept so that a terminal too small for
   // a while can be given it back unchanged.
   std::array<Cell, TerminalMinRows * TerminalMinCols> cells_{};
   int cursorRow_ = 0, cursorCol_ = 0;
   CursorShape shape_ = CursorShape::Line;
-  std::optional<CursorShape> shownShape_;
+  // Keys typed while the terminal is too small, in their order.
+  std::deque<InputEvent> waiting_;
+  bool clearFirst_ = true;  // nothing of the program's is on the terminal yet
   bool tooSmall_ = false;
   bool repaint_ = false;
   bool restored_ = false;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos/temp_files.h"
+#include "platform/printer/printer_report.h"
 
 namespace platform {
 namespace {
@@ -66,9 +67,13 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   if (sig == SIGINT) {
     // The same end as Ctrl-Break at a key read.
     WriteAll("^C\r\n", 4);
+    WritePrinterCommandReportNow();
     ::_exit(255);
   }
-  if (std::find(EndSignals.begin(), EndSignals.end(), sig) != EndSignals.end()) ::_exit(128 + sig);
+  if (std::find(EndSignals.begin(), EndSignals.end(), sig) != EndSignals.end()) {
+    WritePrinterCommandReportNow();
+    ::_exit(128 + sig);
+  }
   // A crash goes on to whoever handled it before us (the default, or a
   // sanitizer's report). A real fault recurs when the handler returns, with
   // its own details; a sent signal or abort() is raised again.

@@ -85,45 +85,4 @@ void AppTest::TypeLabel(std::string_view library, std::string_view number, std::
   field(city, 30);
 }
 
-std::vector<std::uint8_t> PackRecord(const DotRows& rows) {
-  std::vector<std::uint8_t> record(577, 0);
-  record[0] = 0x0B;
-  record[1] = 0x34;
-  record[2] = 0x58;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t x = 0; x < rows[r].size(); ++x) {
-      if (rows[r][x] == '#')
-        record[4 + r * 11 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-  }
-  return record;
-}
-
-DotRows TestPicture(int seed) {
-  DotRows rows(52, std::string(88, '.'));
-  for (int r = 0; r < 52; ++r) {
-    for (int x = 0; x < 88; ++x) {
-      if ((x * 7 + r * 13 + seed * 5) % (seed + 3) == 0 || x == (r + seed) % 88) {
-        rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(x)] = '#';
-      }
-    }
-  }
-  return rows;
-}
-
-std::string SdrBytes(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += n + std::string(16 - n.size(), ' ');
-  return out;
-}
-
-std::string ShpBytes(const std::vector<DotRows>& pictures) {
-  std::string out;
-  for (const DotRows& p : pictures) {
-    const std::vector<std::uint8_t> record = PackRecord(p);
-    out.append(record.begin(), record.end());
-  }
-  return out;
-}
-
 }  // namespace app_test

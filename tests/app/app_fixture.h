@@ -14,6 +14,7 @@
 
 #include "platform/headless_backend.h"
 #include "platform/settings.h"
+#include "support/label_stream.h"
 
 namespace app_test {
 
@@ -25,8 +26,7 @@ struct RunResult {
   int exitCode = -1;
 };
 
-// A picture given as 52 rows of 88 characters, '#' printed.
-using DotRows = std::vector<std::string>;
+using testing_support::DotRows;
 
 class AppTest : public ::testing::Test {
  protected:
@@ -71,12 +71,9 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<platform::HeadlessSession> session_;
 };
 
-// Packs dot rows into a picture record (rows after the given ones blank).
-std::vector<std::uint8_t> PackRecord(const DotRows& rows);
-// A picture of its own for each number, so a wrong record shows.
-DotRows TestPicture(int seed);
-// A library of pictures: NAME.SDR with 16-byte names, NAME.SHP with records.
-std::string SdrBytes(const std::vector<std::string>& names);
-std::string ShpBytes(const std::vector<DotRows>& pictures);
+using testing_support::PackRecord;
+using testing_support::SdrBytes;
+using testing_support::ShpBytes;
+using testing_support::TestPicture;
 
 }  // namespace app_test

@@ -54,6 +54,26 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
       {{"--help", "--version"}, StartAction::Help, [](const auto&) { return true; }},
       {{"--version", "--help"}, StartAction::Help, [](const auto&) { return true; }},
       {{"--mono", "--help"}, StartAction::Help, [](const auto&) { return true; }},
+      {{"-h"}, StartAction::Help, [](const auto&) { return true; }},
+      {{"-V"}, StartAction::Version, [](const auto&) { return true; }},
+      {{"-Vh"}, StartAction::Help, [](const auto&) { return true; }},
+      // Unambiguous prefixes of the long options.
+      {{"--vers"}, StartAction::Version, [](const auto&) { return true; }},
+      {{"--hel"}, StartAction::Help, [](const auto&) { return true; }},
+      {{"--hea", "512"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 512; }},
+      {{"--pr=lp.out", "--d", "b=/srv"},
+       StartAction::Run,
+       [](const auto& s) { return s.printer == "lp.out" && s.drives.at('B') == "/srv"; }},
+      {{"--mou", "--mon", "--q"},
+       StartAction::Run,
+       [](const auto& s) { return s.mouse && s.quiet && s.mono; }},
+      // A value is the next word whatever it looks like.
+      {{"--printer", "-x"}, StartAction::Run, [](const auto& s) { return s.printer == "-x"; }},
+      {{"--printer", "--help"},
+       StartAction::Run,
+       [](const auto& s) { return s.printer == "--help"; }},
+      // "--" ends the options; nothing after it is left over.
+      {{"--quiet", "--"}, StartAction::Run, [](const auto& s) { return s.quiet; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -86,8 +106,17 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--drive", "C=/a", "--drive", "c=/b"}, "C:"},
       {{"--mono=yes"}, "--mono"},
       {{"--help", "--bogus"}, "--bogus"},
-      {{"--heap", "1\n2"}, "\"1?2\""},         // a newline typed into a value
-      {{"--\x1b[2Jx"}, "--?[2Jx"},              // an escape cannot reach the terminal
+      {{"--heap", "1\n2"}, "\"1?2\""},  // a newline typed into a value
+      {{"--\x1b[2Jx"}, "--?[2Jx"},      // an escape cannot reach the terminal
+      {{"--h"}, "ambiguous (--heap, --help)"},
+      {{"--mo", "--quiet"}, "ambiguous (--mouse, --mono)"},
+      {{"--pri"}, "--printer needs a value"},  // a prefix is named in full
+      {{"--vers=2"}, "--version takes no value"},
+      {{"-hx"}, "-x"},
+      {{"--", "--help"}, "\"--help\""},           // after "--" an option is a word
+      {{"SAMPLE.SDR", "--mouse"}, "SAMPLE.SDR"},  // reported where it stands
+      {{"-"}, "\"-\""},
+      {{"--=x"}, "--=x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));

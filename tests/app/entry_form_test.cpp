@@ -159,6 +159,17 @@ TEST_F(EntryFormTest, FTenEndsTheProgramAtOnceFromAnyField) {
   }
 }
 
+// Typed letters and lines share their codes with the mouse and the hot keys
+// (196 F10, 188 F2, 190 F4, 192 F6); typed, they are text in the field.
+TEST_F(EntryFormTest, TypedLettersAndLinesOfHotKeyCodesAreText) {
+  for (int i = 0; i < 3; ++i) Keys().PushKey(Down);
+  Keys().PushText("M\x81ller \xc4\xbc\xbe\xc0");
+  ASSERT_EQ(Form().stop, Stop::WaitingForKey);
+  EXPECT_EQ(Text(40, 14, 12), "M\x81ller \xc4\xbc\xbe\xc0" + Pads(1));
+  EXPECT_EQ(Attr(40, 14), WhiteOnBlue) << "the name field is still the current one";
+  EXPECT_EQ(platform::OpenWindowCount(), 2) << "no listing left open";
+}
+
 TEST_F(EntryFormTest, FTwoPutsThePickedLibraryIntoTheField) {
   MakeLibrary("ART", {TestPicture(1)});
   Keys().PushText("old");

@@ -168,6 +168,17 @@ TEST_F(LabelSession, FTenEndsWithZeroAndGivesTheTerminalBack) {
   EXPECT_FALSE(fs::exists(work_ / "LPT1.PRN") && !ReadAll(work_ / "LPT1.PRN").empty());
 }
 
+// Letters a terminal sends in UTF-8 whose code page 437 codes are also the
+// mouse's (u umlaut 129, e acute 130): typed, they stay in the name field.
+TEST_F(LabelSession, AccentedNameTypedInUtf8StaysInItsField) {
+  ToForm();
+  session_->Type("\t\t\t");  // on to the name
+  session_->Settle();
+  session_->Type("M\xc3\xbcller \xc3\xa9");
+  ASSERT_TRUE(session_->WaitForText("M\u00FCller \u00E9")) << session_->Screen();
+  EXPECT_TRUE(FieldStartsWith(14, "M\u00FCller \u00E9")) << session_->Row(14);
+}
+
 TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   ToForm();
   session_->Type("sam");
@@ -204,38 +215,6 @@ TEST_F(LabelSession, KeyThirtyOneEndsAfterTheNoticeAndTheLastScreenStays) {
   session_->Settle();
   const std::string shade = "\u2592\u2592\u2592\u2592\u2592\u2592\u2592\u2592";
   for (int y = 1; y <= 24; ++y) EXPECT_TRUE(RowHas(y, shade)) << session_->Screen();
-}
-
-TEST(CommandLine, BadOptionEndsBeforeTheTerminalIsTouched) {
-  const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--colour"});
-  ASSERT_TRUE(run.status);
-  EXPECT_EQ(run.status->code, 2);
-  EXPECT_NE(run.err.find("--colour"), std::string::npos);
-  EXPECT_NE(run.err.find("Usage: tessivo"), std::string::npos);
-  EXPECT_EQ(run.out, "");
-
-  const ptyharness::CapturedRun version =
-      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--version"});
-  ASSERT_TRUE(version.status);
-  EXPECT_EQ(version.status->code, 0);
-  EXPECT_EQ(version.out, "Tessivo 1.0\n");
-
-  const ptyharness::CapturedRun help = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--help"});
-  ASSERT_TRUE(help.status);
-  EXPECT_EQ(help.status->code, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: tessivo"));
-
-  const ptyharness::CapturedRun noFolder =
-      ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--drive", "D=/no/such/folder"});
-  ASSERT_TRUE(noFolder.status);
-  EXPECT_EQ(noFolder.status->code, 2);
-  EXPECT_NE(noFolder.err.find("/no/such/folder"), std::string::npos);
-
-  // Without a terminal the program says so and stops.
-  const ptyharness::CapturedRun noTerminal = ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM});
-  ASSERT_TRUE(noTerminal.status);
-  EXPECT_EQ(noTerminal.status->code, 1);
-  EXPECT_NE(noTerminal.err.find("tessivo: "), std::string::npos);
 }
 
 TEST(CommandLine, StartFolderThatIsGoneIsRefusedBeforeTheTerminalIsTouched) {

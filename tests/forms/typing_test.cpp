@@ -25,13 +25,19 @@ TEST_F(TypingTest, EachTemplateCharacterFiltersWhatMayBeTyped) {
       {"###", '.', "."}, {"###", 'E', "E"}, {"###", 'e', "e"}, {"###", '+', ""},  {"###", ' ', ""},
       {"@@@", ';', ";"}, {"@@@", ' ', " "}, {"@@@", 'q', "q"}, {"@@@", 'Q', "Q"}, {"@@@", '5', ""},
       {"@@@", '-', ""},  {"@@@", ',', ","},
+      // Typed national characters of code page 437: u umlaut (129), e acute
+      // (130), a grave (133, no capital), a line (196) and a acute (160).
+      {"***", '\x81', "\x81"}, {"!!!", '\x81', "\x9a"}, {"!!!", '\x82', "\x90"},
+      {"!!!", '\x85', "\x85"}, {"***", '\xc4', "\xc4"}, {"!!!", '\xa0', "\xa0"},
+      {"###", '\x81', ""},     {"@@@", '\x82', ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "'" << c.typed << "' under " << c.fieldTemplate);
+    SCOPED_TRACE(::testing::Message() << "character " << int{static_cast<unsigned char>(c.typed)}
+                                      << " under " << c.fieldTemplate);
     name.Clear();
     OneStringField(name, c.fieldTemplate, 0);
     const int beepsBefore = EngineBeeps();
-    backend().PushKey(static_cast<platform::KeyCode>(c.typed));
+    Type(std::string(1, c.typed));
     Keys({keys::F10});
     Run_Form(engine, 1);
     EXPECT_EQ(name.Text(), c.stored);

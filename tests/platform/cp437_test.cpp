@@ -29,6 +29,21 @@ TEST(Cp437Test, EveryGlyphLeadsBackToItsByte) {
   EXPECT_EQ(UnicodeToCp437(U'\u4E00'), std::nullopt);
 }
 
+TEST(Cp437Test, CapitalsOfLettersThatHaveOne) {
+  const std::pair<char32_t, char32_t> cases[] = {
+      {U'a', U'A'}, {U'z', U'Z'}, {U'A', U'A'}, {U'1', U'1'}, {U'ü', U'Ü'}, {U'é', U'É'},
+      {U'ä', U'Ä'}, {U'å', U'Å'}, {U'æ', U'Æ'}, {U'ç', U'Ç'}, {U'ö', U'Ö'}, {U'ñ', U'Ñ'},
+      {U'Ü', U'Ü'}, {U'à', U'à'}, {U'â', U'â'}, {U'ÿ', U'ÿ'}, {U'ß', U'ß'}, {U'σ', U'σ'},
+      {U'÷', U'÷'}, {U'─', U'─'},
+  };
+  for (const auto& [small, capital] : cases) {
+    SCOPED_TRACE("U+" + std::to_string(static_cast<std::uint32_t>(small)));
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(small);
+    ASSERT_TRUE(byte.has_value());
+    EXPECT_EQ(Cp437ToUnicode(Cp437Upper(*byte)), capital);
+  }
+}
+
 TEST(Cp437Test, AsciiStandIns) {
   const std::pair<int, char> cases[] = {
       {'a', 'a'}, {196, '-'}, {205, '-'}, {179, '|'}, {186, '|'}, {218, '+'}, {201, '+'},

@@ -148,5 +148,82 @@ TEST_F(PrinterFaults, TargetThatDisappearsIsOffLineUntilItIsBack) {
   ExpectCleanEnd();
 }
 
+// The screen only said "Printer Error. Check Printer"; on every way out the
+// command's own words and the place of its log follow on standard error,
+// once the terminal is the user's again.
+TEST(PrinterCommandReport, FollowsEveryEndOnceTheTerminalIsRestored) {
+  const std::string command =
+      "sh -c 'echo lp: Error - The printer or class does not exist. >&2; exit 1'";
+  enum class End { F10, CtrlC, ListingKey31, Terminated };
+  const struct {
+    const char* name;
+    End end;
+    int code;
+  } cases[] = {
+      {"F10", End::F10, 0},
+      {"Ctrl-C", End::CtrlC, 255},
+      {"key 31 at the listing", End::ListingKey31, 0},
+      {"SIGTERM", End::Terminated, 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program({"--printer", "|" + command, "--quiet"});
+    ptyharness::PtySession& pty = program.pty;
+    WriteLibrary(program.dir, "ART", 3);
+    program.Start();
+    ASSERT_TRUE(program.ToForm()) << pty.Screen();
+    pty.Type("ART.SDR" + std::string(seq::Enter));
+    if (c.end == End::ListingKey31) {
+      pty.Type(seq::F4);
+      ASSERT_TRUE(pty.WaitForText("Press Any Key")) << pty.Screen();
+      pty.Type("\x1f");
+      ASSERT_TRUE(
+          pty.WaitFor([&] { return pty.Screen().find("Press Any Key") == std::string::npos; }));
+    }
+    for (const char* field : {"1", "1", "ANN", "", ""}) pty.Type(field + std::string(seq::Enter));
+    ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
+    pty.Type("n");
+    ASSERT_TRUE(pty.WaitForText("Printer Error. Check Printer", 10000)) << pty.Screen();
+    const std::size_t before = pty.Output().size();
+    pty.Type(" ");
+    if (c.end != End::ListingKey31) {
+      ASSERT_TRUE(program.AtForm());
+      pty.Settle();
+    }
+    switch (c.end) {
+      case End::F10:
+        pty.Type(seq::F10);
+        break;
+      case End::CtrlC:
+        pty.Type("\x03");
+        break;
+      case End::ListingKey31:
+        break;  // the cycle printed nothing: the program ends by itself
+      case End::Terminated:
+        pty.Signal(SIGTERM);
+        break;
+    }
+    const auto status = pty.WaitExit();
+    ASSERT_TRUE(status) << pty.Screen();
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, c.code);
+    EXPECT_EQ(pty.Stty(), program.sttyBefore);
+
+    const std::string report = "tessivo: the printer command \"" + command +
+                               "\" failed (exit status 1): lp: Error - The printer or class does "
+                               "not exist.\r\ntessivo: its messages are in " +
+                               (program.dir / "LPT1.LOG") + "\r\n";
+    // Last of all, after the terminal is back on the user's own screen.
+    const std::string out = pty.Output().substr(before);
+    const std::size_t at = out.find(report);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at), report);
+    EXPECT_NE(out.rfind("\x1b[?1049l", at), std::string::npos) << out;
+    if (c.end == End::CtrlC) {
+      EXPECT_NE(out.rfind("^C", at), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reliability

@@ -102,14 +102,11 @@ void ExpectScreenMatches(const PtySession& s, const Dump& d, bool sixteenColours
       const std::uint8_t ch = d.cells[i], attr = d.cells[i + 1];
       const int fg = attr & 15, bg = (attr >> 4) & 7;
       const ptyharness::CellView cell = s.Cell(x, y);
-      // Light grey on light grey has no colour pair of its own with 8 colours.
-      const bool blankOnly = !sixteenColours && (fg & 7) == 7 && bg == 7;
-      const char32_t glyph = blankOnly ? U' ' : platform::Cp437ToUnicode(ch);
+      const char32_t glyph = platform::Cp437ToUnicode(ch);
       const std::u32string shown = cell.text.empty() ? std::u32string(U" ") : cell.text;
       const int fgIndex = sixteenColours ? Ansi[fg & 7] + (fg & 8) : Ansi[fg & 7];
       const bool ok = shown == std::u32string(1, glyph) && cell.bg.index == Ansi[bg] &&
-                      (blankOnly || cell.fg.index == fgIndex) &&
-                      (blankOnly || cell.bold == (!sixteenColours && fg >= 8)) &&
+                      cell.fg.index == fgIndex && cell.bold == (!sixteenColours && fg >= 8) &&
                       cell.blink == ((attr & 0x80) != 0);
       if (!ok) {
         ++mismatches;

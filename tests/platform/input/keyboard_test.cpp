@@ -264,6 +264,39 @@ TEST_F(MouseTest, MouseDoesNotEndAPause) {
   EXPECT_EQ(GetKey(), keys::MouseLeftButton) << "the press waits for the next GetKey";
 }
 
+// Codes 128..133 are the mouse's and also Ç ü é â ä à; 148 and 196 are both a
+// letter or line and an extended key (Alt-T, F10). Only where a code came
+// from tells them apart.
+TEST_F(MouseTest, EveryCodeSaysWhereItCameFrom) {
+  input.PushText("\x81");                 // u umlaut typed as a character
+  input.PushMouse(40, 16, false, false);  // moved down
+  input.PushBytes("\xc3\xa9");            // e acute typed in UTF-8
+  input.PushKeys({keys::AltT, 'k'});
+  input.PushText("\xc4");                 // a line typed, F10's code
+  input.PushMouse(40, 16, true, false);   // a click where it was
+  input.PushMouse(40, 16, false, false);
+  struct Expected {
+    KeyCode code;
+    KeySource source;
+  };
+  const Expected expected[] = {
+      {129, KeySource::Character},     {keys::MouseDown, KeySource::Mouse},
+      {130, KeySource::Character},     {keys::AltT, KeySource::ExtendedKey},
+      {'k', KeySource::Character},     {196, KeySource::Character},
+      {keys::MouseLeftButton, KeySource::Mouse},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE("code " + std::to_string(e.code));
+    const KeyPress press = ReadKeyPress();
+    EXPECT_EQ(press.code, e.code);
+    EXPECT_EQ(press.source, e.source);
+    EXPECT_EQ(LastKeySource(), e.source);
+  }
+  input.PushKey(keys::F10);
+  EXPECT_EQ(GetKey(), keys::F10);
+  EXPECT_EQ(LastKeySource(), KeySource::ExtendedKey) << "GetKey keeps the source too";
+}
+
 TEST(MouseOff, WithoutTheSettingMouseReportsAreIgnored) {
   HeadlessSession session;
   session.backend().PushMouse(40, 1, true, true);

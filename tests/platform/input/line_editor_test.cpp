@@ -73,14 +73,88 @@ TEST(LineEditorTest, MouseEventsAreNeitherEditsNorRefusedKeys) {
   EXPECT_TRUE(input.Tones().empty());
 }
 
-TEST(LineEditorTest, WithoutAMouseTheSameCodesAreRefusedKeys) {
-  HeadlessSession session;
-  session.backend().PushBytes("\xc3\xa9");  // e acute, code 130
-  session.backend().PushKey(keys::Enter);
-  std::string text;
-  ReadLine(10, 5, 8, "", 0, text);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(session.backend().Tones().size(), 1u);
+// Typed national characters share their codes with the mouse (128..133) and
+// with extended keys (203 Left, 160 Alt-D): typed, they are characters, kept
+// as they are, since only a to z are upper-cased.
+TEST(LineEditorTest, TypedNationalCharactersAreTypedWithOrWithoutTheMouse) {
+  for (const bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "with the mouse" : "without the mouse");
+    Settings settings;
+    settings.mouse = mouse;
+    HeadlessSession session(settings);
+    HeadlessBackend& input = session.backend();
+    input.PushBytes("\xc3\xbc");       // u umlaut in UTF-8, code 129
+    input.PushText("m\x82\xcb\xa0");  // e acute 130, a line 203, a acute 160
+    if (mouse) input.PushMouse(40, 20, false, false);  // moved down: ignored
+    input.PushKey(keys::Enter);
+    std::string text;
+    ReadLine(10, 5, 8, "", 0, text);
+    EXPECT_EQ(text, "\x81M\x82\xcb\xa0");
+    EXPECT_TRUE(input.Tones().empty());
+  }
+}
+
+// Expected fields write the pad as '~' and the edge marks as '<' and '>'.
+std::string Field(std::string_view picture) {
+  std::string s(picture);
+  for (char& c : s) {
+    if (c == '~') c = '\xFA';
+    if (c == '<') c = static_cast<char>(MoreLeftMark);
+    if (c == '>') c = static_cast<char>(MoreRightMark);
+  }
+  return s;
+}
+
+TEST(LineEditorTest, ALongerTextScrollsSidewaysAndComesBackWhole) {
+  using namespace keys;
+  const std::string twenty = "abcdefghijklmnopqrst";
+  const std::string full = "abcdefghijklmnopqrstuvwxyz1234";  // the capacity, 30
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<KeyCode> keys;  // then Enter, unless they end in Esc
+    std::string field;          // the 10 cells as the last key left them
+    int cursorCell;             // 0-based
+    std::string result;
+    std::size_t beeps;
+  };
+  const Case cases[] = {
+      {"the end in view, the start marked", twenty, {}, "<MNOPQRST~", 9, "ABCDEFGHIJKLMNOPQRST", 0},
+      {"Home shows the start, the rest marked", twenty, {Home}, "ABCDEFGHI>", 0,
+       "ABCDEFGHIJKLMNOPQRST", 0},
+      {"End goes back", twenty, {Home, End}, "<MNOPQRST~", 9, "ABCDEFGHIJKLMNOPQRST", 0},
+      {"Right past the mark scrolls by one", twenty,
+       {Home, Right, Right, Right, Right, Right, Right, Right, Right, Right}, "<CDEFGHIJ>", 8,
+       "ABCDEFGHIJKLMNOPQRST", 0},
+      {"typing in the middle of a scrolled text", twenty, {Home, Right, Right, 'x'},
+       "ABXDEFGHI>", 3, "ABXDEFGHIJKLMNOPQRST", 0},
+      {"shrinking leaves no blank cells behind", twenty,
+       {Backspace, Backspace, Backspace, Backspace, Backspace}, "<HIJKLMNO~", 9,
+       "ABCDEFGHIJKLMNO", 0},
+      {"up to the capacity, then refused", full, {'x'}, "<VWXYZ1234", 9,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 1},
+      {"inserting grows the text", twenty, {Home, Ins, 'a', 'b'}, "ABABCDEFG>", 2,
+       "ABABCDEFGHIJKLMNOPQRST", 0},
+      {"a start beyond the capacity is cut", full + "56", {Home}, "ABCDEFGHI>", 0,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 0},
+      {"Esc after edits leaves the text", twenty, {AltD, 'q', Esc}, "Q~~~~~~~~~", 1, twenty, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessSession session;
+    HeadlessBackend& shown = session.backend();
+    for (const KeyCode k : c.keys) shown.PushKey(k);
+    if (c.keys.empty() || c.keys.back() != Esc) shown.PushKey(Enter);
+    std::string text = c.start;
+    ReadLine(10, 5, 10, "", 0, text, 30);
+    // The last frame is the one the ending key was read on.
+    const std::string field = shown.Row(5).substr(9, 10);
+    const int cursor = shown.CursorX() - 10;
+    EXPECT_EQ(field, Field(c.field));
+    EXPECT_EQ(cursor, c.cursorCell);
+    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(shown.Tones().size(), c.beeps);
+  }
 }
 
 TEST(LineEditorTest, FieldIsBlackOnLightGreyPaddedWithMiddleDots) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
 #include "platform/headless_backend.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_diff.h"
+#include "platform/screen/windows.h"
 
 namespace platform {
 namespace {
@@ -86,6 +91,59 @@ TEST_F(ScreenDiffTest, ShownScreenMatchesTheBufferAfterEveryFrame) {
       ASSERT_EQ(shown.AttrAt(x, y), AttrAt(x, y)) << x << "," << y;
     }
   }
+}
+
+// Work that never waits for a key still shows: a write reaches the backend
+// once the oldest unshown one is ShowWithinMs old, by every kind of writer.
+TEST_F(ScreenDiffTest, WritesReachTheBackendWhileTheProgramWorks) {
+  struct WriterCase {
+    const char* name;
+    std::function<void(int)> write;  // a different cell for each step
+    int x, y;                        // where the first step's mark lands
+  };
+  const WriterCase cases[] = {
+      {"PutText", [](int i) { PutText(1 + i, 3, 7, 0, "#"); }, 1, 3},
+      {"PutTextAttr", [](int i) { PutTextAttr(1 + i, 4, 0x1F, "#"); }, 1, 4},
+      {"FillArea", [](int i) { FillArea(1 + i, 5, 1 + i, 5, 7, 1, '#'); }, 1, 5},
+      {"ConsoleWrite",
+       [](int i) {
+         MoveCursor(1 + i, 6);
+         ConsoleWrite("#");
+       },
+       1, 6},
+      {"OpenWindow", [](int i) { OpenWindow(10 + i, 8, 20 + i, 10, 7, 1, 1); }, 10, 8},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearArea(1, 1, 80, 25, 7, 0);
+    Present();
+    c.write(0);
+    shown.AdvanceClock(ShowWithinMs - 1);
+    c.write(1);
+    EXPECT_EQ(shown.CharAt(c.x, c.y), ' ') << "sent before its time";
+    shown.AdvanceClock(1);
+    c.write(2);
+    EXPECT_NE(shown.CharAt(c.x, c.y), ' ') << "not sent within " << ShowWithinMs << " ms";
+    while (OpenWindowCount() > 0) CloseWindow();
+  }
+}
+
+// A long step with no writes at all is announced by ShowScreenNow; the
+// drawing of one key after a long wait for it goes out as one frame.
+TEST_F(ScreenDiffTest, ShowScreenNowSendsAtOnceAndAKeysDrawingStaysOneFrame) {
+  Present();
+  PutText(2, 10, 7, 0, "Reading files");
+  ShowScreenNow();
+  EXPECT_EQ(shown.Row(10).substr(1, 13), "Reading files");
+
+  DrawList(3);
+  Present();
+  shown.AdvanceClock(5000);  // the user thinks, then presses a key
+  const std::size_t before = shown.BytesWritten();
+  DrawList(4);
+  EXPECT_EQ(shown.BytesWritten(), before) << "half a highlight move was sent";
+  Present();
+  EXPECT_EQ(shown.BytesWritten() - before, 30u);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "printing/label_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace printing {
+namespace {
+
+// FNV-1a over the marks' bytes: labels that repeat hash alike, and a full
+// comparison settles a clash.
+std::uint64_t Hash(const LabelMarks& m) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&](std::int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(static_cast<std::int64_t>(m.dots.size()));
+  for (const LabelDot& d : m.dots) mix((std::int64_t{d.x} << 32) ^ d.y);
+  for (const LabelGlyph& g : m.glyphs) {
+    mix((std::int64_t{g.x} << 32) ^ g.y);
+    mix((std::int64_t{g.width} << 8) ^ g.code);
+  }
+  return h;
+}
+
+// Marks arrive in stream order, which is label after label except where
+// the paper is fed back: the label being filled is open, the others are
+// kept once each; a mark for a kept label opens it again.
+class Cutter final : public MarkSink {
+ public:
+  explicit Cutter(std::int64_t pitch) { job_.pitch = pitch; }
+
+  void Dot(Position at) override {
+    const std::int64_t top = Open(at.y);
+    job_.right = std::max(job_.right, at.x + kUnitsPerInchX / 72);
+    open_.dots.push_back({static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y - top)});
+  }
+
+  void Character(const Glyph& g) override {
+    const std::int64_t top = Open(g.at.y);
+    job_.right = std::max(job_.right, g.at.x + g.width);
+    open_.glyphs.push_back({static_cast<std::int32_t>(g.at.x),
+                            static_cast<std::int32_t>(g.at.y - top),
+                            static_cast<std::int32_t>(g.width), g.code});
+  }
+
+  CutJob Finish(StreamSummary summary) {
+    Close();
+    const std::int64_t length = std::max<std::int64_t>(summary.paperLength, 1);
+    const auto count = static_cast<std::size_t>((length + job_.pitch - 1) / job_.pitch);
+    if (job_.labels.size() < count) job_.labels.resize(count, kBlankLabel);
+    job_.stream = std::move(summary);
+    return std::move(job_);
+  }
+
+ private:
+  CutJob job_;
+  LabelMarks open_;
+  std::int64_t openIndex_ = -1;
+  std::unordered_map<std::uint64_t, std::vector<int>> byHash_;
+
+  // Opens the label that a mark at `y` falls in; its top, in printer units.
+  std::int64_t Open(std::int64_t y) {
+    const std::int64_t index = y / job_.pitch;
+    if (index != openIndex_) {
+      Close();
+      openIndex_ = index;
+      const auto i = static_cast<std::size_t>(index);
+      if (i < job_.labels.size() && job_.labels[i] != kBlankLabel) {
+        open_ = job_.distinct[static_cast<std::size_t>(job_.labels[i])];
+      }
+    }
+    return index * job_.pitch;
+  }
+
+  void Close() {
+    if (openIndex_ < 0) return;
+    const auto i = static_cast<std::size_t>(openIndex_);
+    if (job_.labels.size() <= i) job_.labels.resize(i + 1, kBlankLabel);
+    job_.labels[i] = Keep();
+    open_.dots.clear();
+    open_.glyphs.clear();
+    openIndex_ = -1;
+  }
+
+  int Keep() {
+    if (open_.dots.empty() && open_.glyphs.empty()) return kBlankLabel;
+    std::vector<int>& same = byHash_[Hash(open_)];
+    for (int id : same) {
+      if (job_.distinct[static_cast<std::size_t>(id)] == open_) return id;
+    }
+    const int id = static_cast<int>(job_.distinct.size());
+    job_.distinct.push_back(open_);  // copied at its size, not the open label's capacity
+    same.push_back(id);
+    return id;
+  }
+};
+
+}  // namespace
+
+CutJob CutLabels(std::span<const std::uint8_t> stream, double pitchInches) {
+  const auto pitch = std::max<std::int64_t>(
+      1, std::llround(pitchInches * static_cast<double>(kUnitsPerInchY)));
+  Cutter cutter(pitch);
+  StreamSummary summary = InterpretStream(stream, cutter);
+  return cutter.Finish(std::move(summary));
+}
+
+}  // namespace printing

@@ -1,0 +1,49 @@
+// A job is continuous paper; a label is one label pitch of it, counted from
+// the top of the job. Cutting keeps each label's marks exactly, relative to
+// the label's top left corner, and keeps a label that repeats only once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "printing/printer_stream.h"
+
+namespace printing {
+
+// Marks of one label, in printer units (see printer_stream.h) from its top
+// left corner. 32 bits: a label is a few inches of paper at most.
+struct LabelDot {
+  std::int32_t x = 0, y = 0;
+  friend bool operator==(const LabelDot&, const LabelDot&) = default;
+};
+
+struct LabelGlyph {
+  std::int32_t x = 0, y = 0;
+  std::int32_t width = 0;
+  unsigned char code = ' ';
+  friend bool operator==(const LabelGlyph&, const LabelGlyph&) = default;
+};
+
+struct LabelMarks {
+  std::vector<LabelDot> dots;  // in the order the printer struck them
+  std::vector<LabelGlyph> glyphs;
+  friend bool operator==(const LabelMarks&, const LabelMarks&) = default;
+};
+
+inline constexpr int kBlankLabel = -1;
+
+struct CutJob {
+  StreamSummary stream;
+  std::int64_t pitch = 0;            // one label, in printer units down
+  std::vector<LabelMarks> distinct;  // each different label once
+  // Label k of the job, from the top, is distinct[labels[k]], or blank.
+  // At least one label, and as many as the paper is long.
+  std::vector<int> labels;
+  std::int64_t right = 0;  // how far across the furthest mark reaches, printer units
+};
+
+// The pitch in inches must be positive; it is rounded to the finest feed.
+CutJob CutLabels(std::span<const std::uint8_t> stream, double pitchInches);
+
+}  // namespace printing

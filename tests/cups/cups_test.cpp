@@ -1,0 +1,326 @@
+// The CUPS filter in a real CUPS: jobs the real tessivo printed, turned into
+// label pages by cupsfilter and by queues of a cupsd the tests start, and
+// looked at with poppler-utils.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cups_server.h"
+#include "pdf_pages.h"
+#include "printing/label_cut.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
+#include "program_session.h"
+
+namespace cups_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every job of these tests: picture 8 (the flower) of the sample library,
+// 31 labels: more than a sheet of every sheet stock holds.
+constexpr int kLabels = 31;
+constexpr int kPicture = 8;
+constexpr int kDpi = 144;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs tessivo on the sample library and prints one job of kLabels labels
+// to `printer`; `env` is added to its environment.
+std::string PrintWithTessivo(reliability::Program& program) {
+  for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / f, fs::path(program.dir.path()) / f);
+  program.Start();
+  if (!program.ToForm()) return "no form:\n" + program.pty.Screen();
+  program.TypeLabel("SAMPLE.SDR", std::to_string(kPicture), std::to_string(kLabels), "Ann Smith",
+                    "1 Elm Street", "Salem, OR 97301");
+  if (!program.pty.WaitForText("Save Address Before Printing?"))
+    return "no save offer:\n" + program.pty.Screen();
+  program.pty.Type("n");
+  // The next cycle's form: the job has been sent.
+  if (!program.pty.WaitFor([&] { return program.pty.Screen().find("Save Address") == std::string::npos &&
+                                        program.pty.Screen().find("Printing") == std::string::npos; }, 20000))
+    return "the job did not end:\n" + program.pty.Screen();
+  const auto status = program.Quit();
+  if (!status || status->code != 0) return "tessivo did not end with 0";
+  return "";
+}
+
+// The flower's dots, for telling where each label's picture must be.
+struct Picture {
+  bool dots[52][88] = {};
+  bool At(int row, int column) const {
+    return row >= 0 && row < 52 && column >= 0 && column < 88 && dots[row][column];
+  }
+  // Every dot within `radius` dots around (row, column) is `set`.
+  bool Around(int row, int column, int radius, bool set) const {
+    for (int r = row - radius; r <= row + radius; ++r)
+      for (int c = column - radius; c <= column + radius; ++c)
+        if (At(r, c) != set) return false;
+    return true;
+  }
+};
+
+Picture ReadPicture() {
+  const std::string shp = ReadAll(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP");
+  const std::string record = shp.substr((kPicture - 1) * 577, 577);
+  Picture p;
+  for (int r = 0; r < 52; ++r)
+    for (int c = 0; c < 88; ++c)
+      p.dots[r][c] = (static_cast<unsigned char>(record[static_cast<std::size_t>(4 + r * 11 + c / 8)]) >>
+                      (7 - c % 8)) & 1;
+  return p;
+}
+
+// Where the labels of the job go on a layout, as the renderer plans them.
+printing::JobPlan PlanFor(const printing::LabelLayout& layout, const std::string& job) {
+  const std::string bytes = ReadAll(job);
+  const std::span<const std::uint8_t> stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+  printing::JobPlan plan;
+  std::string error;
+  EXPECT_TRUE(printing::PlanJob(layout, printing::CutLabels(stream, printing::kDefaultPitch), {},
+                                plan, error))
+      << error;
+  return plan;
+}
+
+struct Point {
+  double x = 0, y = 0;  // inches from the page's top left corner
+};
+
+// Where the centre of a picture dot of a label lands: in the label's cell,
+// the content fitted into the label, the label turned a quarter to the left
+// (its top along the cell's left side) on a portrait roll page.
+Point PlaceDot(const printing::JobPlan& plan, int label, int row, int column) {
+  const printing::LabelPlace& cell = plan.places[static_cast<std::size_t>(label)];
+  // A needle strike is a round dot of one needle pitch, its top left corner
+  // where the column and row put it; a band's four rows are struck by the
+  // lowest four of the eight graphics needles, 4/72 inch below the line.
+  const double u = plan.fit.x + plan.fit.scale * (column / 120.0 + 1 / 144.0);
+  const double v = plan.fit.y + plan.fit.scale * ((row + 4) / 72.0 + 1 / 144.0);
+  if (plan.layout.quarterTurn) return {cell.x + v, cell.y + plan.layout.labelWidth - u};
+  return {cell.x + u, cell.y + v};
+}
+
+// Each label's picture is where the plan puts it: the middle of every
+// solid patch of dots is dark and of every empty patch light, on the right
+// page.
+void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
+                                         const printing::JobPlan& plan, const Picture& flower) {
+  ASSERT_EQ(plan.places.size(), static_cast<std::size_t>(kLabels));
+  ASSERT_EQ(pages.size(), plan.pages.size());
+  const std::string& name = plan.layout.name;
+  int dark = 0, light = 0;
+  for (int label = 0; label < kLabels; ++label) {
+    const int pageIndex = plan.places[static_cast<std::size_t>(label)].page;
+    const GreyImage& page = pages[static_cast<std::size_t>(pageIndex)];
+    for (int row = 0; row < 52; ++row) {
+      for (int column = 0; column < 88; ++column) {
+        const bool solid = flower.Around(row, column, 2, true);
+        const bool empty = flower.Around(row, column, 3, false);
+        if (!solid && !empty) continue;
+        const Point p = PlaceDot(plan, label, row, column);
+        const int x = static_cast<int>(p.x * kDpi), y = static_cast<int>(p.y * kDpi);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < page.width && y < page.height)
+            << name << " label " << label << " dot " << row << "," << column;
+        const int grey = page.At(x, y);
+        if (solid ? grey >= 128 : grey <= 200) {
+          ADD_FAILURE() << name << " label " << label << ": " << (solid ? "no ink at" : "ink beside")
+                        << " dot row " << row << " column " << column << " (page "
+                        << pageIndex + 1 << ", pixel " << x << "," << y << ": " << grey << ")";
+          return;
+        }
+        ++(solid ? dark : light);
+      }
+    }
+  }
+  EXPECT_GT(dark, 1000) << name;
+  EXPECT_GT(light, 1000) << name;
+}
+
+class RealCups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (::access(CUPSD_PROGRAM, X_OK) != 0) {
+      skip_ = "cupsd is not installed (" CUPSD_PROGRAM "); scripts/install-deps installs it";
+      return;
+    }
+    server_ = std::make_unique<CupsServer>();
+    if (!server_->Start(setupError_)) return;
+    reliability::Program program({"--quiet"});
+    setupError_ = PrintWithTessivo(program);
+    if (!setupError_.empty()) return;
+    job_ = std::make_unique<testing_support::TempDir>();
+    fs::copy_file(program.Printer(), *job_ / "LPT1.PRN");
+  }
+  static void TearDownTestSuite() {
+    job_.reset();
+    server_.reset();
+  }
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_TRUE(setupError_.empty()) << setupError_;
+  }
+  static std::string Job() { return *job_ / "LPT1.PRN"; }
+
+  static inline std::unique_ptr<CupsServer> server_;
+  static inline std::unique_ptr<testing_support::TempDir> job_;
+  static inline std::string skip_, setupError_;
+};
+
+// What a PDF must be for a layout: its pages' size and count.
+void ExpectPages(const std::string& pdf, PageSizePoints size, int count, const std::string& what) {
+  std::string error;
+  const auto pages = PdfPageSizes(pdf, error);
+  ASSERT_TRUE(pages) << what << ": " << error;
+  ASSERT_EQ(static_cast<int>(pages->size()), count) << what;
+  for (std::size_t i = 0; i < pages->size(); ++i) {
+    EXPECT_NEAR((*pages)[i].width, size.width, 0.5) << what << " page " << i + 1;
+    EXPECT_NEAR((*pages)[i].height, size.height, 0.5) << what << " page " << i + 1;
+  }
+}
+
+TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
+  struct Case {
+    std::vector<std::string> options;  // cupsfilter's, before the job
+    std::string stock;                 // the layout the pages must follow
+    PageSizePoints page;
+    int pages;
+  } const cases[] = {
+      {{"-o", "tessivo-stock=avery-5160"}, "avery-5160", {612, 792}, 2},
+      {{"-o", "tessivo-stock=avery-l7159"}, "avery-l7159", {595.28, 841.89}, 2},
+      {{"-o", "tessivo-stock=dymo-30252"}, "dymo-30252", {252, 81}, kLabels},
+      // From the page size: a roll label given portrait, as DYMO's driver
+      // gives it, is turned; Letter and A4 are the common sheets.
+      {{"-o", "media=oe_30252-address_1.125x3.5in"}, "", {81, 252}, kLabels},
+      {{"-o", "PageSize=w72h153"}, "", {72, 153}, kLabels},
+      {{"-o", "media=Letter"}, "", {612, 792}, 2},
+      {{"-o", "media=A4"}, "", {595.28, 841.89}, 2},
+  };
+  const Picture flower = ReadPicture();
+  for (const Case& c : cases) {
+    const std::string what = c.options.back();
+    std::vector<std::string> argv = {CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m",
+                                     "application/pdf"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(Job());
+    const auto run = RunProgram(argv, 60000);
+    ASSERT_TRUE(run.status && run.status->code == 0) << what << ":\n" << run.err;
+    const std::string pdf = server_->Folder("out/cupsfilter.pdf");
+    std::ofstream(pdf, std::ios::binary) << run.out;
+
+    ExpectPages(pdf, c.page, c.pages, what);
+    const printing::LabelLayout layout =
+        c.stock.empty() ? printing::LayoutForPage(c.page.width, c.page.height)
+                        : printing::LayoutForStock(*printing::FindStock(c.stock));
+    std::string error;
+    const auto images = RenderPdf(pdf, kDpi, error);
+    ASSERT_FALSE(images.empty()) << error;
+    ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(RealCups, CupsfilterTakesThePageSizeOfThePpd) {
+  const std::string ppd = server_->Folder("out/dymo.ppd");
+  std::ofstream(ppd) << CapturePpd("w81h252");
+  const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
+                        "-p", ppd, Job()}, 60000);
+  ASSERT_TRUE(run.status && run.status->code == 0) << run.err;
+  const std::string pdf = server_->Folder("out/ppd.pdf");
+  std::ofstream(pdf, std::ios::binary) << run.out;
+  ExpectPages(pdf, {81, 252}, kLabels, "PPD w81h252");
+  EXPECT_NE(run.err.find("INFO: tessivotopdf:"), std::string::npos) << run.err;
+}
+
+TEST_F(RealCups, OnlyATessivoJobGoesToTheFilter) {
+  // The mime rule: a job that begins ESC "A" 4 is Tessivo's; near misses
+  // are left to other filters (or none).
+  struct Case {
+    std::string bytes;
+    bool tessivo;
+  } const cases[] = {
+      {std::string("\x1b" "A\x04", 3) + "rest", true},
+      {std::string("\x1b" "A\x05", 3) + "rest", false},
+      {std::string("\x1b" "@", 2) + "reset first", false},
+      {"plain text\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = server_->Folder("out/typed.bin");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
+                          "--list-filters", file});
+    EXPECT_EQ(run.out.find("tessivotopdf") != std::string::npos, c.tessivo)
+        << testing::PrintToString(c.bytes) << "\n" << run.out << run.err;
+  }
+}
+
+TEST_F(RealCups, QueuesPrintOnTheirMediaOrTheStockTheJobNames) {
+  struct Case {
+    std::string queue, defaultPageSize;
+    std::vector<std::string> lpOptions;
+    std::string stock;  // "" for the layout of the page size
+    PageSizePoints page;
+    int pages;
+  } const cases[] = {
+      {"dymo", "w81h252", {}, "", {81, 252}, kLabels},
+      {"letter", "Letter", {}, "avery-5160", {612, 792}, 2},
+      {"letter", "Letter", {"-o", "tessivo-stock=avery-5161"}, "avery-5161", {612, 792}, 2},
+      {"letter", "Letter", {"-o", "media=A4"}, "avery-l7160", {595.28, 841.89}, 2},
+  };
+  const Picture flower = ReadPicture();
+  for (const Case& c : cases) {
+    const std::string what = c.queue + (c.lpOptions.empty() ? "" : " " + c.lpOptions.back());
+    std::string error;
+    ASSERT_TRUE(server_->AddQueue(c.queue, c.defaultPageSize, error)) << error;
+    fs::remove(server_->Output(c.queue));
+    std::vector<std::string> argv = {LP_PROGRAM, "-d", c.queue};
+    argv.insert(argv.end(), c.lpOptions.begin(), c.lpOptions.end());
+    argv.push_back(Job());
+    const auto lp = RunProgram(argv);
+    ASSERT_TRUE(lp.status && lp.status->code == 0) << what << ": " << lp.out << lp.err;
+    ASSERT_TRUE(server_->WaitUntilIdle()) << what << ":\n" << server_->ErrorLog();
+    ASSERT_EQ(server_->LastJobState(c.queue), 9) << what << ":\n" << server_->ErrorLog();
+
+    ExpectPages(server_->Output(c.queue), c.page, c.pages, what);
+    const printing::LabelLayout layout =
+        c.stock.empty() ? printing::LayoutForPage(c.page.width, c.page.height)
+                        : printing::LayoutForStock(*printing::FindStock(c.stock));
+    const auto images = RenderPdf(server_->Output(c.queue), kDpi, error);
+    ASSERT_FALSE(images.empty()) << error;
+    ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(RealCups, TessivoPrintsThroughLpToALabelPrinterQueue) {
+  std::string error;
+  ASSERT_TRUE(server_->AddQueue("labelwriter", "w81h252", error)) << error;
+  // As a user types it; lp finds this scheduler through CUPS_SERVER.
+  reliability::Program program({"--printer", "|lp -d labelwriter", "--quiet"});
+  const std::string failed = PrintWithTessivo(program);
+  ASSERT_TRUE(failed.empty()) << failed;
+  ASSERT_TRUE(server_->WaitUntilIdle()) << server_->ErrorLog();
+  ASSERT_EQ(server_->LastJobState("labelwriter"), 9) << server_->ErrorLog();
+
+  const std::string pdf = server_->Output("labelwriter");
+  ExpectPages(pdf, {81, 252}, kLabels, "labelwriter");
+  const auto images = RenderPdf(pdf, kDpi, error);
+  ASSERT_FALSE(images.empty()) << error;
+  ExpectPicturesWhereTheStockPutsThem(images, PlanFor(printing::LayoutForPage(81, 252), Job()),
+                                      ReadPicture());
+}
+
+}  // namespace
+}  // namespace cups_test

@@ -1,0 +1,60 @@
+// The filter's fifth argument, as CUPS writes it, read for the stock.
+#include "tools/cups_filter/job_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cups_filter::ReadJobOptions;
+
+constexpr double kPt = 1 / 72.0;
+
+TEST(ReadJobOptions, FindsTheStockAndThePageSize) {
+  struct Case {
+    const char* options;
+    const char* stock;
+    const char* sizeName;  // "" for no size
+    double width, height;
+  } const cases[] = {
+      // As the scheduler writes them, the stock among the job's other options.
+      {"finishings=3 media=A4 number-up=1 tessivo-stock=avery-5160 PageSize=A4", "avery-5160",
+       "A4", 595.2756 * kPt, 841.8898 * kPt},
+      {"tessivo-stock='dymo-30336'", "dymo-30336", "", 0, 0},
+      {"tessivo-stock=\"brother-dk1201\" media=Letter", "brother-dk1201", "Letter", 8.5, 11},
+      // PageSize is the queue's own name for the size; it wins over media.
+      {"media=A4 PageSize=w81h252", "", "w81h252", 81 * kPt, 252 * kPt},
+      // media may also name a tray or a type, before or after the size.
+      {"media=Tray1,oe_30252-address_1.125x3.5in", "", "oe_30252-address_1.125x3.5in", 1.125,
+       3.5},
+      {"media=Letter,Plain", "", "Letter", 8.5, 11},
+      // A PageSize that names nothing known leaves media to say it.
+      {"PageSize=Odd media=Custom.2x1in", "", "Custom.2x1in", 2, 1},
+      {"", "", "", 0, 0},
+      {"copies=2 noCollate", "", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto request = ReadJobOptions(c.options);
+    EXPECT_EQ(request.stock, c.stock) << c.options;
+    EXPECT_EQ(request.pageSizeName, c.sizeName) << c.options;
+    if (*c.sizeName == '\0') {
+      EXPECT_FALSE(request.pageSize) << c.options;
+      continue;
+    }
+    ASSERT_TRUE(request.pageSize) << c.options;
+    EXPECT_NEAR(request.pageSize->widthInches, c.width, 1e-4) << c.options;
+    EXPECT_NEAR(request.pageSize->heightInches, c.height, 1e-4) << c.options;
+  }
+}
+
+TEST(ReadJobOptions, KeepsSizeNamesItCannotReadForAWarning) {
+  const auto both = ReadJobOptions("PageSize=Odd media=Tray1,Plain");
+  EXPECT_FALSE(both.pageSize);
+  EXPECT_EQ(both.unknownSizes, (std::vector<std::string>{"Odd", "Tray1,Plain"}));
+
+  // Once a size is found, an unreadable PageSize before it is still told.
+  const auto found = ReadJobOptions("PageSize=Odd media=A4");
+  EXPECT_TRUE(found.pageSize);
+  EXPECT_EQ(found.unknownSizes, (std::vector<std::string>{"Odd"}));
+}
+
+}  // namespace

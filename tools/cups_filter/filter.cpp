@@ -1,0 +1,165 @@
+#include "tools/cups_filter/filter.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
+#include "printing/printer_stream.h"
+#include "tools/cups_filter/job_options.h"
+#include "tools/cups_filter/page_size_names.h"
+
+namespace cups_filter {
+
+namespace {
+
+constexpr const char* kUsage = "Usage: tessivotopdf job-id user title copies options [file]";
+constexpr double kPointsPerInch = 72;
+// What CUPS itself takes when nothing names a size.
+constexpr printing::PageSize kLetter{8.5, 11};
+
+// The job's messages. CUPS shows the last INFO: line as the printer's state
+// and logs the rest; each message is one line.
+struct Messages {
+  std::ostream& err;
+  void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
+  void Warning(const std::string& text) { err << "WARNING: tessivotopdf: " << text << "\n"; }
+  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
+};
+
+std::optional<std::vector<std::uint8_t>> ReadAll(std::istream& in) {
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Whether a job strikes anything at all: Tessivo sends only its two line
+// spacing commands when the picture is not in the library, and a blank
+// label would still cost a label, or a sheet.
+class MarkCounter final : public printing::MarkSink {
+ public:
+  void Dot(printing::Position) override { ++marks; }
+  void Character(const printing::Glyph& glyph) override {
+    if (glyph.code != ' ') ++marks;
+  }
+  std::size_t marks = 0;
+};
+
+std::string Inches(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+std::string StockNames() {
+  std::string names;
+  for (const printing::LabelStock& stock : printing::Stocks()) {
+    if (!names.empty()) names += ", ";
+    names += stock.name;
+  }
+  return names;
+}
+
+// The stock named in the job, or the one the job's page size stands for.
+std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
+                                                  const FilterEnvironment& environment,
+                                                  Messages& messages) {
+  if (!request.stock.empty()) {
+    const printing::LabelStock* stock = printing::FindStock(request.stock);
+    if (stock == nullptr) {
+      messages.Error("unknown label stock \"" + request.stock + "\" (tessivo-stock); the stocks are " +
+                     StockNames());
+      return std::nullopt;
+    }
+    return printing::LayoutForStock(*stock);
+  }
+  for (const std::string& name : request.unknownSizes)
+    messages.Warning("the page size \"" + name + "\" is not one this filter knows");
+
+  std::optional<printing::PageSize> page = request.pageSize;
+  std::string from = page ? "the job's page size " + request.pageSizeName : "";
+  if (!page && environment.ppd) {
+    std::ifstream ppd(*environment.ppd);
+    if (!ppd) {
+      messages.Warning("cannot read the PPD file " + *environment.ppd);
+    } else if ((page = DefaultPageSizeOfPpd(ppd))) {
+      from = "the printer's default page size";
+    }
+  }
+  if (!page) {
+    messages.Warning("no page size in the job or the printer's PPD; taking Letter");
+    page = kLetter;
+    from = "Letter";
+  }
+  printing::LabelLayout layout =
+      printing::LayoutForPage(page->widthInches * kPointsPerInch, page->heightInches * kPointsPerInch);
+  messages.Info("page " + Inches(page->widthInches) + " x " + Inches(page->heightInches) +
+                " in from " + from + ": " + layout.name);
+  return layout;
+}
+
+}  // namespace
+
+int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
+              std::istream& in, std::ostream& out, std::ostream& err) {
+  Messages messages{err};
+  if (args.size() != 5 && args.size() != 6) {
+    err << kUsage << "\n";
+    return exit_code::Failed;
+  }
+  std::optional<std::vector<std::uint8_t>> job;
+  if (args.size() == 6) {
+    std::ifstream file(args[5], std::ios::binary);
+    if (!file) {
+      messages.Error("cannot open the job file " + args[5]);
+      return exit_code::Failed;
+    }
+    job = ReadAll(file);
+  } else {
+    job = ReadAll(in);
+  }
+  if (!job) {
+    messages.Error("cannot read the job");
+    return exit_code::Failed;
+  }
+  if (job->empty()) {
+    messages.Error("the job is empty");
+    return exit_code::Failed;
+  }
+
+  const StockRequest request = ReadJobOptions(args[4]);
+  const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
+  if (!layout) return exit_code::Failed;
+
+  MarkCounter counter;
+  const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
+  for (const printing::Warning& w : stream.warnings)
+    messages.Warning("offset " + std::to_string(w.offset) + ": " + w.text);
+  if (stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
+  if (counter.marks == 0) {
+    messages.Error("the job prints nothing: no dots and no text");
+    return exit_code::Failed;
+  }
+
+  std::string error;
+  printing::RenderReport report;
+  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {}, &report)) {
+    messages.Error(error);
+    return exit_code::Failed;
+  }
+  out.flush();
+  if (!out) {
+    messages.Error("the PDF could not be written");
+    return exit_code::Failed;
+  }
+  std::string done = std::to_string(report.labels) + (report.labels == 1 ? " label" : " labels") +
+                     " on " + std::to_string(report.pages) + (report.pages == 1 ? " page" : " pages");
+  if (report.scale < 1) done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) + "% to fit the label";
+  messages.Info(done);
+  return exit_code::Converted;
+}
+
+}  // namespace cups_filter

@@ -1,0 +1,190 @@
+#include "tools/library/cli.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "printing/picture_export.h"
+#include "tools/library/commands.h"
+
+namespace library_tool {
+namespace {
+
+constexpr const char* kProgram = "tessivo-library";
+
+constexpr const char* kUsage =
+    "Usage: tessivo-library COMMAND LIBRARY.SDR [ARGUMENTS] [OPTIONS]\n"
+    "\n"
+    "Makes and edits Print Master picture libraries: the .SDR index of names\n"
+    "and the .SHP file of 88 x 52 dot pictures beside it.\n"
+    "\n"
+    "Commands:\n"
+    "  list LIB              number, name and state of every picture\n"
+    "  export LIB N FILE     picture N as FILE.png or FILE.pbm (88 x 52 pixels)\n"
+    "  add LIB FILE NAME     a new last picture from a PNG or PBM image\n"
+    "  replace LIB N FILE    picture N from an image; its name stays\n"
+    "  rename LIB N NAME     picture N gets another name\n"
+    "  remove LIB N          picture N goes; those after it move up one number\n"
+    "  move LIB N M          picture N becomes number M\n"
+    "  new LIB               an empty library, LIB.SDR and LIB.SHP\n"
+    "\n"
+    "Options:\n"
+    "  -t, --threshold N  pixels darker than N (0 to 255) become dots\n"
+    "                     (default: chosen from the image, Otsu's method)\n"
+    "  -d, --dither       grey as a spread of dots (error diffusion)\n"
+    "  -i, --invert       light parts become dots\n"
+    "      --fit          stretch the image over all 88 x 52 dots\n"
+    "  -s, --scale K      export each dot as K x K pixels (1 to 64)\n"
+    "  -f, --force        edit a library whose two files disagree\n"
+    "  -h, --help         show this text and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Names are upper-cased and cut or padded to 16 characters of code page 437.\n"
+    "Exit status: 0 done, 1 done with warnings, 2 not done (nothing changed).\n";
+
+struct Command {
+  const char* name;
+  std::size_t args;  // after the library
+  int (*run)(const Request&, Io);
+  bool edits;      // --force applies
+  bool imports;    // the image options apply
+  bool exports;    // --scale applies
+};
+
+constexpr Command kCommands[] = {
+    {"list", 0, List, false, false, false},     {"export", 2, Export, false, false, true},
+    {"add", 2, Add, true, true, false},         {"replace", 2, Replace, true, true, false},
+    {"rename", 2, Rename, true, false, false},  {"remove", 1, Remove, true, false, false},
+    {"move", 2, Move, true, false, false},      {"new", 0, New, false, false, false},
+};
+
+enum LongOnly : int { FitOption = 256 };
+
+int UsageError(std::ostream& err, const std::string& message) {
+  err << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
+  return exit_code::Failed;
+}
+
+std::optional<int> WholeNumber(const char* text, int low, int high) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, value);
+  if (ec != std::errc() || at != end || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+int Emit(std::ostream& out, std::ostream& err, const std::string& text, const char* what) {
+  out << text;
+  out.flush();
+  if (!out) {
+    err << kProgram << ": cannot write the " << what << "\n";
+    return exit_code::Warnings;
+  }
+  return exit_code::Done;
+}
+
+}  // namespace
+
+int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+               const printing::WriteFault& fault) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back(kProgram);
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  static const option kLong[] = {
+      {"threshold", required_argument, nullptr, 't'}, {"dither", no_argument, nullptr, 'd'},
+      {"invert", no_argument, nullptr, 'i'},          {"fit", no_argument, nullptr, FitOption},
+      {"scale", required_argument, nullptr, 's'},     {"force", no_argument, nullptr, 'f'},
+      {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+
+  Request request;
+  bool help = false, version = false;
+  std::vector<std::string> given;  // the options that were used, for the check below
+  optind = 0;  // a fresh scan for every call
+  opterr = 0;
+  const int argc = static_cast<int>(storage.size());
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ":t:dis:fhV", kLong, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 't': {
+        const auto value = WholeNumber(optarg, 0, 255);
+        if (!value) return UsageError(err, "--threshold takes a number from 0 to 255");
+        request.import.threshold = *value;
+        given.emplace_back("--threshold");
+        break;
+      }
+      case 'd':
+        request.import.dither = true;
+        given.emplace_back("--dither");
+        break;
+      case 'i':
+        request.import.invert = true;
+        given.emplace_back("--invert");
+        break;
+      case FitOption:
+        request.import.stretch = true;
+        given.emplace_back("--fit");
+        break;
+      case 's': {
+        const auto value = WholeNumber(optarg, 1, printing::MaxExportScale);
+        if (!value) return UsageError(err, "--scale takes a number from 1 to 64");
+        request.scale = *value;
+        given.emplace_back("--scale");
+        break;
+      }
+      case 'f':
+        request.force = true;
+        given.emplace_back("--force");
+        break;
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case ':':
+        return UsageError(err, std::string("option '") + argv[static_cast<std::size_t>(optind - 1)] +
+                                   "' needs a value");
+      default:
+        if (optopt != 0) return UsageError(err, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        return UsageError(err, std::string("unknown or ambiguous option '") +
+                                   argv[static_cast<std::size_t>(optind - 1)] + "'");
+    }
+  }
+  if (help) return Emit(out, err, kUsage, "help text");
+  if (version) return Emit(out, err, std::string(kProgram) + " (Tessivo) " TESSIVO_VERSION "\n", "version");
+
+  std::vector<std::string> words(argv.begin() + optind, argv.end() - 1);
+  if (words.empty()) return UsageError(err, "no command given");
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (words[0] == c.name) command = &c;
+  }
+  if (!command) return UsageError(err, "unknown command '" + words[0] + "'");
+  if (words.size() < 2) return UsageError(err, words[0] + ": no library given");
+  if (words.size() != command->args + 2)
+    return UsageError(err, words[0] + " takes " +
+                               (command->args == 0 ? std::string("only the library")
+                                                   : "the library and " + std::to_string(command->args) +
+                                                         (command->args == 1 ? " more argument" : " more arguments")));
+  for (const std::string& option : given) {
+    const bool applies = option == "--force"   ? command->edits
+                         : option == "--scale" ? command->exports
+                                               : command->imports;
+    if (!applies) return UsageError(err, option + " has no use with " + words[0]);
+  }
+  if (request.import.dither && request.import.threshold)
+    return UsageError(err, "give --threshold or --dither, not both");
+
+  request.command = words[0];
+  request.library = words[1];
+  request.args.assign(words.begin() + 2, words.end());
+  return command->run(request, Io{out, err, fault});
+}
+
+}  // namespace library_tool

@@ -1,0 +1,154 @@
+#include "tools/merge/csv_reader.h"
+
+namespace merge {
+
+namespace {
+
+// Looking further for the separator would hold an unbounded first line.
+constexpr std::size_t DetectLimit = 64 * 1024;
+
+void Keep(Field& field, char32_t c, Position at) {
+  ++field.length;
+  if (field.text.size() < MaxFieldChars) {
+    field.text += c;
+    field.at.push_back(at);
+  }
+}
+
+}  // namespace
+
+CsvReader::CsvReader(TextDecoder& decoder, char32_t separator)
+    : decoder_(decoder), separator_(separator) {
+  if (separator_ == 0) DetectSeparator();
+}
+
+bool CsvReader::Get(char32_t& c, Position& at) {
+  if (!ahead_.empty()) {
+    std::tie(c, at) = ahead_.front();
+    ahead_.pop_front();
+    return true;
+  }
+  if (decoderEnd_ != TextDecoder::Status::End || finished_) return false;
+  const TextDecoder::Status s = decoder_.Next(c, at);
+  if (s == TextDecoder::Status::Char) return true;
+  decoderEnd_ = s;
+  endAt_ = at;
+  finished_ = true;
+  return false;
+}
+
+void CsvReader::DetectSeparator() {
+  std::size_t commas = 0, semicolons = 0;
+  bool quoted = false;
+  char32_t c;
+  Position at;
+  std::deque<std::pair<char32_t, Position>> seen;
+  while (seen.size() < DetectLimit && Get(c, at)) {
+    seen.emplace_back(c, at);
+    if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') break;
+    if (c == ',') ++commas;
+    if (c == ';') ++semicolons;
+  }
+  ahead_ = std::move(seen);
+  separator_ = semicolons > commas ? U';' : U',';
+}
+
+CsvReader::Status CsvReader::Fail(std::string message, Position at) {
+  error_ = std::move(message);
+  errorAt_ = at;
+  ahead_.clear();
+  finished_ = true;
+  return Status::Error;
+}
+
+CsvReader::Status CsvReader::InputFailure() {
+  if (decoderEnd_ == TextDecoder::Status::Invalid)
+    return Fail("these bytes are not text in the input's encoding", endAt_);
+  return Fail("the file cannot be read", endAt_);
+}
+
+void CsvReader::SkipLfAfterCr() {
+  char32_t after;
+  Position afterAt;
+  if (Get(after, afterAt) && after != '\n') Unget(after, afterAt);
+}
+
+CsvReader::Status CsvReader::Next(Record& record) {
+  record.fields.clear();
+  if (!error_.empty()) return Status::Error;
+  char32_t c;
+  Position at;
+  if (!Get(c, at)) return decoderEnd_ == TextDecoder::Status::End ? Status::End : InputFailure();
+  record.line = at.line;
+
+  enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = State::FieldStart;
+  Field field;
+  Position opening;
+  std::size_t fieldCount = 0;
+  const auto endField = [&] {
+    if (++fieldCount <= MaxFields) record.fields.push_back(std::move(field));
+    field = Field{};
+    state = State::FieldStart;
+  };
+  for (;;) {
+    bool recordEnds = false;
+    switch (state) {
+      case State::FieldStart:
+        field.start = at;
+        if (c == '"') {
+          opening = at;
+          state = State::Quoted;
+          break;
+        }
+        state = State::Unquoted;
+        [[fallthrough]];
+      case State::Unquoted:
+        // A quote inside an unquoted field is kept as it stands.
+        if (c == separator_) {
+          endField();
+        } else if (c == '\r' || c == '\n') {
+          if (c == '\r') SkipLfAfterCr();
+          recordEnds = true;
+        } else {
+          Keep(field, c, at);
+        }
+        break;
+      case State::Quoted:
+        if (c == '"') {
+          state = State::QuoteInQuoted;
+        } else if (c == '\r') {
+          SkipLfAfterCr();
+          Keep(field, '\n', at);
+        } else {
+          Keep(field, c, at);
+        }
+        break;
+      case State::QuoteInQuoted:
+        if (c == '"') {
+          Keep(field, '"', at);
+          state = State::Quoted;
+        } else if (c == separator_) {
+          endField();
+        } else if (c == '\r' || c == '\n') {
+          if (c == '\r') SkipLfAfterCr();
+          recordEnds = true;
+        } else {
+          return Fail("a quote inside a quoted field must be doubled", at);
+        }
+        break;
+    }
+    if (recordEnds) break;
+    if (!Get(c, at)) {
+      if (decoderEnd_ != TextDecoder::Status::End) return InputFailure();
+      if (state == State::Quoted)
+        return Fail("the quoted field that starts here has no closing quote", opening);
+      break;
+    }
+  }
+  endField();
+  return Status::Record;
+}
+
+}  // namespace merge

@@ -1,0 +1,66 @@
+// Records of a CSV file as spreadsheets and address books write them:
+// quoted fields, doubled quotes, line breaks inside quotes, CRLF or LF.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/merge/text_decoder.h"
+
+namespace merge {
+
+// A field keeps at most this many characters (and records this many
+// fields), so that one enormous line cannot fill memory; `length` still
+// counts every character.
+inline constexpr std::size_t MaxFieldChars = 1024;
+inline constexpr std::size_t MaxFields = 1024;
+
+struct Field {
+  std::u32string text;         // a line break inside quotes is one '\n'
+  std::vector<Position> at;    // where each kept character stands in the file
+  std::size_t length = 0;      // characters in all
+  Position start;
+};
+
+struct Record {
+  std::vector<Field> fields;
+  int line = 0;  // where the record starts
+};
+
+class CsvReader {
+ public:
+  enum class Status { Record, End, Error };
+
+  // separator 0: the one of ',' and ';' that the first line uses more
+  // (',' when neither or both alike).
+  CsvReader(TextDecoder& decoder, char32_t separator);
+
+  // Error: `error` and `errorAt` say what is wrong; the reader is finished.
+  Status Next(Record& record);
+  const std::string& error() const { return error_; }
+  Position errorAt() const { return errorAt_; }
+  char32_t separator() const { return separator_; }
+
+ private:
+  // The next character, from what the separator detection read ahead first.
+  bool Get(char32_t& c, Position& at);
+  void Unget(char32_t c, Position at) { ahead_.emplace_front(c, at); }
+  void DetectSeparator();
+  Status Fail(std::string message, Position at);
+  Status InputFailure();
+  void SkipLfAfterCr();
+
+  TextDecoder& decoder_;
+  char32_t separator_;
+  std::deque<std::pair<char32_t, Position>> ahead_;
+  TextDecoder::Status decoderEnd_ = TextDecoder::Status::End;
+  Position endAt_;
+  bool finished_ = false;
+  std::string error_;
+  Position errorAt_;
+};
+
+}  // namespace merge

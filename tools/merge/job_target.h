@@ -1,0 +1,30 @@
+// Where the one print job of a merge goes: the printer port as tessivo
+// drives it, or a file of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace merge {
+
+class JobTarget {
+ public:
+  virtual ~JobTarget() = default;
+  // false on any error; nothing more should be written then.
+  virtual bool Write(std::string_view bytes) = 0;
+  // Ends the job (a command target is waited for); false when it failed.
+  virtual bool Finish() = 0;
+};
+
+// The printer as `tessivo --printer TARGET` drives it (empty: LPT1.PRN in
+// `folder`). Fails, saying why in `error`, when the printer is not ready.
+std::unique_ptr<JobTarget> OpenPrinterTarget(const std::string& target, const std::string& folder,
+                                             std::string& error);
+// Checks the printer only, as before a job.
+bool PrinterReady(const std::string& target, const std::string& folder, std::string& error);
+
+// A file written from its start.
+std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& error);
+
+}  // namespace merge

@@ -1,0 +1,16 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/merge/merge.h"
+
+int main(int argc, char** argv) {
+  // A reader that goes away (a closed pipe on standard output or error)
+  // gives a write error, not a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return merge::RunMerge(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+}

@@ -1,0 +1,285 @@
+#include "tools/merge/merge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "printing/label_bands.h"
+#include "printing/label_text.h"
+#include "printing/picture_library.h"
+#include "tools/merge/address_input.h"
+#include "tools/merge/cp437.h"
+#include "tools/merge/diagnostics.h"
+#include "tools/merge/job_target.h"
+#include "tools/merge/options.h"
+#include "tools/merge/progress.h"
+#include "tools/merge/spool.h"
+
+namespace merge {
+
+namespace {
+
+// Large enough that a printer or a pipe sees few writes, small enough that
+// a failure leaves little unsaid about what was sent.
+constexpr std::size_t WriteChunk = 64 * 1024;
+
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int UsageError(std::ostream& err, const std::string& message) {
+  err << "tessivo-merge: " << message << "\n"
+      << "Try 'tessivo-merge --help' for more information.\n";
+  return exit_code::BadInput;
+}
+
+int WriteText(std::ostream& out, std::ostream& err, const char* text) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return exit_code::Printed;
+  err << "tessivo-merge: cannot write to standard output"
+      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  return 1;
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : cwd.string();
+}
+
+struct Totals {
+  std::uint64_t addresses = 0;
+  std::uint64_t labels = 0;
+};
+
+// What the command line asks that no single option can check.
+std::optional<std::string> CheckOptions(const Options& o) {
+  if (o.files.empty())
+    return "no addresses given: name CSV or .ADD files, or - for standard input";
+  if (o.library.empty()) return "no picture library given: --library NAME.SDR";
+  if (std::count(o.files.begin(), o.files.end(), "-") > 1)
+    return "standard input can be read only once";
+  const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
+  if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
+  if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+  return std::nullopt;
+}
+
+// A picture that cannot be printed: why, or nothing when it can.
+std::optional<std::string> PictureProblem(const printing::Library& lib, int number) {
+  const std::string count = std::to_string(lib.pictures.size());
+  if (number < 1 || static_cast<std::size_t>(number) > lib.pictures.size())
+    return "picture " + std::to_string(number) + " is not in " + lib.indexPath.string() +
+           ", which holds pictures 1 to " + count;
+  const printing::Picture& p = lib.pictures[static_cast<std::size_t>(number - 1)];
+  if (p.state == printing::PictureState::Missing || p.state == printing::PictureState::Short)
+    return "picture " + std::to_string(number) + " has no whole record in " +
+           lib.picturePath.string();
+  return std::nullopt;
+}
+
+printing::PictureView RecordOf(const printing::Library& lib, int number) {
+  return printing::PictureView(lib.pictures[static_cast<std::size_t>(number - 1)].record.data(),
+                               printing::PictureRecordSize);
+}
+
+class Merge {
+ public:
+  Merge(const Options& options, std::ostream& err, bool terminal)
+      : o_(options), err_(err), terminal_(terminal), diag_(err) {}
+
+  int Run() {
+    std::string error;
+    auto library = printing::ReadLibrary(o_.library, error);
+    if (!library) {
+      diag_.Error("", error);
+      return exit_code::BadInput;
+    }
+    lib_ = std::move(*library);
+    if (lib_.pictures.empty()) {
+      diag_.Error(lib_.indexPath.string(), "the library holds no pictures");
+      return exit_code::BadInput;
+    }
+    if (o_.picture != 0) {
+      if (const auto problem = PictureProblem(lib_, o_.picture)) {
+        diag_.Error("", *problem);
+        return exit_code::BadInput;
+      }
+    }
+    converter_ = Cp437Converter::Open(o_.input.transliterate, error);
+    if (!converter_) {
+      diag_.Error("", error);
+      return exit_code::BadInput;
+    }
+    if (!ReadAll()) return exit_code::BadInput;
+
+    if (o_.dryRun) {
+      if (o_.output.empty() && o_.preview.empty() &&
+          !PrinterReady(o_.printer, CurrentFolder(), error)) {
+        diag_.Error("", error);
+        return exit_code::PrinterFailed;
+      }
+      Summary("dry run: ", "; nothing printed");
+      return Result();
+    }
+    const int sent = Send();
+    if (sent != exit_code::Printed) return sent;
+    Summary("", "");
+    return Result();
+  }
+
+ private:
+  int Result() const {
+    return diag_.warnings() ? exit_code::PrintedWithWarnings : exit_code::Printed;
+  }
+
+  void Summary(const std::string& before, const std::string& after) {
+    if (o_.quiet) return;
+    err_ << "tessivo-merge: " << before << Counted(totals_.addresses, "address", "addresses")
+         << ", " << Counted(totals_.labels, "label", "labels") << ", "
+         << Counted(static_cast<std::uint64_t>(diag_.warnings()), "warning", "warnings") << after
+         << "\n";
+  }
+
+  // Every address checked and kept in the spool; false (with the reasons
+  // told) when anything is wrong.
+  bool ReadAll() {
+    InputSettings settings = o_.input;
+    settings.pictures = static_cast<int>(lib_.pictures.size());
+    const AddressSink sink = [this](const Address& a, const std::string& where) {
+      Take(a, where);
+    };
+    for (const std::string& file : o_.files) ReadAddresses(file, settings, *converter_, diag_, sink);
+    if (!spool_.ok()) diag_.Error("", "the checked addresses cannot be kept in a temporary file");
+    if (diag_.errors() == 0 && totals_.addresses == 0)
+      diag_.Error("", "the input holds no addresses (empty rows are skipped)");
+    if (diag_.errors() == 0) return true;
+    err_ << "tessivo-merge: nothing printed\n";
+    return false;
+  }
+
+  void Take(const Address& a, const std::string& where) {
+    const int picture = a.picture ? a.picture : o_.picture;
+    if (picture == 0) {
+      diag_.Error(where, "no picture for this address: give --picture N or fill its picture column");
+      return;
+    }
+    // Each picture is told about once, however many rows use it.
+    const auto [known, first] = pictureUsable_.try_emplace(picture, true);
+    if (first) {
+      if (const auto problem = PictureProblem(lib_, picture)) {
+        diag_.Error(where, *problem);
+        known->second = false;
+      } else if (lib_.pictures[static_cast<std::size_t>(picture - 1)].state ==
+                 printing::PictureState::Damaged) {
+        diag_.Warning(lib_.picturePath.string(), "picture " + std::to_string(picture) +
+                                                     " does not look like a picture; it is "
+                                                     "printed as it stands");
+      }
+    }
+    if (!known->second) return;
+    const int count = a.count ? a.count : o_.count;
+    spool_.Add({picture, count, a.name, a.street, a.city});
+    ++totals_.addresses;
+    totals_.labels += static_cast<std::uint64_t>(count);
+  }
+
+  std::unique_ptr<JobTarget> OpenTarget(std::string& error) {
+    if (!o_.output.empty()) return OpenFileTarget(o_.output, error);
+    return OpenPrinterTarget(o_.printer, CurrentFolder(), error);
+  }
+
+  int Send() {
+    std::string error;
+    if (!spool_.Rewind()) {
+      diag_.Error("", "the checked addresses cannot be read back; nothing printed");
+      return exit_code::BadInput;
+    }
+    const std::unique_ptr<JobTarget> target = OpenTarget(error);
+    if (!target) {
+      diag_.Error("", error + "; nothing printed");
+      return exit_code::PrinterFailed;
+    }
+    Progress progress(err_, terminal_ && !o_.quiet, totals_.labels);
+    std::string buffer;
+    buffer.reserve(WriteChunk + 4096);
+    std::uint64_t buffered = 0, sent = 0, bytes = 0;
+    bool ok = true;
+    const auto flush = [&] {
+      ok = target->Write(buffer);
+      if (!ok) return;
+      bytes += buffer.size();
+      sent = buffered;
+      buffer.clear();
+      progress.Update(sent);
+    };
+    buffer += printing::LineSpacingLabel;
+    SpooledAddress a;
+    while (ok && spool_.Next(a)) {
+      const std::string label = printing::EncodeLabel(
+          RecordOf(lib_, a.picture), printing::LabelTextLines(a.name, a.street, a.city));
+      for (int n = 0; ok && n < a.count; ++n) {
+        buffer += label;
+        ++buffered;
+        if (buffer.size() >= WriteChunk) flush();
+      }
+    }
+    // The printer's line spacing is set back whatever was sent before.
+    if (ok) {
+      buffer += printing::LineSpacingNormal;
+      flush();
+    }
+    const bool finished = target->Finish();
+    progress.Finish();
+    if (!ok) {
+      diag_.Error("", "printer error: " + std::to_string(sent) + " of " +
+                          Counted(totals_.labels, "label", "labels") + " were sent (" +
+                          Counted(bytes, "byte", "bytes") + ")");
+      return exit_code::PrinterFailed;
+    }
+    if (!finished) {
+      diag_.Error("", "printer error: all " + Counted(totals_.labels, "label", "labels") +
+                          " were sent, but the printer did not finish the job");
+      return exit_code::PrinterFailed;
+    }
+    return exit_code::Printed;
+  }
+
+  const Options& o_;
+  std::ostream& err_;
+  bool terminal_;
+  Diagnostics diag_;
+  printing::Library lib_;
+  std::unique_ptr<Cp437Converter> converter_;
+  Spool spool_;
+  Totals totals_;
+  std::map<int, bool> pictureUsable_;
+};
+
+}  // namespace
+
+int RunMerge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             bool terminal) {
+  const CommandLine cl = ParseCommandLine(args);
+  switch (cl.action) {
+    case Action::Error:
+      return UsageError(err, cl.error);
+    case Action::Help:
+      return WriteText(out, err, UsageText);
+    case Action::Version:
+      return WriteText(out, err, VersionText);
+    case Action::Run:
+      break;
+  }
+  if (const auto problem = CheckOptions(cl.options)) return UsageError(err, *problem);
+  return Merge(cl.options, err, terminal).Run();
+}
+
+}  // namespace merge

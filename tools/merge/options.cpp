@@ -1,0 +1,238 @@
+#include "tools/merge/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace merge {
+
+const char* const VersionText = "tessivo-merge (Tessivo) 1.0\n";
+
+const char* const UsageText =
+    "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
+    "\n"
+    "Prints a label for every address of a list (CSV or .ADD files; - reads CSV\n"
+    "from standard input), as one print job, byte for byte the labels tessivo\n"
+    "prints for the same picture and lines.\n"
+    "\n"
+    "A CSV header row may name the columns name, street, city, count and\n"
+    "picture in any order; without one the first three columns are name,\n"
+    "street and city.\n"
+    "\n"
+    "Options:\n"
+    "  -l, --library PATH     the picture library (.SDR; its .shp beside it)\n"
+    "  -p, --picture N        the picture of addresses that do not give one\n"
+    "  -c, --count N          labels per address, 1 to 999 (default 1)\n"
+    "      --printer TARGET   a file (appended to), a device, or |COMMAND run once\n"
+    "                         for the whole job (default LPT1.PRN here)\n"
+    "  -o, --output FILE      write the job to FILE instead (replacing it)\n"
+    "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
+    "      --stock NAME       the label stock of the drawing\n"
+    "  -n, --dry-run          check everything, print nothing\n"
+    "      --format csv|add   read every FILE as this (default: by extension)\n"
+    "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
+    "      --separator , | ;  the CSV separator (default: the one the first\n"
+    "                         line uses more)\n"
+    "      --transliterate    print a letter code page 437 lacks as its nearest\n"
+    "                         letters instead of refusing the list\n"
+    "      --strict           a line too long for the label is an error\n"
+    "  -q, --quiet            no progress and no summary\n"
+    "  -h, --help             show this text and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 printed, 1 printed with warnings, 2 bad command line or\n"
+    "input (nothing printed), 3 printer not ready or a printer error.\n";
+
+namespace {
+
+enum LongOnly {
+  OptPrinter = 256,
+  OptPreview,
+  OptStock,
+  OptFormat,
+  OptEncoding,
+  OptSeparator,
+  OptTransliterate,
+  OptStrict,
+};
+
+const option LongOptions[] = {
+    {"library", required_argument, nullptr, 'l'},
+    {"picture", required_argument, nullptr, 'p'},
+    {"count", required_argument, nullptr, 'c'},
+    {"printer", required_argument, nullptr, OptPrinter},
+    {"output", required_argument, nullptr, 'o'},
+    {"preview", required_argument, nullptr, OptPreview},
+    {"stock", required_argument, nullptr, OptStock},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"format", required_argument, nullptr, OptFormat},
+    {"encoding", required_argument, nullptr, OptEncoding},
+    {"separator", required_argument, nullptr, OptSeparator},
+    {"transliterate", no_argument, nullptr, OptTransliterate},
+    {"strict", no_argument, nullptr, OptStrict},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* ShortOptions = ":l:p:c:o:nqhV";
+
+// What the user typed goes into the message; a control character in it
+// shows as "?" so the message stays one line.
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return text;
+}
+
+bool ParseNumber(const char* text, int highest, int& value) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 4) return false;
+  int v = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (v < 1 || v > highest) return false;
+  value = v;
+  return true;
+}
+
+// The long option an unrecognised argument stands for, to tell an unknown
+// option from an ambiguous prefix.
+std::string LongOptionProblem(const std::string& arg) {
+  if (!arg.starts_with("--")) return "unrecognised option '" + Shown(arg) + "'";
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  int matches = 0;
+  const option* match = nullptr;
+  for (const option* o = LongOptions; o->name; ++o) {
+    if (std::string_view(o->name).starts_with(name)) {
+      ++matches;
+      match = o;
+    }
+  }
+  if (matches > 1) return "option '" + Shown(arg) + "' is ambiguous";
+  if (matches == 1 && match->has_arg == no_argument && arg.find('=') != std::string::npos)
+    return "option '--" + std::string(match->name) + "' takes no value";
+  return "unrecognised option '" + Shown(arg) + "'";
+}
+
+// Whether "--NAME..." is a prefix of the long option whose value is `val`.
+bool NamesOption(const std::string& arg, int val) {
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  for (const option* o = LongOptions; o->name; ++o)
+    if (o->val == val && std::string_view(o->name).starts_with(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  Options& o = result.options;
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("tessivo-merge");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
+  const auto fail = [&](std::string message) {
+    result.action = Action::Error;
+    result.error = std::move(message);
+    return result;
+  };
+  optind = 0;  // a fresh scan, also when called again
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+    if (c == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'l':
+        o.library = value;
+        break;
+      case 'p':
+        if (!ParseNumber(optarg, 9999, o.picture))
+          return fail("--picture needs a picture number, not '" + Shown(value) + "'");
+        break;
+      case 'c':
+        if (!ParseNumber(optarg, 999, o.count))
+          return fail("--count needs a number from 1 to 999, not '" + Shown(value) + "'");
+        break;
+      case OptPrinter:
+        if (value.empty()) return fail("--printer needs a file, a device or |COMMAND");
+        o.printer = value;
+        break;
+      case 'o':
+        if (value.empty()) return fail("--output needs a file name");
+        o.output = value;
+        break;
+      case OptPreview:
+        o.preview = value;
+        break;
+      case OptStock:
+        o.stock = value;
+        break;
+      case 'n':
+        o.dryRun = true;
+        break;
+      case 'q':
+        o.quiet = true;
+        break;
+      case OptFormat:
+        if (value == "csv") {
+          o.input.format = InputFormat::Csv;
+        } else if (value == "add") {
+          o.input.format = InputFormat::Add;
+        } else {
+          return fail("--format is csv or add, not '" + Shown(value) + "'");
+        }
+        break;
+      case OptEncoding:
+        if (value.empty()) return fail("--encoding needs an encoding name");
+        o.input.encoding = value;
+        break;
+      case OptSeparator:
+        if (value == "," || value == "comma") {
+          o.input.separator = U',';
+        } else if (value == ";" || value == "semicolon") {
+          o.input.separator = U';';
+        } else {
+          return fail("--separator is ',' or ';', not '" + Shown(value) + "'");
+        }
+        break;
+      case OptTransliterate:
+        o.input.transliterate = true;
+        break;
+      case OptStrict:
+        o.input.strict = true;
+        break;
+      case 'h':
+        result.action = Action::Help;
+        break;
+      case 'V':
+        if (result.action != Action::Help) result.action = Action::Version;
+        break;
+      case ':':
+        return fail("option '" + Shown(argv[static_cast<std::size_t>(optind) - 1]) +
+                    "' needs a value");
+      default: {
+        // A long option is the argument before optind; a bad letter of a
+        // cluster may still be at optind.
+        const std::string before = optind > 1 ? argv[static_cast<std::size_t>(optind) - 1] : "";
+        if (before.starts_with("--") && (optopt == 0 || NamesOption(before, optopt)))
+          return fail(LongOptionProblem(before));
+        return fail("invalid option '-" + Shown(std::string(1, static_cast<char>(optopt))) + "'");
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+  return result;
+}
+
+}  // namespace merge
