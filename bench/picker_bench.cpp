@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -93,21 +94,39 @@ double TimeMs(F&& run) {
 }
 
 // The least any listing of the folder can cost: one readdir sweep and one
-// status call per entry, in this process. Both status calls a listing could
-// use are tried; the faster is the floor.
-int FloorListing(const std::string& host, bool useStatx) {
+// status call per entry, in this process. Each way to make them is tried
+// (fstatat or statx with the fields a DOS entry needs; each status call as
+// its name is read, or all of them after the sweep, as the listing does);
+// the fastest is the floor.
+enum class Floor { FstatatAsRead, StatxAsRead, StatxAfterSweep };
+constexpr Floor Floors[] = {Floor::FstatatAsRead, Floor::StatxAsRead, Floor::StatxAfterSweep};
+
+int FloorListing(const std::string& host, Floor how) {
   DIR* d = opendir(host.c_str());
   if (d == nullptr) throw std::runtime_error("cannot open " + host);
   int count = 0;
-  while (const dirent* e = readdir(d)) {
-    if (useStatx) {
-      struct statx sx {};
-      if (statx(dirfd(d), e->d_name, AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &sx) == 0) ++count;
-    } else {
+  const auto status = [&](const char* name) {
+    if (how == Floor::FstatatAsRead) {
       struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) ++count;
+      if (fstatat(dirfd(d), name, &st, 0) == 0) ++count;
+    } else {
+      struct statx sx {};
+      constexpr unsigned wanted =
+          STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
+      if (statx(dirfd(d), name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) ++count;
+    }
+  };
+  std::string names;  // the sweep's names, each ended by a zero byte
+  while (const dirent* e = readdir(d)) {
+    if (how != Floor::StatxAfterSweep) {
+      status(e->d_name);
+    } else {
+      names += e->d_name;
+      names += '\0';
     }
   }
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
+    status(names.c_str() + at);
   closedir(d);
   return count;
 }
@@ -340,12 +359,12 @@ int main(int argc, char** argv) {
         const int rounds = n > 20000 ? 9 : n > 2000 ? 15 : 31;
         // Page cache, name tables and the programs warm.
         PickOnce(session.backend(), mask);
-        FloorListing(host, false);
+        for (Floor how : Floors) FloorListing(host, how);
         RunProgram({"ls", "-f", "-l", host});
-        std::vector<double> floorStat, floorStatx, byName, dosOrder, ls, find;
+        std::vector<double> floors[std::size(Floors)], byName, dosOrder, ls, find;
         for (int round = 0; round < rounds; ++round) {
-          floorStat.push_back(TimeMs([&] { FloorListing(host, false); }));
-          floorStatx.push_back(TimeMs([&] { FloorListing(host, true); }));
+          for (std::size_t f = 0; f < std::size(Floors); ++f)
+            floors[f].push_back(TimeMs([&] { FloorListing(host, Floors[f]); }));
           picker::Settings().StartOrder = 2;
           byName.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
           picker::Settings().StartOrder = 1;
@@ -353,7 +372,8 @@ int main(int argc, char** argv) {
           ls.push_back(TimeMs([&] { RunProgram({"ls", "-f", "-l", host}); }));
           find.push_back(TimeMs([&] { RunProgram({"find", host, "-printf", "%f %s %T@ %m\\n"}); }));
         }
-        const double fl = std::min(Median(floorStat), Median(floorStatx));
+        double fl = Median(floors[0]);
+        for (const std::vector<double>& f : floors) fl = std::min(fl, Median(f));
         const double name = Median(byName), dos = Median(dosOrder), lsMs = Median(ls);
         std::printf("%-8d %9.2f %9.2f %9.2f %9.2f %9.2f | %7.2f %7.2f %7.2f %7.2f\n", n, fl, name,
                     dos, lsMs, Median(find), name / fl, dos / fl, name / lsMs, dos / lsMs);
