@@ -203,6 +203,65 @@ void HeapSort(const Positions& at, Less less) {
   }
 }
 
+// A quicksort of the payloads in place, for unique keys (no order of equal
+// keys is at stake): the middle of three as the pivot, of which only the
+// key is kept apart; short ranges by insertion, one payload out. Should the
+// splits go so badly that the depth passes twice log2 n, the whole list is
+// heap sorted instead, which holds the time to O(n log n) for any names.
+template <typename KeyOf>
+void QuickSort(const Positions& at, KeyOf key) {
+  using Key = decltype(key(at[0]));
+  const auto less = [&](const FileEntry& a, const FileEntry& b) { return key(a) < key(b); };
+  const auto swapAt = [&](std::size_t i, std::size_t j) {
+    const Payload p = Take(at[i]);
+    Put(at[i], Take(at[j]));
+    Put(at[j], p);
+  };
+  // [lo, hi], both ends included; false when the depth ran out.
+  const auto sortRange = [&](auto& self, std::size_t lo, std::size_t hi, int depth) -> bool {
+    while (hi - lo >= 16) {
+      if (depth-- == 0) return false;
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (less(at[mid], at[lo])) swapAt(mid, lo);
+      if (less(at[hi], at[lo])) swapAt(hi, lo);
+      if (less(at[hi], at[mid])) swapAt(hi, mid);
+      const Key pivot = key(at[mid]);
+      // Hoare's partition: the scans stop at the pivot at the latest, and
+      // the split leaves both parts non-empty.
+      std::size_t i = lo - 1, j = hi + 1;  // unsigned: lo - 1 wraps and the first step unwraps it
+      for (;;) {
+        do {
+          ++i;
+        } while (key(at[i]) < pivot);
+        do {
+          --j;
+        } while (pivot < key(at[j]));
+        if (i >= j) break;
+        swapAt(i, j);
+      }
+      // The smaller part by recursion, the larger in this loop: depth log2 n.
+      if (j - lo < hi - j) {
+        if (!self(self, lo, j, depth)) return false;
+        lo = j + 1;
+      } else {
+        if (!self(self, j + 1, hi, depth)) return false;
+        hi = j;
+      }
+    }
+    for (std::size_t k = lo + 1; k <= hi; ++k) {
+      const Payload p = Take(at[k]);
+      const Key pk = key(at[k]);
+      std::size_t m = k;
+      for (; m > lo && pk < key(at[m - 1]); --m) Put(at[m], Take(at[m - 1]));
+      Put(at[m], p);
+    }
+    return true;
+  };
+  const std::size_t n = at.size();
+  if (n < 2) return;
+  if (!sortRange(sortRange, 0, n - 1, 2 * static_cast<int>(std::bit_width(n)))) HeapSort(at, less);
+}
+
 // The diminishing-gap exchange passes, which decide where equal keys end
 // up. Each repeated pass stops before the last place the pass before it
 // exchanged: every run p, p + gap, p + 2 gap, ... is a bubble pass, which
@@ -261,7 +320,7 @@ void SortEntries(PickerState& s) {
         return KeyOf(order, a) < KeyOf(order, b);
       };
       if (at.ok()) {
-        HeapSort(at, byKey);
+        QuickSort(at, [order](const FileEntry& e) { return KeyOf(order, e); });
       } else {
         ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byKey(b, a); });
       }

@@ -163,7 +163,9 @@ std::vector<int> SortedAsWritten(const picker::PickerState& s,
 // Random listings with few distinct sizes and dates (many ties) and unique
 // names, as a directory gives them, sorted again and again by every order.
 // A chain in two runs is linked partly out of heap order, as freed blocks
-// below the heap's top leave it; a scattered one in no order at all.
+// below the heap's top leave it; a scattered one in no order at all. Some
+// chains number their entries with gaps, which no listing does, so that DOS
+// order has to be sorted rather than put back.
 TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
   std::mt19937 random(1994);
   for (int round = 0; round < 60; ++round) {
@@ -171,8 +173,9 @@ TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
         round < 50 ? static_cast<int>(random() % 200) : 1000 + static_cast<int>(random() % 500);
     const int layout = round % 3;
     const char* const layoutName[] = {"in heap order", "in two runs", "scattered"};
+    const int indexStep = round % 4 == 3 ? 3 : 1;
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " entries " +
-                 layoutName[layout]);
+                 layoutName[layout] + ", indexes " + std::to_string(indexStep) + " apart");
     HeapEntries heap;
     std::vector<picker::FileEntry*> made;
     std::set<std::string> names;  // NAME|EXT, unique as DOS names are
@@ -196,7 +199,7 @@ TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
     if (layout == 2) std::shuffle(made.begin(), made.end(), random);
     picker::PickerState s;
     for (picker::FileEntry* e : made) {
-      e->DosIndex = static_cast<std::uint16_t>(s.EntryCount + 1);
+      e->DosIndex = static_cast<std::uint16_t>(s.EntryCount * indexStep + 1);
       e->Prev = s.Tail;
       (s.Tail != nullptr ? s.Tail->Next : s.Head) = e;
       s.Tail = e;
