@@ -1,5 +1,7 @@
 #include "app/address_files.h"
 
+#include <cstring>
+
 #include "app/notice.h"
 #include "picker/picker.h"
 #include "platform/screen/console.h"
@@ -17,12 +19,6 @@ using namespace platform::colour;
 
 // AcceptEmpty, BlankZero, EraseOnFirstKey: a full name does not move on.
 inline constexpr std::uint16_t SaveNameOptions = 11;
-
-Line Padded(std::string_view text) {
-  Line line;
-  line.Set(platform::AlignLeft(text, static_cast<int>(Line::Capacity), ' '));
-  return line;
-}
 
 Line& LabelLine(int i) { return Label().LabelText[static_cast<std::size_t>(i)]; }
 
@@ -62,7 +58,11 @@ bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
 
 AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
                                 std::string_view city) {
-  return {Padded(name), Padded(street), Padded(city)};
+  const auto bytes = printing::EncodeAddressRecord(
+      {std::string(name), std::string(street), std::string(city)});
+  AddressRecord record;
+  std::memcpy(&record, bytes.data(), bytes.size());
+  return record;
 }
 
 void SaveAddress() {

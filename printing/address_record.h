@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <span>
 #include <string>
 
@@ -18,5 +19,9 @@ struct AddressText {
 // A length byte above 30 counts as 30; the bytes after the length are not
 // part of the line.
 AddressText DecodeAddressRecord(std::span<const std::uint8_t, AddressRecordSize> record);
+
+// The record as Tessivo writes it: each line cut or padded with blanks to 30,
+// so every length byte is 30.
+std::array<std::uint8_t, AddressRecordSize> EncodeAddressRecord(const AddressText& text);
 
 }  // namespace printing

@@ -23,8 +23,17 @@ char Printable(char c) {
 
 }  // namespace
 
-std::string EncodeLabel(PictureView record, std::span<const std::string> textLines) {
+LabelBands EncodeBands(PictureView record) {
+  LabelBands bands;
+  for (int band = 0; band < BandCount; ++band)
+    bands[static_cast<std::size_t>(band)] = EncodeBand(record, band);
+  return bands;
+}
+
+std::string EncodeLabel(const LabelBands& bands, std::span<const std::string> textLines) {
   std::string out;
+  out.reserve(BandCount * (BitImageHeader.size() + BandColumns + LineEnd.size() + 31) +
+              BlankLinesAfter * LineEnd.size());
   for (int band = 0; band < BandCount; ++band) {
     const auto i = static_cast<std::size_t>(band);
     if (i < textLines.size() && !textLines[i].empty()) {
@@ -32,12 +41,15 @@ std::string EncodeLabel(PictureView record, std::span<const std::string> textLin
       out += '\r';
     }
     out += BitImageHeader;
-    const BandBytes columns = EncodeBand(record, band);
-    out.append(columns.begin(), columns.end());
+    out.append(bands[i].begin(), bands[i].end());
     out += LineEnd;
   }
   for (int n = 0; n < BlankLinesAfter; ++n) out += LineEnd;
   return out;
+}
+
+std::string EncodeLabel(PictureView record, std::span<const std::string> textLines) {
+  return EncodeLabel(EncodeBands(record), textLines);
 }
 
 }  // namespace printing

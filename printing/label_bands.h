@@ -36,4 +36,10 @@ BandBytes EncodeBand(PictureView record, int band);
 // are sent as blanks so a line cannot carry printer commands.
 std::string EncodeLabel(PictureView record, std::span<const std::string> textLines);
 
+// The same label from the bands of its picture encoded beforehand, for a
+// run of many labels with one picture.
+using LabelBands = std::array<BandBytes, BandCount>;
+LabelBands EncodeBands(PictureView record);
+std::string EncodeLabel(const LabelBands& bands, std::span<const std::string> textLines);
+
 }  // namespace printing

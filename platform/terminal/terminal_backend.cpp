@@ -51,26 +51,13 @@ void Send(std::string_view s) {
   }
 }
 
-// A terminfo string capability, empty when the terminal has none. Padding
-// ("$<5>") is left out: these strings are written raw.
-std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out = s;
-  for (std::size_t at; (at = out.find("$<")) != std::string::npos;) {
-    const std::size_t end = out.find('>', at);
-    out.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-  }
-  return out;
-}
-
 // Turns off what this program turned on by hand, curses' own modes aside.
 std::string ModesOff(const TerminalBackend::Options& options) {
   std::string off;
   if (options.mouse) off += MouseOff;
   off += MetaSendsEscapeOff;
   if (options.linuxConsole) off += LinuxBellDefaults;
-  off += Capability("Se");  // the terminal's own cursor style
+  off += TerminalString("Se");  // the terminal's own cursor style
   return off;
 }
 
@@ -177,7 +164,7 @@ std::vector<std::string> EnlargeRequest(int rows, int cols) {
 }
 
 TerminalBackend::TerminalBackend(const Options& options, TerminalStrings strings)
-    : options_(options), output_(std::move(strings), options.utf8), bell_(Capability("bel")) {
+    : options_(options), output_(std::move(strings), options.utf8), bell_(TerminalString("bel")) {
   if (bell_.empty()) bell_ = "\a";
   raw();
   noecho();
@@ -199,10 +186,10 @@ TerminalBackend::TerminalBackend(const Options& options, TerminalStrings strings
   // What a signal handler writes: every mode of ours off, then what curses'
   // own end would send.
   std::string reset = ModesOff(options_);
-  reset += Capability("sgr0");
-  reset += Capability("cnorm");
-  reset += Capability("rmkx");
-  reset += Capability("rmcup");
+  reset += TerminalString("sgr0");
+  reset += TerminalString("cnorm");
+  reset += TerminalString("rmkx");
+  reset += TerminalString("rmcup");
   ArmTerminalSignals(reset, startupTermios);
 
   output_.SetSize(LINES, COLS);
@@ -222,7 +209,7 @@ void TerminalBackend::LookUpKeys() {
       {"kEND5", TermKey::CtrlEnd},  {"kPRV5", TermKey::CtrlPgUp},  {"kNXT5", TermKey::CtrlPgDn},
   };
   for (const Named& n : extended) {
-    const std::string sequence = Capability(n.capability);
+    const std::string sequence = TerminalString(n.capability);
     if (sequence.empty()) continue;
     const int code = key_defined(sequence.c_str());
     if (code > 0) lookedUpKeys_.emplace_back(code, n.key);
@@ -414,7 +401,7 @@ void TerminalBackend::Restore() {
   // end then leaves the alternate screen.
   output_.Normal();
   output_.Raw(ModesOff(options_));
-  output_.Raw(Capability("cnorm"));
+  output_.Raw(TerminalString("cnorm"));
   WriteOut();
   delwin(keys_);
   keys_ = nullptr;
@@ -466,7 +453,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
     error = "tessivo: unknown terminal type \"" + termName + "\" (check TERM)";
     return nullptr;
   }
-  if (Capability("cup").empty()) {
+  if (TerminalString("cup").empty()) {
     endwin();
     delscreen(screen);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);

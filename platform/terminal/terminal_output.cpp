@@ -30,7 +30,6 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-std::string String(const char* name) { return WithoutPadding(tigetstr(name)); }
 
 std::string WithParams(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
@@ -38,15 +37,86 @@ std::string WithParams(const std::string& format, int a, int b = 0) {
   return s ? std::string(s) : std::string();
 }
 
-// How an attribute byte looks on this terminal.
-struct Look {
-  bool bold = false, blink = false, reverse = false;
-  int fg = -1, bg = -1;  // palette indexes; -1 the terminal's own
-  friend bool operator==(const Look&, const Look&) = default;
-};
+}  // namespace
 
-Look LookOf(std::uint8_t attr, int colours) {
-  Look look;
+std::string TerminalString(const char* name) { return WithoutPadding(tigetstr(name)); }
+
+TerminalStrings LoadTerminalStrings() {
+  TerminalStrings t;
+  t.cup = TerminalString("cup");
+  t.hpa = TerminalString("hpa");
+  t.vpa = TerminalString("vpa");
+  t.cuf = TerminalString("cuf");
+  t.cub = TerminalString("cub");
+  t.cud = TerminalString("cud");
+  t.cuu = TerminalString("cuu");
+  t.cuf1 = TerminalString("cuf1");
+  t.cub1 = TerminalString("cub1");
+  t.cuu1 = TerminalString("cuu1");
+  t.clear = TerminalString("clear");
+  t.sgr0 = TerminalString("sgr0");
+  t.setaf = TerminalString("setaf");
+  t.setab = TerminalString("setab");
+  t.bold = TerminalString("bold");
+  t.blink = TerminalString("blink");
+  t.rev = TerminalString("rev");
+  t.civis = TerminalString("civis");
+  t.cnorm = TerminalString("cnorm");
+  t.cvvis = TerminalString("cvvis");
+  t.ss = TerminalString("Ss");
+  t.se = TerminalString("Se");
+  t.rmam = TerminalString("rmam");
+  t.smam = TerminalString("smam");
+  t.autoMargins = tigetflag("am") > 0;
+  t.eatNewline = tigetflag("xenl") > 0;
+  t.colours = std::max(tigetnum("colors"), 0);
+  return t;
+}
+
+namespace {
+
+// The shortest move from one place to another along a line (a row or a
+// column); nothing when the terminal has no string for it.
+std::optional<std::string> Along(int from, int to, const std::string& absolute,
+                                 const std::string& forward, const std::string& forward1,
+                                 const std::string& back, const std::string& back1) {
+  if (from == to) return std::string();
+  std::optional<std::string> best;
+  const auto shorter = [&best](std::string s) {
+    if (!s.empty() && (!best || s.size() < best->size())) best = std::move(s);
+  };
+  shorter(WithParams(absolute, to));
+  const int d = to - from;
+  if (d > 0) {
+    shorter(WithParams(forward, d));
+    if (d == 1) shorter(forward1);
+  } else {
+    shorter(WithParams(back, -d));
+    if (!back1.empty() && -d <= 8) {
+      std::string steps;
+      for (int i = 0; i < -d; ++i) steps += back1;
+      shorter(steps);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string CursorMove(const TerminalStrings& t, std::optional<std::pair<int, int>> from, int row,
+                       int col) {
+  std::string best = WithParams(t.cup, row, col);
+  if (!from) return best;
+  if (from->first == row && from->second == col) return {};
+  const std::optional<std::string> across =
+      Along(from->second, col, t.hpa, t.cuf, t.cuf1, t.cub, t.cub1);
+  const std::optional<std::string> down = Along(from->first, row, t.vpa, t.cud, {}, t.cuu, t.cuu1);
+  if (across && down && down->size() + across->size() < best.size()) best = *down + *across;
+  return best;
+}
+
+TerminalLook LookOf(std::uint8_t attr, int colours) {
+  TerminalLook look;
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   look.blink = (attr & 0x80) != 0;
   if (colours >= 16) {
@@ -64,31 +134,6 @@ Look LookOf(std::uint8_t attr, int colours) {
     look.bold = fg >= 8;
   }
   return look;
-}
-
-}  // namespace
-
-TerminalStrings LoadTerminalStrings() {
-  TerminalStrings t;
-  t.cup = String("cup");
-  t.clear = String("clear");
-  t.sgr0 = String("sgr0");
-  t.setaf = String("setaf");
-  t.setab = String("setab");
-  t.bold = String("bold");
-  t.blink = String("blink");
-  t.rev = String("rev");
-  t.civis = String("civis");
-  t.cnorm = String("cnorm");
-  t.cvvis = String("cvvis");
-  t.ss = String("Ss");
-  t.se = String("Se");
-  t.rmam = String("rmam");
-  t.smam = String("smam");
-  t.autoMargins = tigetflag("am") > 0;
-  t.eatNewline = tigetflag("xenl") > 0;
-  t.colours = std::max(tigetnum("colors"), 0);
-  return t;
 }
 
 TerminalOutput::TerminalOutput(TerminalStrings strings, bool utf8)
@@ -135,16 +180,17 @@ void TerminalOutput::Forget() {
 }
 
 void TerminalOutput::MoveTo(int row, int col) {
-  if (row_ == row && col_ == col) return;
-  out_ += WithParams(strings_.cup, row, col);
+  std::optional<std::pair<int, int>> from;
+  if (row_ && col_) from.emplace(*row_, *col_);
+  out_ += CursorMove(strings_, from, row, col);
   row_ = row;
   col_ = col;
 }
 
 void TerminalOutput::Pen(std::uint8_t attr) {
   if (pen_ == attr) return;
-  const Look want = LookOf(attr, strings_.colours);
-  Look have;
+  const TerminalLook want = LookOf(attr, strings_.colours);
+  TerminalLook have;
   bool known = penNormal_;
   if (pen_) {
     have = LookOf(*pen_, strings_.colours);
@@ -154,7 +200,7 @@ void TerminalOutput::Pen(std::uint8_t attr) {
   if (!known || (have.bold && !want.bold) || (have.blink && !want.blink) ||
       (have.reverse && !want.reverse)) {
     out_ += strings_.sgr0;
-    have = Look{};
+    have = TerminalLook{};
   }
   if (want.bold && !have.bold) out_ += strings_.bold;
   if (want.blink && !have.blink) out_ += strings_.blink;

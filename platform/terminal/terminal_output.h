@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/types.h"
@@ -18,7 +19,11 @@ namespace platform {
 
 // Terminfo strings without their padding; empty when the terminal has none.
 struct TerminalStrings {
-  std::string cup, clear, sgr0, setaf, setab, bold, blink, rev;
+  std::string cup, clear;
+  // Moves along a row or column; cud1 is left out: the terminal driver
+  // may turn its line feed into a carriage return and a line feed.
+  std::string hpa, vpa, cuf, cub, cud, cuu, cuf1, cub1, cuu1;
+  std::string sgr0, setaf, setab, bold, blink, rev;
   std::string civis, cnorm, cvvis;
   std::string ss, se;  // cursor style (a number, as DECSCUSR takes it)
   std::string rmam, smam;
@@ -29,6 +34,23 @@ struct TerminalStrings {
 
 // The strings of the terminal curses has set up.
 TerminalStrings LoadTerminalStrings();
+// One string capability of that terminal, the same way; empty if it has none.
+std::string TerminalString(const char* name);
+
+// The shortest of the terminal's strings that takes its cursor from `from`
+// (row, column; nothing when not known) to (row, col): a move to the
+// place, or one along the row and one along the column. Empty when the
+// cursor is there already.
+std::string CursorMove(const TerminalStrings& t, std::optional<std::pair<int, int>> from, int row,
+                       int col);
+
+// How an attribute byte looks on a terminal with that many colours.
+struct TerminalLook {
+  bool bold = false, blink = false, reverse = false;
+  int fg = -1, bg = -1;  // palette indexes; -1 the terminal's own
+  friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
+};
+TerminalLook LookOf(std::uint8_t attr, int colours);
 
 class TerminalOutput {
  public:

@@ -1,5 +1,7 @@
 // The CSV reader over the decoder: records and fields as spreadsheets and
 // address books write them, and where a broken file breaks.
+#include "tools/merge/csv_reader.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/merge/csv_reader.h"
 #include "tools/merge/text_decoder.h"
 
 namespace {
@@ -67,15 +68,25 @@ TEST(CsvReader, ReadsRecordsAsSpreadsheetsWriteThem) {
       {"a lone CR ends a record too", "a\rb\r", 0, {{U"a"}, {U"b"}}},
       {"quoted separator", "\"Smith, Ann\",x\n", 0, {{U"Smith, Ann", U"x"}}},
       {"doubled quotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", 0, {{U"say \"hi\"", U"\""}}},
-      {"line breaks inside quotes become one LF", "\"1 Elm St\r\nFlat 2\",\"a\nb\",\"c\rd\"\n", 0,
+      {"line breaks inside quotes become one LF",
+       "\"1 Elm St\r\nFlat 2\",\"a\nb\",\"c\rd\"\n",
+       0,
        {{U"1 Elm St\nFlat 2", U"a\nb", U"c\nd"}}},
       {"empty quoted field and empty fields", "\"\",,x,\n", 0, {{U"", U"", U"x", U""}}},
       {"an empty line is a record of one empty field", "a\n\nb\n", 0, {{U"a"}, {U""}, {U"b"}}},
-      {"a quote inside an unquoted field stays", "Bob \"Bobby\" Lee,x\n", 0,
+      {"a quote inside an unquoted field stays",
+       "Bob \"Bobby\" Lee,x\n",
+       0,
        {{U"Bob \"Bobby\" Lee", U"x"}}},
       {"UTF-8 byte order mark is dropped", "\xEF\xBB\xBFname,city\n", 0, {{U"name", U"city"}}},
-      {"a mark later is text", "a,\xEF\xBB\xBF" "b\n", 0, {{U"a", U"\uFEFFb"}}},
-      {"semicolons found from the first line", "Müller;Hauptstr. 1, Hof;Köln\n", 0,
+      {"a mark later is text",
+       "a,\xEF\xBB\xBF"
+       "b\n",
+       0,
+       {{U"a", U"\uFEFFb"}}},
+      {"semicolons found from the first line",
+       "Müller;Hauptstr. 1, Hof;Köln\n",
+       0,
        {{U"Müller", U"Hauptstr. 1, Hof", U"Köln"}}},
       {"commas win a tie", "a,b;c\n", 0, {{U"a", U"b;c"}}},
       {"a quoted semicolon does not count", "\"x;y;z\",b\n", 0, {{U"x;y;z", U"b"}}},
@@ -137,12 +148,12 @@ TEST(CsvReader, BrokenFilesAreRefusedWithThePlaceTheyBreak) {
   const ErrorCase cases[] = {
       {"no closing quote: where the field opens", "a,b\nc,\"open\nstill open\n",
        "the quoted field that starts here has no closing quote", 2, 3},
-      {"text after a closing quote", "\"Smith\" Jr,b\n", "a quote inside a quoted field must be doubled",
-       1, 8},
+      {"text after a closing quote", "\"Smith\" Jr,b\n",
+       "a quote inside a quoted field must be doubled", 1, 8},
       {"bytes that are no UTF-8", "ok,fine\nBr\xFCnn,x\n",
        "these bytes are not text in the input's encoding", 2, 3},
-      {"a character cut off at the end", "abc,\xC3", "these bytes are not text in the input's encoding",
-       1, 5},
+      {"a character cut off at the end", "abc,\xC3",
+       "these bytes are not text in the input's encoding", 1, 5},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,7 +56,8 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
   return o;
 }
 
-MergeTest::MergeTest() {
+MergeTest::MergeTest() : startFolder_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir.path());
   pictures = {testing_support::TestPicture(1), testing_support::TestPicture(2),
               testing_support::TestPicture(3)};
   dir.WriteFile("LIB.SDR", testing_support::SdrBytes({"ONE", "TWO", "THREE"}));
@@ -64,9 +65,14 @@ MergeTest::MergeTest() {
   dir.WriteFile("lib.shp", testing_support::ShpBytes(pictures));
 }
 
+MergeTest::~MergeTest() {
+  std::error_code ec;
+  std::filesystem::current_path(startFolder_, ec);
+}
+
 std::vector<std::string> MergeTest::Args(std::initializer_list<std::string> extra) const {
-  std::vector<std::string> args = {"--library", dir / "LIB.SDR", "--picture", "1", "--output",
-                                   dir / "job.prn"};
+  std::vector<std::string> args = {"--library", dir / "LIB.SDR", "--picture",
+                                   "1",         "--output",      dir / "job.prn"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -76,9 +82,9 @@ bool MergeTest::JobWritten() const { return std::filesystem::exists(dir / "job.p
 std::string MergeTest::ExpectedJob(const std::vector<Label>& labels) const {
   std::string stream;
   for (const Label& l : labels) {
-    const std::string one = testing_support::ExpectedLabel(
-        pictures[static_cast<std::size_t>(l.picture - 1)],
-        testing_support::AddressBeside(l.name, l.street, l.city));
+    const std::string one =
+        testing_support::ExpectedLabel(pictures[static_cast<std::size_t>(l.picture - 1)],
+                                       testing_support::AddressBeside(l.name, l.street, l.city));
     for (int n = 0; n < l.count; ++n) stream += one;
   }
   return testing_support::ExpectedJob(stream);

@@ -27,9 +27,12 @@ Outcome RunHere(const std::vector<std::string>& args);
 Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input = "/dev/null", const std::string& output = "");
 
+// Each test runs in its own scratch folder, so that what the program
+// writes beside itself (LPT1.PRN, a command's LPT1.LOG) stays there.
 class MergeTest : public ::testing::Test {
  protected:
   MergeTest();
+  ~MergeTest() override;
 
   // --library, --picture 1 and --output job.prn, then `extra`.
   std::vector<std::string> Args(std::initializer_list<std::string> extra) const;
@@ -45,6 +48,9 @@ class MergeTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   std::vector<DotRows> pictures;
+
+ private:
+  std::string startFolder_;
 };
 
 }  // namespace merge_test

@@ -31,18 +31,24 @@ TEST_F(MergeInput, HeaderNamesTheColumnsInAnyCaseAndOrder) {
     std::vector<Label> labels;
   };
   const Case cases[] = {
-      {"no header: the first three columns, the rest unused", "Ann,1 Elm St,Salem,extra\n",
+      {"no header: the first three columns, the rest unused",
+       "Ann,1 Elm St,Salem,extra\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
-      {"a header in another order and case", "CITY,Name,street\nSalem,Ann,1 Elm St\n",
+      {"a header in another order and case",
+       "CITY,Name,street\nSalem,Ann,1 Elm St\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
-      {"blanks around the names", " city ; name ;Street\nSalem;Ann;1 Elm St\n",
+      {"blanks around the names",
+       " city ; name ;Street\nSalem;Ann;1 Elm St\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
       {"count and picture columns; empty cells take the options",
-       "picture,count,name,street,city\n2,3,Ann,1 Elm St,Salem\n,,Bob,2 Oak Rd,Lynn\n3,,Cy,3 Ash Ln,Troy\n",
-       {{2, "Ann", "1 Elm St", "Salem", 3}, {1, "Bob", "2 Oak Rd", "Lynn", 1},
+       "picture,count,name,street,city\n2,3,Ann,1 Elm St,Salem\n,,Bob,2 Oak Rd,Lynn\n3,,Cy,3 Ash "
+       "Ln,Troy\n",
+       {{2, "Ann", "1 Elm St", "Salem", 3},
+        {1, "Bob", "2 Oak Rd", "Lynn", 1},
         {3, "Cy", "3 Ash Ln", "Troy", 1}}},
       {"a short row lacks its last lines", "name,street,city\nAnn\n", {{1, "Ann", "", ""}}},
-      {"empty rows are skipped", "\nname,street,city\n\n,,\n \t,, \nAnn,1 Elm St,Salem\n\n",
+      {"empty rows are skipped",
+       "\nname,street,city\n\n,,\n \t,, \nAnn,1 Elm St,Salem\n\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
       {"quoted fields, a line break and CRLF",
        "\"Smith, Ann\",\"1 Elm St\r\nFlat 2\",\"Sa\"\"lem\"\r\n",
@@ -57,14 +63,30 @@ TEST_F(MergeInput, HeaderNamesTheColumnsInAnyCaseAndOrder) {
   }
 }
 
-TEST_F(MergeInput, AColumnTheLabelHasNoLineForIsAWarning) {
-  dir.WriteFile("list.csv", "name,street,city,zip\nAnn,1 Elm St,Salem,01970\n");
-  const Outcome o = RunHere(Args({dir / "list.csv"}));
-  EXPECT_EQ(o.exit, 1);
-  EXPECT_NE(o.err.find("list.csv:1:18: warning: the column \"zip\" is not printed"),
-            std::string::npos)
-      << o.err;
-  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Ann", "1 Elm St", "Salem"}})));
+TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
+  struct Case {
+    std::string csv;
+    std::string warning;
+    std::vector<Label> labels;
+  };
+  const Case cases[] = {
+      {"name,street,city,zip\nAnn,1 Elm St,Salem,01970\n",
+       "list.csv:1:18: warning: the column \"zip\" is not printed",
+       {{1, "Ann", "1 Elm St", "Salem"}}},
+      // Without all three address columns it is no header: printed, and said.
+      {"name,address,city\nAnn,1 Elm St,Salem\n",
+       "list.csv:1: warning: the first row names the name column but not all of name, street and "
+       "city, so it is read as an address",
+       {{1, "name", "address", "city"}, {1, "Ann", "1 Elm St", "Salem"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv);
+    dir.WriteFile("list.csv", c.csv);
+    const Outcome o = RunHere(Args({dir / "list.csv"}));
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find(c.warning), std::string::npos) << o.err;
+    EXPECT_TRUE(SameStream(Job(), ExpectedJob(c.labels)));
+  }
 }
 
 TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
@@ -73,7 +95,6 @@ TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
     std::string message;
   };
   const Case cases[] = {
-      {"name,city\nAnn,Salem\n", "list.csv:1: the header row has no street column"},
       {"name,street,city,Name\n", "list.csv:1:18: the header names the name column twice"},
       {"name,street,city,count\nAnn,1 Elm St,Salem,0\n",
        "list.csv:2:20: the count must be a number from 1 to 999, not \"0\""},
@@ -83,7 +104,8 @@ TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
        "list.csv:2:1: the count must be a number from 1 to 999, not \"two\""},
       {"name,street,city,picture\nAnn,1 Elm St,Salem,4\n",
        "list.csv:2:20: the picture must be a number from 1 to 3, not \"4\""},
-      {"Ann,\"1 Elm St,Salem\n", "list.csv:1:5: the quoted field that starts here has no closing quote"},
+      {"Ann,\"1 Elm St,Salem\n",
+       "list.csv:1:5: the quoted field that starts here has no closing quote"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);
@@ -124,7 +146,8 @@ TEST_F(MergeInput, APictureWithoutItsWholeRecordIsRefused) {
   // Three names, two and a half records.
   const std::string shp = testing_support::ShpBytes(pictures);
   dir.WriteFile("lib.shp", shp.substr(0, 2 * 577 + 300));
-  dir.WriteFile("list.csv", "name,street,city,picture\nAnn,1 Elm St,Salem,2\nBob,2 Oak Rd,Lynn,3\n");
+  dir.WriteFile("list.csv",
+                "name,street,city,picture\nAnn,1 Elm St,Salem,2\nBob,2 Oak Rd,Lynn,3\n");
   const Outcome o = RunHere(Args({dir / "list.csv"}));
   EXPECT_EQ(o.exit, 2);
   EXPECT_NE(o.err.find("list.csv:3: picture 3 has no whole record in"), std::string::npos) << o.err;
@@ -150,10 +173,11 @@ TEST_F(MergeInput, AddressFilesAreReadAsTheApplicationReadsThem) {
   const Outcome o = RunHere(Args({dir / "HOME.ADD", dir / "list.csv", dir / "other.Add"}));
   EXPECT_EQ(o.exit, 0) << o.err;
   EXPECT_TRUE(SameStream(
-      Job(), ExpectedJob({{1, "Ann Smith" + std::string(21, ' '), "1 High Street" + std::string(17, ' '),
-                           "Springfield" + std::string(19, ' ')},
-                          {1, "Cy", "3 Ash Ln", "Troy"},
-                          {1, "Bob", "2 Low Road" + std::string(20, ' '), "Lynn,"}})));
+      Job(),
+      ExpectedJob({{1, "Ann Smith" + std::string(21, ' '), "1 High Street" + std::string(17, ' '),
+                    "Springfield" + std::string(19, ' ')},
+                   {1, "Cy", "3 Ash Ln", "Troy"},
+                   {1, "Bob", "2 Low Road" + std::string(20, ' '), "Lynn,"}})));
 }
 
 TEST_F(MergeInput, TheFormatOptionReadsAnyNameAsTheFormatGiven) {

@@ -24,11 +24,10 @@ TEST(Cp437, ConvertsThroughIconvAndNamesWhatItLacks) {
     std::string bytes;
   };
   const Case cases[] = {
-      {U'A', false, true, "A"},        {U'é', false, true, "\x82"},
-      {U'ß', false, true, "\xE1"},     {U'░', false, true, "\xB0"},
-      {U'ř', false, false, ""},        {U'ř', true, true, "r"},
-      {U'€', true, true, "EUR"},       {U'😀', true, false, ""},
-      {U'\u2019', true, true, "'"},    {U'Ł', true, true, "L"},
+      {U'A', false, true, "A"},    {U'é', false, true, "\x82"}, {U'ß', false, true, "\xE1"},
+      {U'░', false, true, "\xB0"}, {U'ř', false, false, ""},    {U'ř', true, true, "r"},
+      {U'€', true, true, "EUR"},   {U'😀', true, false, ""},     {U'\u2019', true, true, "'"},
+      {U'Ł', true, true, "L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));
@@ -60,8 +59,11 @@ TEST_F(MergeText, TransliterationGivesTheNearestLettersAndKeepsTheOnesThere) {
   dir.WriteFile("list.csv", "Antonín Dvořák,Straße 5,Łódź €5\n");
   const Outcome o = RunHere(Args({"--transliterate", dir / "list.csv"}));
   EXPECT_EQ(o.exit, 0) << o.err;
-  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Anton\xA1n Dvor\xA0k", "Stra\xE1" "e 5",
-                                              "L\xA2" "dz EUR5"}})));
+  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Anton\xA1n Dvor\xA0k",
+                                              "Stra\xE1"
+                                              "e 5",
+                                              "L\xA2"
+                                              "dz EUR5"}})));
   dir.WriteFile("list.csv", "Ann \xF0\x9F\x98\x80,1 Elm St,Salem\n");
   const Outcome none = RunHere(Args({"--transliterate", dir / "list.csv"}));
   EXPECT_EQ(none.exit, 2);
@@ -72,10 +74,15 @@ TEST_F(MergeText, TransliterationGivesTheNearestLettersAndKeepsTheOnesThere) {
 }
 
 TEST_F(MergeText, OtherEncodingsAreConvertedToo) {
-  dir.WriteFile("list.csv", "Ren\xE9;M\xFCller Stra\xDF" "e;K\xF6ln\n");
+  dir.WriteFile("list.csv",
+                "Ren\xE9;M\xFCller Stra\xDF"
+                "e;K\xF6ln\n");
   const Outcome o = RunHere(Args({"--encoding", "latin1", dir / "list.csv"}));
   EXPECT_EQ(o.exit, 0) << o.err;
-  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Ren\x82", "M\x81ller Stra\xE1" "e", "K\x94ln"}})));
+  EXPECT_TRUE(SameStream(Job(), ExpectedJob({{1, "Ren\x82",
+                                              "M\x81ller Stra\xE1"
+                                              "e",
+                                              "K\x94ln"}})));
   const Outcome bad = RunHere(Args({"--encoding", "klingon", dir / "list.csv"}));
   EXPECT_EQ(bad.exit, 2);
   EXPECT_NE(bad.err.find("unknown encoding \"klingon\""), std::string::npos) << bad.err;
@@ -94,8 +101,12 @@ TEST_F(MergeText, LinesBeyondTheTwentyTwoBesideThePictureAreWarnedOrRefused) {
   const Case cases[] = {
       {fits, false, 0, ""},
       {fits + "        ", false, 0, ""},  // blanks cut off lose nothing
-      {over, false, 1, "list.csv:1: warning: the street line has 23 characters; 22 fit beside the picture, the rest is not printed"},
-      {long35, false, 1, "list.csv:1: warning: the street line has 35 characters; the form keeps 30 and 22 of them are printed"},
+      {over, false, 1,
+       "list.csv:1: warning: the street line has 23 characters; 22 fit beside the picture, the "
+       "rest is not printed"},
+      {long35, false, 1,
+       "list.csv:1: warning: the street line has 35 characters; the form keeps 30 and 22 of them "
+       "are printed"},
       {std::string(30, 'a') + "    ", false, 1, "the street line has 30 characters; 22 fit beside"},
       {over, true, 2, "list.csv:1: the street line has 23 characters; 22 fit beside the picture\n"},
       {long35, true, 2, "list.csv:1: the street line has 35 characters\n"},
@@ -104,8 +115,8 @@ TEST_F(MergeText, LinesBeyondTheTwentyTwoBesideThePictureAreWarnedOrRefused) {
     SCOPED_TRACE(c.street + (c.strict ? " --strict" : ""));
     std::filesystem::remove(dir / "job.prn");
     dir.WriteFile("list.csv", "Ann,\"" + c.street + "\",Salem\n");
-    const Outcome o = RunHere(c.strict ? Args({"--strict", dir / "list.csv"})
-                                       : Args({dir / "list.csv"}));
+    const Outcome o =
+        RunHere(c.strict ? Args({"--strict", dir / "list.csv"}) : Args({dir / "list.csv"}));
     EXPECT_EQ(o.exit, c.exit) << o.err;
     if (c.message.empty()) {
       EXPECT_EQ(o.err.find("street"), std::string::npos) << o.err;

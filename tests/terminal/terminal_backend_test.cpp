@@ -130,6 +130,16 @@ void ExpectCursorMatches(const PtySession& s, const Dump& d) {
   EXPECT_EQ(s.Cursor(), d.shape == 0 ? CursorLook::Underline : CursorLook::Block);
 }
 
+// The program's 80 columns of row y, whatever the terminal's width.
+std::u32string Cells80(const PtySession& s, int y) {
+  std::u32string row;
+  for (int x = 1; x <= 80; ++x) {
+    const std::u32string t = s.Cell(x, y).text;
+    row += t.empty() ? U" " : t;
+  }
+  return row;
+}
+
 std::string DumpPath(const std::string& name) {
   return std::string(TERMINAL_TEST_DIR) + "/" + name;
 }
@@ -155,6 +165,48 @@ TEST(TerminalBackend, CellsColoursAndCursorMatchTheBuffer) {
       ExpectScreenMatches(probe.session, d, t.sixteenColours);
       ExpectCursorMatches(probe.session, d);
       ASSERT_EQ(probe.Press("c"), 'c');
+    }
+  }
+}
+
+// A cursor the program shows again after hiding it is visible on every
+// terminal, whatever its shape; where the terminal can set a shape, it is
+// the one asked for.
+TEST(TerminalBackend, EveryCursorShapeRequestLeavesTheCursorVisible) {
+  struct TermCase {
+    const char* term;
+    bool setsShape;  // has the cursor style capability
+  };
+  struct Step {
+    const char* key;
+    bool visible;
+    CursorLook look;
+  };
+  const Step steps[] = {
+      {"o", false, CursorLook::Block}, {"B", true, CursorLook::Block},
+      {"o", false, CursorLook::Block}, {"L", true, CursorLook::Underline},
+      {"B", true, CursorLook::Block},  {"L", true, CursorLook::Underline},
+  };
+  for (const TermCase t : {TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
+                           TermCase{"screen", false}, TermCase{"screen-256color", false},
+                           TermCase{"linux", false}}) {
+    SCOPED_TRACE(std::string("TERM=") + t.term);
+    PtyOptions options;
+    options.term = t.term;
+    Probe probe(options);
+    probe.Start();
+    ASSERT_TRUE(probe.Ready()) << probe.session.Screen();
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string("after ") + step.key);
+      ASSERT_EQ(probe.Press(step.key), step.key[0]);
+      EXPECT_EQ(probe.session.CursorVisible(), step.visible);
+      if (step.visible) {
+        if (t.setsShape) {
+          EXPECT_EQ(probe.session.Cursor(), step.look);
+        }
+        EXPECT_EQ(probe.session.CursorX(), 20);
+        EXPECT_EQ(probe.session.CursorY(), 18);
+      }
     }
   }
 }
@@ -315,14 +367,14 @@ TEST(TerminalBackend, SmallTerminalAsksToBeEnlargedAndComesBackUnchanged) {
   ASSERT_TRUE(probe.session.WaitForText("enlarge the terminal to at least 80 x 25"))
       << probe.session.Screen();
   EXPECT_EQ(probe.session.Screen().find("TERMINAL PROBE"), std::string::npos);
-  // The program goes on reading keys meanwhile.
+  EXPECT_FALSE(probe.session.CursorVisible());
   probe.TypeUnseen("h");
   probe.session.Pump(200);
 
   probe.session.Resize(25, 80);
   ASSERT_TRUE(probe.Ready()) << probe.session.Screen();
   EXPECT_EQ(probe.session.Screen().find("enlarge"), std::string::npos);
-  ASSERT_EQ(probe.Press("d"), 'd');  // the second key: 'h' counted while small
+  ASSERT_EQ(probe.Press("d"), 'd');  // the second key: 'h' came first
   const Dump d = ReadDump(dump);
   ExpectScreenMatches(probe.session, d, true);
   ExpectCursorMatches(probe.session, d);
@@ -333,6 +385,118 @@ TEST(TerminalBackend, SmallTerminalAsksToBeEnlargedAndComesBackUnchanged) {
   probe.session.Resize(30, 100);
   ASSERT_TRUE(probe.Ready());
   ExpectScreenMatches(probe.session, d, true);
+}
+
+// Below 80 x 25 the screen cannot be seen, so keys typed then wait for it:
+// nothing happens until the terminal is large enough, then each key acts in
+// its order. Ctrl-C alone still ends the program at once.
+TEST(TerminalBackend, KeysWaitWhileTheTerminalIsTooSmall) {
+  PtyOptions options;
+  options.rows = 20;
+  options.cols = 40;
+  {
+    Probe probe(options);
+    const std::string dump = DumpPath("screen-waited.bin");
+    std::remove(dump.c_str());
+    probe.Start({"--dump", dump, "--exit", "7"});
+    ASSERT_TRUE(probe.session.WaitForText("80 x 25")) << probe.session.Screen();
+    probe.session.Type("hdq");
+    probe.session.Pump(400);
+    EXPECT_TRUE(probe.session.Running()) << "'q' ended the program unseen";
+    EXPECT_FALSE(std::ifstream(dump).good()) << "'d' wrote the dump unseen";
+
+    probe.session.Resize(25, 80);
+    const std::optional<ExitStatus> status = probe.session.WaitExit();
+    ASSERT_TRUE(status.has_value()) << "the keys were lost: " << probe.session.Screen();
+    EXPECT_EQ(status->code, 7);
+    const Dump d = ReadDump(dump);
+    ASSERT_EQ(d.cells.size(), 25u * 160u);
+    // 'h' came before 'd': the highlight is on the second list row.
+    EXPECT_EQ(d.cells[static_cast<std::size_t>((12 * 80 + 5) * 2 + 1)], 0x70);
+  }
+  {
+    Probe probe(options);
+    probe.Start();
+    ASSERT_TRUE(probe.session.WaitForText("80 x 25")) << probe.session.Screen();
+    probe.session.Type("h\x03");
+    const std::optional<ExitStatus> status = probe.session.WaitExit(2000);
+    ASSERT_TRUE(status.has_value()) << "Ctrl-C waited too";
+    EXPECT_EQ(status->code, 255);
+  }
+}
+
+// The request fits the terminal's width, and no size in it is cut in two.
+TEST(TerminalBackend, EnlargeRequestIsWrappedToTheWidth) {
+  for (const int cols : {79, 40, 24, 12}) {
+    SCOPED_TRACE(std::to_string(cols) + " columns");
+    PtyOptions options;
+    options.rows = 20;
+    options.cols = cols;
+    Probe probe(options);
+    probe.Start();
+    ASSERT_TRUE(probe.session.WaitForText("now).")) << probe.session.Screen();
+    probe.session.Settle();
+    std::string text;
+    for (int y = 1; y <= 20; ++y) {
+      std::string row = probe.session.Row(y);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      if (!row.empty()) text += (text.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(text, "Please enlarge the terminal to at least 80 x 25 (it is " +
+                        std::to_string(cols) + " x 20 now).")
+        << probe.session.Screen();
+    EXPECT_NE(probe.session.Screen().find("80 x 25"), std::string::npos) << probe.session.Screen();
+  }
+}
+
+// Ending with the screen kept: the last screen stays on the user's own
+// screen exactly, every row in its place, and what comes after it (the
+// shell's prompt) starts on the line below it.
+TEST(TerminalBackend, KeptScreenIsExactlyTheLastScreenWithThePromptBelow) {
+  struct SizeCase {
+    int rows, cols;
+    bool prompt;  // run from a shell that then writes its prompt
+  };
+  for (const SizeCase c : {SizeCase{25, 80, false}, SizeCase{26, 80, true},
+                           SizeCase{26, 100, true}, SizeCase{30, 80, true}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                 (c.prompt ? ", prompt" : ""));
+    PtyOptions options;
+    options.rows = c.rows;
+    options.cols = c.cols;
+    PtySession session(options);
+    if (c.prompt) {
+      session.Start({"/bin/sh", "-c", std::string(TERMINAL_PROBE) + "; printf 'PROMPT$ '"});
+    } else {
+      session.Start({TERMINAL_PROBE});
+    }
+    ASSERT_TRUE(session.WaitForText("TERMINAL PROBE"));
+    session.Settle();
+    session.Type("x");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(24).starts_with("#1 120"); }));
+    session.Settle();
+    std::vector<std::u32string> last;
+    for (int y = 1; y <= 25; ++y) last.push_back(Cells80(session, y));
+    const ptyharness::CellView titleBefore = session.Cell(2, 1);
+
+    session.Type("k");
+    const std::optional<ExitStatus> status = session.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    session.Settle();
+    EXPECT_TRUE(session.Row(24).starts_with("#2 107")) << session.Screen();  // 'k' itself
+    for (int y = 1; y <= 25; ++y) {
+      if (y == 24) continue;
+      EXPECT_TRUE(Cells80(session, y) == last[static_cast<std::size_t>(y - 1)])
+          << "row " << y << " of\n" << session.Screen();
+    }
+    EXPECT_TRUE(session.Row(25).starts_with("LAST ROW")) << session.Screen();
+    EXPECT_EQ(session.Cell(2, 1).bg.index, titleBefore.bg.index);
+    if (c.prompt) {
+      EXPECT_TRUE(session.Row(26).starts_with("PROMPT$ ")) << session.Screen();
+    } else {
+      EXPECT_EQ(session.CursorY(), 25);
+    }
+  }
 }
 
 TEST(TerminalBackend, NotATerminalGivesAMessageAndExitCode1) {
@@ -391,6 +555,34 @@ TEST(TerminalBackend, MovingAHighlightCostsAFewDozenBytes) {
   std::printf("full screen %zu bytes, echo %zu bytes, highlight move %zu bytes\n", fullScreen,
               echoBytes, moveBytes);
   EXPECT_LT(moveBytes, 120u);
+}
+
+// A frame ends with its last cell, or with the cursor's move back to where
+// the program shows it: no attribute reset the next frame would undo, no
+// cursor strings while the cursor stays as it is, no move of a hidden one.
+TEST(TerminalBackend, AFrameSendsNothingTheTerminalDoesNotNeed) {
+  struct CursorCase {
+    const char* key;  // how the cursor is before the highlight moves
+    const char* ending;
+  };
+  for (const CursorCase c : {CursorCase{"o", "104"}, CursorCase{"L", "104\x1b[18;20H"}}) {
+    SCOPED_TRACE(std::string("cursor after ") + c.key);
+    Probe probe;
+    probe.Start();
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(probe.Press(c.key), c.key[0]);
+    probe.session.Settle();
+    const std::size_t before = probe.session.Output().size();
+    ASSERT_EQ(probe.Press("h"), 'h');
+    probe.session.Settle();
+    const std::string frame = probe.session.Output().substr(before);
+    for (const std::string_view unneeded : {"\x1b[m", "\x1b[0m", "\x1b(B", "\x1b[?25", "\x1b[?12",
+                                           "\x1b[34", "\x1b[1 q", "\x1b[3 q"}) {
+      EXPECT_EQ(frame.find(unneeded), std::string::npos)
+          << PrintableBytes(std::string(unneeded)) << " in " << PrintableBytes(frame);
+    }
+    EXPECT_TRUE(frame.ends_with(c.ending)) << PrintableBytes(frame);
+  }
 }
 
 TEST(TerminalBackend, ToneRingsTheBellAndSetsPitchOnTheLinuxConsole) {

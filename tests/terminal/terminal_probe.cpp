@@ -3,9 +3,11 @@
 //
 //   terminal_probe [--mouse] [--exit CODE] [--dump FILE]
 //
-// Keys: 'q' ends with CODE; 'h' moves the list highlight; 'c' steps the
-// cursor through its shapes and places; 'g' beeps; 'd' writes the screen
-// buffer and cursor to FILE; 'A' aborts (a crash). Row 24 shows "#<count> <code>" of the last key.
+// Keys: 'q' ends with CODE; 'k' ends with CODE keeping the last screen on
+// the user's terminal; 'h' moves the list highlight; 'c' steps the cursor
+// through its shapes and places; 'o', 'B' and 'L' hide it, make it a block,
+// an underline; 'g' beeps; 'd' writes the screen buffer and cursor to FILE;
+// 'A' aborts (a crash). Row 24 shows "#<count> <code>" of the last key.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,8 @@ void DrawPattern() {
   }
   DrawFrame(30, 11, 60, 17, colour::Yellow, colour::Blue, 2);
   DrawList(0);
+  PutText(1, 25, colour::Black, colour::Cyan, "LAST ROW");
+  PutText(73, 25, colour::Black, colour::Cyan, "THE END.");  // the last cell too
 }
 
 void Dump(const std::string& path) {
@@ -106,6 +110,17 @@ int main(int argc, char** argv) {
     switch (key) {
       case 'q':
         EndProgram(exitCode);
+      case 'k':
+        EndProgramKeepingScreen(exitCode);
+      case 'o':
+        CursorOff();
+        break;
+      case 'B':
+        CursorBlock();
+        break;
+      case 'L':
+        CursorLine();
+        break;
       case 'h':
         highlighted = (highlighted + 1) % 2;
         DrawList(highlighted);

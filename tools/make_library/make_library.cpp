@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/address_files.h"
+#include "printing/address_record.h"
 #include "printing/picture_record.h"
 
 namespace {
@@ -114,8 +114,8 @@ int MakeAddress(const std::string& path, const std::string& name, const std::str
     std::cerr << "make_library: an address line has at most 30 characters\n";
     return 1;
   }
-  const app::AddressRecord record = app::MakeAddressRecord(name, street, city);
-  if (!WriteFile(path, std::string(reinterpret_cast<const char*>(&record), sizeof record))) {
+  const auto record = printing::EncodeAddressRecord({name, street, city});
+  if (!WriteFile(path, std::string(record.begin(), record.end()))) {
     std::cerr << "make_library: cannot write " << path << "\n";
     return 1;
   }

@@ -124,8 +124,7 @@ class CsvAddresses {
  public:
   CsvAddresses(const std::string& file, const InputSettings& settings, Cp437Converter& converter,
                Diagnostics& diagnostics, const AddressSink& sink)
-      : file_(file), settings_(settings), converter_(converter), diag_(diagnostics),
-        sink_(sink) {}
+      : file_(file), settings_(settings), converter_(converter), diag_(diagnostics), sink_(sink) {}
 
   void Read(int fd) {
     std::string error;
@@ -160,19 +159,31 @@ class CsvAddresses {
     return true;
   }
 
-  // A first row that names any column is a header, and must name the
-  // three address columns.
+  // A first row that names the three address columns is a header; one
+  // that names only some is read as an address, which is worth a word.
   bool TakeHeader(const Record& r) {
     static constexpr std::array<const char*, 5> names = {"name", "street", "city", "count",
                                                          "picture"};
     std::array<int, 5> found = {-1, -1, -1, -1, -1};
-    bool any = false;
+    std::array<int, 5> times = {};
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       const std::string n = HeaderName(r.fields[i]);
-      for (std::size_t k = 0; k < names.size(); ++k)
-        if (n == names[k]) any = true;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (n != names[k]) continue;
+        if (times[k]++ == 0) found[k] = static_cast<int>(i);
+      }
     }
-    if (!any) return false;
+    if (found[0] < 0 || found[1] < 0 || found[2] < 0) {
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (found[k] < 0) continue;
+        diag_.Warning(Where(file_, r.line),
+                      std::string("the first row names the ") + names[k] +
+                          " column but not all of name, street and city, so it is read as an "
+                          "address");
+        break;
+      }
+      return false;
+    }
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       const std::string n = HeaderName(r.fields[i]);
       if (n.empty()) continue;
@@ -180,11 +191,10 @@ class CsvAddresses {
       for (std::size_t k = 0; k < names.size(); ++k) {
         if (n != names[k]) continue;
         known = true;
-        if (found[k] >= 0) {
+        if (found[k] != static_cast<int>(i)) {
           diag_.Error(Where(file_, r.fields[i].start),
                       std::string("the header names the ") + names[k] + " column twice");
         }
-        found[k] = static_cast<int>(i);
       }
       if (!known) {
         diag_.Warning(Where(file_, r.fields[i].start),
@@ -192,11 +202,6 @@ class CsvAddresses {
                           "\" is not printed (a label takes name, street, city, count and "
                           "picture)");
       }
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (found[k] < 0)
-        diag_.Error(Where(file_, r.line),
-                    std::string("the header row has no ") + names[k] + " column");
     }
     columns_ = {found[0], found[1], found[2], found[3], found[4]};
     return true;
@@ -231,11 +236,12 @@ class CsvAddresses {
       // A line break inside quotes is no line of the label.
       const char32_t c = f->text[i] == '\n' ? U' ' : f->text[i];
       if (!converter_.Append(c, out)) {
-        diag_.Error(Where(file_, f->at[i]),
-                    "\"" + converter_.Utf8(std::u32string(1, c)) + "\" (U+" + Hex(c) +
-                        ") in the " + what + " line has no letter in code page 437" +
-                        (settings_.transliterate ? ", nor any near it"
-                                                 : " (--transliterate prints the nearest letters)"));
+        diag_.Error(
+            Where(file_, f->at[i]),
+            "\"" + converter_.Utf8(std::u32string(1, c)) + "\" (U+" + Hex(c) + ") in the " + what +
+                " line has no letter in code page 437" +
+                (settings_.transliterate ? ", nor any near it"
+                                         : " (--transliterate prints the nearest letters)"));
         return std::nullopt;
       }
     }
@@ -289,8 +295,8 @@ class CsvAddresses {
 
 namespace {
 
-void ReadAddFile(int fd, const std::string& file, const InputSettings& settings,
-                 Diagnostics& diag, const AddressSink& sink) {
+void ReadAddFile(int fd, const std::string& file, const InputSettings& settings, Diagnostics& diag,
+                 const AddressSink& sink) {
   std::array<std::uint8_t, printing::AddressRecordSize> record{};
   std::size_t got = 0;
   while (got < record.size()) {

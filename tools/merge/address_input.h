@@ -21,10 +21,10 @@ struct Address {
 struct InputSettings {
   InputFormat format = InputFormat::ByName;
   std::string encoding = "UTF-8";
-  char32_t separator = 0;  // 0: found from the first line
-  bool strict = false;     // a line cut at 22 characters is an error
+  char32_t separator = 0;      // 0: found from the first line
+  bool strict = false;         // a line cut at 22 characters is an error
   bool transliterate = false;  // only for what the messages suggest
-  int pictures = 9999;     // the highest picture number a row may give
+  int pictures = 9999;         // the highest picture number a row may give
 };
 
 // Where an address came from, for messages: "FILE:LINE" or "FILE".

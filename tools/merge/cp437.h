@@ -34,7 +34,7 @@ class Cp437Converter {
   bool Convert(iconv_t cd, char32_t c, std::string& bytes);
 
   iconv_t exact_;
-  iconv_t near_;     // (iconv_t)-1 without transliteration
+  iconv_t near_;  // (iconv_t)-1 without transliteration
   iconv_t utf8_;
   locale_t locale_;  // whose transliteration tables iconv uses; may be 0
   // Characters already looked up; empty bytes with found false: none.

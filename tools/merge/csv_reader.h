@@ -19,9 +19,9 @@ inline constexpr std::size_t MaxFieldChars = 1024;
 inline constexpr std::size_t MaxFields = 1024;
 
 struct Field {
-  std::u32string text;         // a line break inside quotes is one '\n'
-  std::vector<Position> at;    // where each kept character stands in the file
-  std::size_t length = 0;      // characters in all
+  std::u32string text;       // a line break inside quotes is one '\n'
+  std::vector<Position> at;  // where each kept character stands in the file
+  std::size_t length = 0;    // characters in all
   Position start;
 };
 

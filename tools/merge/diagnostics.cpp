@@ -9,8 +9,7 @@ constexpr int MaxMessages = 50;
 
 }  // namespace
 
-void Diagnostics::Say(const std::string& where, const std::string& kind,
-                      const std::string& text) {
+void Diagnostics::Say(const std::string& where, const std::string& kind, const std::string& text) {
   if (said_ == MaxMessages) err_ << "tessivo-merge: more problems follow; they are not shown\n";
   if (said_++ >= MaxMessages) return;
   err_ << "tessivo-merge: ";

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "platform/dos/dos_state.h"
 #include "platform/printer/printer.h"
+#include "platform/printer/printer_report.h"
 #include "platform/state.h"
 
 namespace merge {
@@ -67,6 +69,23 @@ class PrinterTarget final : public JobTarget {
   }
   bool Write(std::string_view bytes) override { return platform::PrinterWrite(bytes); }
   bool Finish() override { return platform::PrinterEndJob(); }
+  // The platform words its report for tessivo; here it is this program's.
+  std::string FailureReport() const override {
+    const std::string_view report = platform::PrinterCommandReport();
+    constexpr std::string_view theirs = "tessivo: ";
+    std::string out;
+    for (std::size_t from = 0; from < report.size();) {
+      const std::size_t end = std::min(report.find('\n', from), report.size() - 1) + 1;
+      std::string_view line = report.substr(from, end - from);
+      if (line.starts_with(theirs)) {
+        line.remove_prefix(theirs.size());
+        out += "tessivo-merge: ";
+      }
+      out += line;
+      from = end;
+    }
+    return out;
+  }
 
  private:
   PrinterPort port_;
@@ -100,6 +119,19 @@ class FileTarget final : public JobTarget {
   int fd_;
 };
 
+class MemoryTarget final : public JobTarget {
+ public:
+  explicit MemoryTarget(std::string& bytes) : bytes_(bytes) {}
+  bool Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return true;
+  }
+  bool Finish() override { return true; }
+
+ private:
+  std::string& bytes_;
+};
+
 }  // namespace
 
 bool PrinterReady(const std::string& target, const std::string& folder, std::string& error) {
@@ -120,6 +152,10 @@ std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& 
     return nullptr;
   }
   return std::make_unique<FileTarget>(fd);
+}
+
+std::unique_ptr<JobTarget> OpenMemoryTarget(std::string& bytes) {
+  return std::make_unique<MemoryTarget>(bytes);
 }
 
 }  // namespace merge

@@ -15,6 +15,10 @@ class JobTarget {
   virtual bool Write(std::string_view bytes) = 0;
   // Ends the job (a command target is waited for); false when it failed.
   virtual bool Finish() = 0;
+  // After a failed job: lines for standard error on how it failed, where
+  // the target can say more than that it failed (a command's end and its
+  // last message).
+  virtual std::string FailureReport() const { return {}; }
 };
 
 // The printer as `tessivo --printer TARGET` drives it (empty: LPT1.PRN in
@@ -26,5 +30,8 @@ bool PrinterReady(const std::string& target, const std::string& folder, std::str
 
 // A file written from its start.
 std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& error);
+
+// The job kept in `bytes`, for a drawing of it once it is whole.
+std::unique_ptr<JobTarget> OpenMemoryTarget(std::string& bytes);
 
 }  // namespace merge

@@ -8,10 +8,16 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "printing/label_bands.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
 #include "printing/label_text.h"
+#include "printing/page_output.h"
+#include "printing/paper_drawing.h"
 #include "printing/picture_library.h"
+#include "printing/printer_stream.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/cp437.h"
 #include "tools/merge/diagnostics.h"
@@ -24,9 +30,8 @@ namespace merge {
 
 namespace {
 
-// Large enough that a printer or a pipe sees few writes, small enough that
-// a failure leaves little unsaid about what was sent.
-constexpr std::size_t WriteChunk = 64 * 1024;
+// Each label is handed on in one write of its own, as tessivo sends it, so
+// that after a failure the labels sent are known exactly.
 
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -61,14 +66,18 @@ struct Totals {
 
 // What the command line asks that no single option can check.
 std::optional<std::string> CheckOptions(const Options& o) {
-  if (o.files.empty())
-    return "no addresses given: name CSV or .ADD files, or - for standard input";
+  if (o.files.empty()) return "no addresses given: name CSV or .ADD files, or - for standard input";
   if (o.library.empty()) return "no picture library given: --library NAME.SDR";
   if (std::count(o.files.begin(), o.files.end(), "-") > 1)
     return "standard input can be read only once";
   const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
   if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+  if (!o.preview.empty() && !printing::FormatFor(o.preview))
+    return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
+  if (!o.stock.empty() && !printing::FindStock(o.stock))
+    return "--stock: there is no stock '" + o.stock +
+           "' (tessivo-preview --list-stocks names them)";
   return std::nullopt;
 }
 
@@ -131,6 +140,7 @@ class Merge {
     }
     const int sent = Send();
     if (sent != exit_code::Printed) return sent;
+    if (!o_.preview.empty() && !Draw()) return exit_code::PrinterFailed;
     Summary("", "");
     return Result();
   }
@@ -153,10 +163,9 @@ class Merge {
   bool ReadAll() {
     InputSettings settings = o_.input;
     settings.pictures = static_cast<int>(lib_.pictures.size());
-    const AddressSink sink = [this](const Address& a, const std::string& where) {
-      Take(a, where);
-    };
-    for (const std::string& file : o_.files) ReadAddresses(file, settings, *converter_, diag_, sink);
+    const AddressSink sink = [this](const Address& a, const std::string& where) { Take(a, where); };
+    for (const std::string& file : o_.files)
+      ReadAddresses(file, settings, *converter_, diag_, sink);
     if (!spool_.ok()) diag_.Error("", "the checked addresses cannot be kept in a temporary file");
     if (diag_.errors() == 0 && totals_.addresses == 0)
       diag_.Error("", "the input holds no addresses (empty rows are skipped)");
@@ -168,7 +177,8 @@ class Merge {
   void Take(const Address& a, const std::string& where) {
     const int picture = a.picture ? a.picture : o_.picture;
     if (picture == 0) {
-      diag_.Error(where, "no picture for this address: give --picture N or fill its picture column");
+      diag_.Error(where,
+                  "no picture for this address: give --picture N or fill its picture column");
       return;
     }
     // Each picture is told about once, however many rows use it.
@@ -191,7 +201,15 @@ class Merge {
     totals_.labels += static_cast<std::uint64_t>(count);
   }
 
+  // The bands of a picture are the same on every label that shows it.
+  const printing::LabelBands& BandsOf(int picture) {
+    auto [it, added] = bands_.try_emplace(picture);
+    if (added) it->second = printing::EncodeBands(RecordOf(lib_, picture));
+    return it->second;
+  }
+
   std::unique_ptr<JobTarget> OpenTarget(std::string& error) {
+    if (!o_.preview.empty()) return OpenMemoryTarget(drawn_);
     if (!o_.output.empty()) return OpenFileTarget(o_.output, error);
     return OpenPrinterTarget(o_.printer, CurrentFolder(), error);
   }
@@ -208,48 +226,76 @@ class Merge {
       return exit_code::PrinterFailed;
     }
     Progress progress(err_, terminal_ && !o_.quiet, totals_.labels);
-    std::string buffer;
-    buffer.reserve(WriteChunk + 4096);
-    std::uint64_t buffered = 0, sent = 0, bytes = 0;
-    bool ok = true;
-    const auto flush = [&] {
-      ok = target->Write(buffer);
-      if (!ok) return;
-      bytes += buffer.size();
-      sent = buffered;
-      buffer.clear();
-      progress.Update(sent);
+    std::uint64_t sent = 0, bytes = 0;
+    const auto send = [&](std::string_view piece) {
+      if (!target->Write(piece)) return false;
+      bytes += piece.size();
+      return true;
     };
-    buffer += printing::LineSpacingLabel;
+    bool ok = send(printing::LineSpacingLabel);
     SpooledAddress a;
     while (ok && spool_.Next(a)) {
       const std::string label = printing::EncodeLabel(
-          RecordOf(lib_, a.picture), printing::LabelTextLines(a.name, a.street, a.city));
+          BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
       for (int n = 0; ok && n < a.count; ++n) {
-        buffer += label;
-        ++buffered;
-        if (buffer.size() >= WriteChunk) flush();
+        ok = send(label);
+        if (ok) progress.Update(++sent);
       }
     }
     // The printer's line spacing is set back whatever was sent before.
-    if (ok) {
-      buffer += printing::LineSpacingNormal;
-      flush();
-    }
+    if (ok) ok = send(printing::LineSpacingNormal);
     const bool finished = target->Finish();
     progress.Finish();
     if (!ok) {
       diag_.Error("", "printer error: " + std::to_string(sent) + " of " +
                           Counted(totals_.labels, "label", "labels") + " were sent (" +
                           Counted(bytes, "byte", "bytes") + ")");
+      err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }
     if (!finished) {
       diag_.Error("", "printer error: all " + Counted(totals_.labels, "label", "labels") +
                           " were sent, but the printer did not finish the job");
+      err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }
     return exit_code::Printed;
+  }
+
+  // The whole job as tessivo-preview draws a print file: on the printer's
+  // paper, or cut into labels on a stock.
+  bool Draw() {
+    if (!o_.stock.empty()) return DrawOnStock();
+    const printing::Printout printout = printing::InterpretStream(
+        std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
+    const printing::OutputFormat format = *printing::FormatFor(o_.preview);
+    const printing::WriteResult written = printing::WriteDrawing(
+        o_.preview, format, printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
+        [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
+    if (!written.ok) {
+      diag_.Error("", written.error + "; nothing drawn");
+      return false;
+    }
+    if (format == printing::OutputFormat::Png &&
+        written.pixelsPerInch < printing::kDefaultPixelsPerInch) {
+      diag_.Warning(o_.preview, "drawn at " +
+                                    std::to_string(static_cast<int>(written.pixelsPerInch)) +
+                                    " pixels per inch to stay within the largest image; a PDF "
+                                    "keeps every dot");
+    }
+    return true;
+  }
+
+  bool DrawOnStock() {
+    std::string error;
+    const printing::LabelLayout layout = printing::LayoutForStock(*printing::FindStock(o_.stock));
+    if (!printing::RenderLabelsToFile(
+            std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()), layout,
+            *printing::FormatFor(o_.preview), o_.preview, error)) {
+      diag_.Error("", error + "; nothing drawn");
+      return false;
+    }
+    return true;
   }
 
   const Options& o_;
@@ -261,6 +307,8 @@ class Merge {
   Spool spool_;
   Totals totals_;
   std::map<int, bool> pictureUsable_;
+  std::map<int, printing::LabelBands> bands_;
+  std::string drawn_;  // the job of --preview
 };
 
 }  // namespace

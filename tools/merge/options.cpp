@@ -6,7 +6,7 @@
 
 namespace merge {
 
-const char* const VersionText = "tessivo-merge (Tessivo) 1.0\n";
+const char* const VersionText = "tessivo-merge " TESSIVO_VERSION "\n";
 
 const char* const UsageText =
     "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
@@ -27,7 +27,8 @@ const char* const UsageText =
     "                         for the whole job (default LPT1.PRN here)\n"
     "  -o, --output FILE      write the job to FILE instead (replacing it)\n"
     "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
-    "      --stock NAME       the label stock of the drawing\n"
+    "      --stock NAME       draw the labels cut out on this label stock\n"
+    "                         (tessivo-preview --list-stocks names them)\n"
     "  -n, --dry-run          check everything, print nothing\n"
     "      --format csv|add   read every FILE as this (default: by extension)\n"
     "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
@@ -212,12 +213,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case OptStrict:
         o.input.strict = true;
         break;
+      // As in the GNU tools, --help and --version answer at once, whatever
+      // follows them.
       case 'h':
         result.action = Action::Help;
-        break;
+        return result;
       case 'V':
-        if (result.action != Action::Help) result.action = Action::Version;
-        break;
+        result.action = Action::Version;
+        return result;
       case ':':
         return fail("option '" + Shown(argv[static_cast<std::size_t>(optind) - 1]) +
                     "' needs a value");

@@ -19,8 +19,8 @@ void Progress::Update(std::uint64_t sent) {
   if (shown_ && now - last_ < Interval) return;
   last_ = now;
   shown_ = true;
-  const std::string line = "tessivo-merge: " + std::to_string(sent) + " of " +
-                           std::to_string(total_) + " labels sent";
+  const std::string line =
+      "tessivo-merge: " + std::to_string(sent) + " of " + std::to_string(total_) + " labels sent";
   width_ = std::max(width_, line.size());
   err_ << '\r' << line << std::flush;
 }

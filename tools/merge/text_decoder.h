@@ -23,8 +23,7 @@ class TextDecoder {
 
   // fd stays open and owned by the caller. Fails on an encoding iconv does
   // not know (error says so).
-  static std::unique_ptr<TextDecoder> Open(int fd, const std::string& encoding,
-                                           std::string& error);
+  static std::unique_ptr<TextDecoder> Open(int fd, const std::string& encoding, std::string& error);
   ~TextDecoder();
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;

@@ -1,0 +1,106 @@
+// tessivo-merge on lists of 1,000, 10,000 and 100,000 addresses to a printer
+// file, beside `cat` copying a file of the same size in the same run: the
+// floor for writing that many bytes. Each program runs as its own process,
+// so the time is the whole run and the peak memory its maximum resident set.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// The program with its standard output sent to `out` (or /dev/null).
+Run Spawn(std::vector<std::string> args, const std::string& out = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0]);
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+// Median time and largest peak of `times` runs.
+template <typename F>
+Run Measure(int times, F run) {
+  std::vector<double> seconds;
+  long peak = 0;
+  for (int i = 0; i < times; ++i) {
+    const Run r = run();
+    seconds.push_back(r.seconds);
+    peak = std::max(peak, r.peakKiB);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return {seconds[seconds.size() / 2], peak};
+}
+
+}  // namespace
+
+int main() {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/tessivo-merge-bench-XXXXXX";
+  if (!mkdtemp(templ.data())) return 1;
+  const fs::path dir = templ;
+
+  std::printf("%9s %12s %10s %10s %10s %10s %7s\n", "addresses", "job bytes", "merge", "merge RSS",
+              "cat", "cat RSS", "ratio");
+  for (const int count : {1000, 10000, 100000}) {
+    const std::string list = dir / "list.csv";
+    {
+      std::ofstream csv(list, std::ios::binary);
+      csv << "name,street,city\n";
+      for (int i = 0; i < count; ++i)
+        csv << "Member " << i << "," << (i % 900 + 1) << " Elm Street,Salem MA 0197" << i % 10
+            << "\n";
+    }
+    const std::string job = dir / "LABELS.PRN";
+    const Run merge = Measure(5, [&] {
+      fs::remove(job);  // a printer file is appended to
+      return Spawn({MERGE_PROGRAM, "--library", SAMPLE_LIBRARY, "--picture", "1", "--quiet",
+                    "--printer", job, list});
+    });
+    const Run cat = Measure(5, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
+    std::printf("%9d %12ju %8.1f ms %7ld KiB %7.1f ms %7ld KiB %6.1fx\n", count,
+                static_cast<std::uintmax_t>(fs::file_size(job)), merge.seconds * 1e3, merge.peakKiB,
+                cat.seconds * 1e3, cat.peakKiB, merge.seconds / cat.seconds);
+  }
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,207 @@
+// Where the job goes: the printer port as tessivo drives it, a file of its
+// own, or nowhere in a dry run; and what a printer that fails is told.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "merge_fixture.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
+#include "printing/page_output.h"
+#include "printing/paper_drawing.h"
+#include "printing/printer_stream.h"
+
+namespace merge_test {
+namespace {
+
+using testing_support::SameStream;
+
+class MergeTargets : public MergeTest {
+ protected:
+  MergeTargets() {
+    dir.WriteFile("list.csv", "Ann,1 Elm St,Salem\nBob,2 Oak Rd,Lynn\n");
+    expected = ExpectedJob({{1, "Ann", "1 Elm St", "Salem"}, {1, "Bob", "2 Oak Rd", "Lynn"}});
+  }
+  // --library and --picture, then `extra`, then the list.
+  std::vector<std::string> PrinterArgs(std::initializer_list<std::string> extra) const {
+    std::vector<std::string> args = {"--library", dir / "LIB.SDR", "--picture", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(dir / "list.csv");
+    return args;
+  }
+  // A list long enough to fill any pipe.
+  void LongList(int rows) {
+    std::string csv;
+    for (int i = 0; i < rows; ++i) csv += "Name " + std::to_string(i) + ",1 Elm St,Salem\n";
+    dir.WriteFile("list.csv", csv);
+  }
+  std::string expected;
+};
+
+TEST_F(MergeTargets, APrinterFileIsAppendedToAndAnOutputFileReplaced) {
+  dir.WriteFile("LPT1.PRN", "earlier job");
+  dir.WriteFile("job.prn", "old contents");
+  EXPECT_EQ(RunHere(PrinterArgs({"--printer", dir / "LPT1.PRN"})).exit, 0);
+  EXPECT_TRUE(SameStream(dir.ReadFile("LPT1.PRN"), "earlier job" + expected));
+  EXPECT_EQ(RunHere(PrinterArgs({"--output", dir / "job.prn"})).exit, 0);
+  EXPECT_TRUE(SameStream(Job(), expected));
+}
+
+TEST_F(MergeTargets, ACommandGetsTheWholeJobInOneRun) {
+  const std::string command =
+      "|cat >> '" + (dir / "spooled") + "'; echo run >> '" + (dir / "runs") + "'";
+  const Outcome o = RunHere(PrinterArgs({"--printer", command}));
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_TRUE(SameStream(dir.ReadFile("spooled"), expected));
+  EXPECT_EQ(dir.ReadFile("runs"), "run\n");
+}
+
+TEST_F(MergeTargets, APrinterThatIsNotReadyGetsNothing) {
+  const Outcome o = RunHere(PrinterArgs({"--printer", "/dev/tessivo-no-such-printer"}));
+  EXPECT_EQ(o.exit, 3);
+  EXPECT_NE(o.err.find("the printer is not ready: off line or not there; nothing printed"),
+            std::string::npos)
+      << o.err;
+  const Outcome folder = RunHere(PrinterArgs({"--printer", dir / "no-folder/LPT1.PRN"}));
+  EXPECT_EQ(folder.exit, 3);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-folder"));
+  const Outcome output = RunHere(PrinterArgs({"--output", dir / "no-folder/job.prn"}));
+  EXPECT_EQ(output.exit, 3);
+  EXPECT_NE(output.err.find("no-folder/job.prn: cannot be written"), std::string::npos)
+      << output.err;
+}
+
+TEST_F(MergeTargets, APrinterThatFailsInTheMiddleIsToldWhatWasSent) {
+  LongList(1000);
+  // The command takes a little and goes: the next writes find the pipe closed.
+  const Outcome o = RunHere(PrinterArgs({"--printer", "|head -c 100 >/dev/null"}));
+  EXPECT_EQ(o.exit, 3);
+  EXPECT_NE(o.err.find("printer error: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(" of 1000 labels were sent ("), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("1000 of 1000"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("tessivo-merge: the printer command \"head -c 100 >/dev/null\" stopped "
+                       "reading before the end of the job\n"),
+            std::string::npos)
+      << o.err;
+
+  // Everything went into the command, which then failed.
+  const Outcome late =
+      RunHere(PrinterArgs({"--printer", "|cat >/dev/null; echo 'lp: no queue' >&2; exit 1"}));
+  EXPECT_EQ(late.exit, 3);
+  EXPECT_NE(late.err.find("printer error: all 1000 labels were sent, but the printer did not "
+                          "finish the job\ntessivo-merge: the printer command \"cat >/dev/null; "
+                          "echo 'lp: no queue' >&2; exit 1\" failed (exit status 1): lp: no "
+                          "queue\ntessivo-merge: its messages are in " +
+                          (dir / "LPT1.LOG") + "\n"),
+            std::string::npos)
+      << late.err;
+}
+
+TEST_F(MergeTargets, ADryRunChecksEverythingAndPrintsNothing) {
+  const Outcome o = RunHere(PrinterArgs({"--dry-run", "--printer", dir / "LPT1.PRN"}));
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_EQ(o.err, "tessivo-merge: dry run: 2 addresses, 2 labels, 0 warnings; nothing printed\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1.PRN"));
+  const Outcome command =
+      RunHere(PrinterArgs({"-n", "--printer", "|echo ran > '" + (dir / "ran") + "'"}));
+  EXPECT_EQ(command.exit, 0) << command.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+  EXPECT_EQ(RunHere(PrinterArgs({"-n", "--printer", "/dev/tessivo-no-such-printer"})).exit, 3);
+  EXPECT_EQ(RunHere(PrinterArgs({"-nq"})).err, "");
+}
+
+// The drawing tessivo-preview's renderer makes of a stream.
+void DrawStream(const std::string& stream, const std::string& out) {
+  const printing::Printout printout = printing::InterpretStream(
+      std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
+  const printing::WriteResult written = printing::WriteDrawing(
+      out, *printing::FormatFor(out), printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
+      [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
+  ASSERT_TRUE(written.ok) << written.error;
+}
+
+TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
+  DrawStream(expected, dir / "expected.png");
+  const Outcome o = RunHere(PrinterArgs({"--preview", dir / "job.png"}));
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("expected.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1.PRN"));
+
+  EXPECT_EQ(RunHere(PrinterArgs({"--preview", dir / "job.PDF"})).exit, 0);
+  EXPECT_TRUE(dir.ReadFile("job.PDF").starts_with("%PDF"));
+
+  // On a stock the labels are cut out and laid out as tessivo-preview does.
+  std::string error;
+  ASSERT_TRUE(printing::RenderLabelsToFile(
+      std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()),
+      printing::LayoutForStock(*printing::FindStock("avery-5160")), printing::OutputFormat::Png,
+      dir / "sheet.png", error))
+      << error;
+  const Outcome sheet =
+      RunHere(PrinterArgs({"--preview", dir / "job.png", "--stock", "avery-5160"}));
+  EXPECT_EQ(sheet.exit, 0) << sheet.err;
+  EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("sheet.png"));
+
+  struct Case {
+    std::initializer_list<std::string> args;
+    int exit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--preview", dir / "job.txt"}, 2, "--preview draws a .pdf or a .png file"},
+      {{"--preview", dir / "a.png", "--stock", "avery"}, 2, "--stock: there is no stock 'avery'"},
+      {{"--stock", "avery-5160"}, 2, "--stock is the label stock of --preview"},
+      {{"--preview", dir / "a.png", "--output", dir / "job.prn"}, 2, "give one"},
+      {{"--preview", dir / "no-folder/a.png"}, 3, "no-folder/a.png: "},
+  };
+  for (const Case& c : cases) {
+    const Outcome bad = RunHere(PrinterArgs(c.args));
+    SCOPED_TRACE(bad.err);
+    EXPECT_EQ(bad.exit, c.exit);
+    EXPECT_NE(bad.err.find(c.message), std::string::npos);
+  }
+}
+
+// The built program: standard input, the default printer in the current
+// folder, and the exit codes as a shell sees them.
+TEST_F(MergeTargets, TheProgramReadsStandardInputAndPrintsToLpt1InTheCurrentFolder) {
+  const Outcome o =
+      RunProgram({"--library", "lib.sdr", "--picture", "1", "-"}, dir.path(), dir / "list.csv");
+  EXPECT_EQ(o.exit, 0) << o.err;
+  EXPECT_TRUE(SameStream(dir.ReadFile("LPT1.PRN"), expected));
+  EXPECT_EQ(o.err, "tessivo-merge: 2 addresses, 2 labels, 0 warnings\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(MergeTargets, EveryExitCodeOfTheProgram) {
+  dir.WriteFile("long.csv", "Ann,A street name far too long,Salem\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+  };
+  const std::vector<std::string> base = {"--library", "LIB.SDR", "-p", "1", "-o", "job.prn"};
+  const auto with = [&](std::initializer_list<std::string> more) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {with({"list.csv"}), 0},
+      {with({"long.csv"}), 1},
+      {with({"--strict", "long.csv"}), 2},
+      {with({"--no-such-option", "list.csv"}), 2},
+      {with({"missing.csv"}), 2},
+      {{"--library", "LIB.SDR", "-p", "1", "--printer", "/dev/tessivo-no-such-printer", "list.csv"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(RunProgram(c.args, dir.path()).exit, c.exit);
+  }
+}
+
+}  // namespace
+}  // namespace merge_test
