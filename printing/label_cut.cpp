@@ -8,24 +8,62 @@
 namespace printing {
 namespace {
 
-// FNV-1a over the marks' bytes: labels that repeat hash alike, and a full
+// FNV-1a over the marks' values: sets that repeat hash alike, and a full
 // comparison settles a clash.
-std::uint64_t Hash(const LabelMarks& m) {
-  std::uint64_t h = 14695981039346656037ull;
-  auto mix = [&](std::int64_t v) {
+class Hasher {
+ public:
+  void Mix(std::int64_t v) {
     for (int i = 0; i < 8; ++i) {
-      h ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
+      h_ ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xFF;
+      h_ *= 1099511628211ull;
     }
-  };
-  mix(static_cast<std::int64_t>(m.dots.size()));
-  for (const LabelDot& d : m.dots) mix((std::int64_t{d.x} << 32) ^ d.y);
-  for (const LabelGlyph& g : m.glyphs) {
-    mix((std::int64_t{g.x} << 32) ^ g.y);
-    mix((std::int64_t{g.width} << 8) ^ g.code);
   }
-  return h;
+  std::uint64_t Value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 14695981039346656037ull;
+};
+
+std::uint64_t Hash(const std::vector<LabelDot>& dots) {
+  Hasher h;
+  h.Mix(static_cast<std::int64_t>(dots.size()));
+  for (const LabelDot& d : dots) h.Mix((std::int64_t{d.x} << 32) ^ d.y);
+  return h.Value();
 }
+
+std::uint64_t Hash(const std::vector<LabelGlyph>& glyphs) {
+  Hasher h;
+  h.Mix(static_cast<std::int64_t>(glyphs.size()));
+  for (const LabelGlyph& g : glyphs) {
+    h.Mix((std::int64_t{g.x} << 32) ^ g.y);
+    h.Mix((std::int64_t{g.width} << 8) ^ g.code);
+  }
+  return h.Value();
+}
+
+std::uint64_t Hash(LabelParts p) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.dots)) << 32) |
+         static_cast<std::uint32_t>(p.text);
+}
+
+// Each different value once: the index of `value` in `kept`, added if new.
+template <typename Value>
+class Interned {
+ public:
+  int Keep(const Value& value, std::vector<Value>& kept) {
+    std::vector<int>& same = byHash_[Hash(value)];
+    for (int id : same) {
+      if (kept[static_cast<std::size_t>(id)] == value) return id;
+    }
+    const int id = static_cast<int>(kept.size());
+    kept.push_back(value);  // copied at its size, not the open label's capacity
+    same.push_back(id);
+    return id;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, std::vector<int>> byHash_;
+};
 
 // Marks arrive in stream order, which is label after label except where
 // the paper is fed back: the label being filled is open, the others are
@@ -61,7 +99,9 @@ class Cutter final : public MarkSink {
   CutJob job_;
   LabelMarks open_;
   std::int64_t openIndex_ = -1;
-  std::unordered_map<std::uint64_t, std::vector<int>> byHash_;
+  Interned<std::vector<LabelDot>> dotSets_;
+  Interned<std::vector<LabelGlyph>> texts_;
+  Interned<LabelParts> labels_;
 
   // Opens the label that a mark at `y` falls in; its top, in printer units.
   std::int64_t Open(std::int64_t y) {
@@ -71,7 +111,7 @@ class Cutter final : public MarkSink {
       openIndex_ = index;
       const auto i = static_cast<std::size_t>(index);
       if (i < job_.labels.size() && job_.labels[i] != kBlankLabel) {
-        open_ = job_.distinct[static_cast<std::size_t>(job_.labels[i])];
+        open_ = MarksOf(job_, job_.labels[i]);
       }
     }
     return index * job_.pitch;
@@ -89,18 +129,22 @@ class Cutter final : public MarkSink {
 
   int Keep() {
     if (open_.dots.empty() && open_.glyphs.empty()) return kBlankLabel;
-    std::vector<int>& same = byHash_[Hash(open_)];
-    for (int id : same) {
-      if (job_.distinct[static_cast<std::size_t>(id)] == open_) return id;
-    }
-    const int id = static_cast<int>(job_.distinct.size());
-    job_.distinct.push_back(open_);  // copied at its size, not the open label's capacity
-    same.push_back(id);
-    return id;
+    LabelParts parts;
+    if (!open_.dots.empty()) parts.dots = dotSets_.Keep(open_.dots, job_.dotSets);
+    if (!open_.glyphs.empty()) parts.text = texts_.Keep(open_.glyphs, job_.texts);
+    return labels_.Keep(parts, job_.distinct);
   }
 };
 
 }  // namespace
+
+LabelMarks MarksOf(const CutJob& job, int id) {
+  LabelMarks marks;
+  const LabelParts parts = job.distinct[static_cast<std::size_t>(id)];
+  if (parts.dots != kNoPart) marks.dots = job.dotSets[static_cast<std::size_t>(parts.dots)];
+  if (parts.text != kNoPart) marks.glyphs = job.texts[static_cast<std::size_t>(parts.text)];
+  return marks;
+}
 
 CutJob CutLabels(std::span<const std::uint8_t> stream, double pitchInches) {
   const auto pitch = std::max<std::int64_t>(

@@ -25,6 +25,7 @@ struct LabelGlyph {
   friend bool operator==(const LabelGlyph&, const LabelGlyph&) = default;
 };
 
+// The marks of one label as the printer made them.
 struct LabelMarks {
   std::vector<LabelDot> dots;  // in the order the printer struck them
   std::vector<LabelGlyph> glyphs;
@@ -32,16 +33,32 @@ struct LabelMarks {
 };
 
 inline constexpr int kBlankLabel = -1;
+inline constexpr int kNoPart = -1;
+
+// A label as its two parts: its dots (the picture) and its text, each an
+// index into the job's sets, or kNoPart when it has none.
+struct LabelParts {
+  int dots = kNoPart;
+  int text = kNoPart;
+  friend bool operator==(const LabelParts&, const LabelParts&) = default;
+};
 
 struct CutJob {
   StreamSummary stream;
-  std::int64_t pitch = 0;            // one label, in printer units down
-  std::vector<LabelMarks> distinct;  // each different label once
+  std::int64_t pitch = 0;  // one label, in printer units down
+  // Each different set of dots and each different text once: the labels of
+  // a job mostly share their picture, and a run of labels its text too.
+  std::vector<std::vector<LabelDot>> dotSets;
+  std::vector<std::vector<LabelGlyph>> texts;
+  std::vector<LabelParts> distinct;  // each different label once
   // Label k of the job, from the top, is distinct[labels[k]], or blank.
   // At least one label, and as many as the paper is long.
   std::vector<int> labels;
   std::int64_t right = 0;  // how far across the furthest mark reaches, printer units
 };
+
+// The marks of distinct label `id`, put together from its parts.
+LabelMarks MarksOf(const CutJob& job, int id);
 
 // The pitch in inches must be positive; it is rounded to the finest feed.
 CutJob CutLabels(std::span<const std::uint8_t> stream, double pitchInches);

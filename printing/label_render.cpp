@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <span>
+#include <unordered_map>
 
 #include "printing/draft_font.h"
 #include "printing/paper_drawing.h"
@@ -31,54 +33,259 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// Each different label drawn once, as a recording that every label like it
-// paints: in a PDF that is one form XObject for all of them. Dots are filled
-// discs rather than stroked ones, because cairo measures a stroked
-// recording again each time it is painted and a filled one only once.
-class LabelArt {
- public:
-  LabelArt(const CutJob& job, Rgb ink) : job_(job), ink_(ink), art_(job.distinct.size()) {}
+// A label's marks, as round dots of ink, in points from its top left corner.
+struct DotPen {
+  cairo_t* cr;
+  bool filled;  // discs to fill rather than strokes of no length with round caps
+  std::size_t pending = 0;
 
-  cairo_surface_t* For(int id) {
-    Surface& s = art_[static_cast<std::size_t>(id)];
-    if (!s) s = Record(job_.distinct[static_cast<std::size_t>(id)]);
-    return s.get();
+  // One path for many dots is far faster than one each, and overlapping dots
+  // then print as one blot instead of darkening each other.
+  static constexpr std::size_t kDotsPerPath = 4096;
+
+  void Dot(double x, double y) {
+    const double cx = x * kPointsPerUnitX + kDotRadiusPoints;
+    const double cy = y * kPointsPerUnitY + kDotRadiusPoints;
+    if (filled) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, cx, cy, kDotRadiusPoints, 0, 2 * std::numbers::pi);
+    } else {
+      cairo_move_to(cr, cx, cy);
+      cairo_rel_line_to(cr, 0, 0);
+    }
+    if (++pending == kDotsPerPath) Flush();
+  }
+  void Flush() {
+    if (pending == 0) return;
+    filled ? cairo_fill(cr) : cairo_stroke(cr);
+    pending = 0;
+  }
+};
+
+// What a piece of a label holds: dots, glyphs, or both.
+struct Marks {
+  std::span<const LabelDot> dots;
+  std::span<const LabelGlyph> glyphs;
+};
+
+void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, bool filled) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, 2 * kDotRadiusPoints);
+  DotPen pen{cr, filled};
+  for (const LabelDot& d : marks.dots) pen.Dot(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs) {
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
+      pen.Dot(static_cast<double>(p.x), static_cast<double>(p.y));
+  }
+  pen.Flush();
+  cairo_restore(cr);
+}
+
+// Where a piece's ink lies, in points from its top left corner.
+cairo_rectangle_t InkExtents(Marks marks) {
+  double right = 0, bottom = 0;
+  for (const LabelDot& d : marks.dots) {
+    right = std::max(right, d.x * kPointsPerUnitX);
+    bottom = std::max(bottom, d.y * kPointsPerUnitY);
+  }
+  for (const LabelGlyph& g : marks.glyphs) {
+    right = std::max(right, (g.x + g.width) * kPointsPerUnitX);
+    bottom = std::max(bottom, (g.y + kGlyphRows * kNeedlePitchY) * kPointsPerUnitY);
+  }
+  return {0, 0, right + 2 * kDotRadiusPoints, bottom + 2 * kDotRadiusPoints};
+}
+
+// Art that repeats is drawn once and copied: in a PDF as one form XObject
+// that every copy paints, on an image as its pixels. Whole labels that
+// repeat are copied whole; labels that differ (a list of addresses) still
+// share their picture, copied as a piece of its own, and their text is
+// copied a character at a time. Art that comes only a few times is drawn
+// straight onto its page, as copying would cost more than it saves. A copy
+// is let go after its last use, so a long job holds few at once.
+class LabelPainter {
+ public:
+  LabelPainter(const CutJob& job, Rgb ink, bool raster)
+      : job_(job), ink_(ink), copyFrom_(raster ? kImageCopyFrom : kFormCopyFrom),
+        raster_(raster), labels_(job.distinct.size()), dotSets_(job.dotSets.size()),
+        texts_(job.texts.size()) {
+    for (int id : job.labels) {
+      if (id != kBlankLabel) ++labels_[static_cast<std::size_t>(id)].uses;
+    }
+    for (std::size_t id = 0; id < job.distinct.size(); ++id) {
+      const int uses = labels_[id].uses;
+      const LabelParts parts = job.distinct[id];
+      if (parts.dots != kNoPart) dotSets_[static_cast<std::size_t>(parts.dots)].uses += uses;
+      if (parts.text != kNoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
+    }
+    for (std::size_t t = 0; t < job.texts.size(); ++t) {
+      for (const LabelGlyph& g : job.texts[t]) {
+        const auto [at, added] = glyphs_.try_emplace(GlyphKey(g));
+        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}).empty();
+        at->second.uses += texts_[t].uses;
+      }
+    }
+    for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
+      for (Piece& p : *pieces) p.left = p.uses;
+    }
+  }
+
+  // Paints label `id` with the user space of `cr` in points from the
+  // label's top left corner.
+  void Paint(cairo_t* cr, int id) {
+    const LabelParts parts = job_.distinct[static_cast<std::size_t>(id)];
+    const Marks dots = DotsOf(parts), text = TextOf(parts);
+    Piece& label = labels_[static_cast<std::size_t>(id)];
+    if (label.uses >= copyFrom_) {
+      PaintPiece(cr, label, {dots.dots, text.glyphs});
+      return;
+    }
+    if (parts.dots != kNoPart) PaintPiece(cr, dotSets_[static_cast<std::size_t>(parts.dots)], dots);
+    if (parts.text == kNoPart) return;
+    Piece& whole = texts_[static_cast<std::size_t>(parts.text)];
+    if (whole.uses >= copyFrom_) {
+      PaintPiece(cr, whole, text);
+      return;
+    }
+    // In a PDF the characters go on the page as one group: cairo keeps a
+    // region of all that is painted on a page, at a cost that grows faster
+    // than the number of things painted.
+    if (!raster_) cairo_push_group(cr);
+    for (const LabelGlyph& g : text.glyphs) {
+      Piece& glyph = glyphs_[GlyphKey(g)];
+      if (glyph.blank) continue;  // a blank, most of a line
+      // Each character from one drawing of it at the top left corner.
+      const LabelGlyph atCorner{0, 0, g.width, g.code};
+      cairo_save(cr);
+      cairo_translate(cr, g.x * kPointsPerUnitX, g.y * kPointsPerUnitY);
+      PaintPiece(cr, glyph, {{}, std::span(&atCorner, 1)});
+      cairo_restore(cr);
+    }
+    if (!raster_) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint(cr);
+    }
   }
 
  private:
+  // A form costs about three direct drawings to make (filled discs), an
+  // image copy less than one.
+  static constexpr int kFormCopyFrom = 4;
+  static constexpr int kImageCopyFrom = 2;
+  // Pixels kept for copies at any one time.
+  static constexpr std::size_t kImageBudget = 8u << 20;
+
+  struct Piece {
+    int uses = 0;  // times it is painted in the job
+    int left = 0;  // times still to come; characters are kept to the end
+    Surface copy;
+    double x = 0, y = 0;  // device position of an image copy's corner from the piece's
+    std::size_t bytes = 0;
+    bool blank = false;  // a character that prints no dot
+  };
+
   const CutJob& job_;
   Rgb ink_;
-  std::vector<Surface> art_;
+  int copyFrom_;
+  bool raster_;
+  std::vector<Piece> labels_, dotSets_, texts_;
+  std::unordered_map<std::int64_t, Piece> glyphs_;
+  std::size_t budget_ = kImageBudget;
 
-  Surface Record(const LabelMarks& marks) const {
-    double right = 0, bottom = 0;
-    for (const LabelDot& d : marks.dots) {
-      right = std::max(right, d.x * kPointsPerUnitX);
-      bottom = std::max(bottom, d.y * kPointsPerUnitY);
+  static std::int64_t GlyphKey(const LabelGlyph& g) {
+    return (std::int64_t{g.width} << 8) | g.code;
+  }
+  Marks DotsOf(LabelParts p) const {
+    if (p.dots == kNoPart) return {};
+    return {job_.dotSets[static_cast<std::size_t>(p.dots)], {}};
+  }
+  Marks TextOf(LabelParts p) const {
+    if (p.text == kNoPart) return {};
+    return {{}, job_.texts[static_cast<std::size_t>(p.text)]};
+  }
+
+  // Draws the piece straight on, or paints its copy, made on first use.
+  void PaintPiece(cairo_t* cr, Piece& piece, Marks marks) {
+    if (piece.uses < copyFrom_) {
+      DrawMarks(cr, marks, ink_, false);
+      return;
     }
-    for (const LabelGlyph& g : marks.glyphs) {
-      right = std::max(right, (g.x + g.width) * kPointsPerUnitX);
-      bottom = std::max(bottom, (g.y + kGlyphRows * kNeedlePitchY) * kPointsPerUnitY);
+    raster_ ? PaintPixels(cr, piece, marks) : PaintForm(cr, piece, marks);
+    if (piece.left > 0 && --piece.left == 0) {
+      budget_ += piece.bytes;
+      piece.copy.reset();
+      piece.bytes = 0;
     }
-    const cairo_rectangle_t extents{0, 0, right + 2 * kDotRadiusPoints,
-                                    bottom + 2 * kDotRadiusPoints};
-    Surface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-    Context cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), ink_.r, ink_.g, ink_.b);
-    auto disc = [&](double x, double y) {
-      cairo_new_sub_path(cr.get());
-      cairo_arc(cr.get(), x * kPointsPerUnitX + kDotRadiusPoints,
-                y * kPointsPerUnitY + kDotRadiusPoints, kDotRadiusPoints, 0,
-                2 * std::numbers::pi);
-    };
-    for (const LabelDot& d : marks.dots) disc(d.x, d.y);
-    for (const LabelGlyph& g : marks.glyphs) {
-      for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
-        disc(static_cast<double>(p.x), static_cast<double>(p.y));
+  }
+
+  // The device box of a piece's ink under the linear part of `m`.
+  static cairo_rectangle_t DeviceExtents(Marks marks, const cairo_matrix_t& m) {
+    const cairo_rectangle_t e = InkExtents(marks);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& [ux, uy] : {std::pair{e.x, e.y}, std::pair{e.x + e.width, e.y},
+                                 std::pair{e.x, e.y + e.height},
+                                 std::pair{e.x + e.width, e.y + e.height}}) {
+      const double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
+      x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
     }
-    // Overlapping discs fill as one blot, as ink does.
-    cairo_fill(cr.get());
-    return surface;
+    x0 = std::floor(x0), y0 = std::floor(y0);
+    return {x0, y0, std::ceil(x1 - x0) + 1, std::ceil(y1 - y0) + 1};
+  }
+
+  // A recording of the piece at its scale and turn on the page, painted
+  // with nothing but a move: cairo measures a recording again for each
+  // copy painted under any other transformation.
+  void PaintForm(cairo_t* cr, Piece& piece, Marks marks) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!piece.copy) {
+      const cairo_rectangle_t extents = DeviceExtents(marks, m);
+      piece.copy.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+      Context rec(cairo_create(piece.copy.get()));
+      cairo_matrix_t at = m;
+      at.x0 = at.y0 = 0;
+      cairo_set_matrix(rec.get(), &at);
+      // Filled discs: cairo measures a stroked recording again each time
+      // it is painted, a filled one only once.
+      DrawMarks(rec.get(), marks, ink_, true);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, piece.copy.get(), m.x0, m.y0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+  // Every label of a job stands on its page at the same scale and turn, so
+  // one image of a piece's pixels, placed on whole pixels, serves every copy.
+  void PaintPixels(cairo_t* cr, Piece& piece, Marks marks) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!piece.copy) {
+      const cairo_rectangle_t e = DeviceExtents(marks, m);
+      const double x0 = e.x, y0 = e.y;
+      const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
+      const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+      if (bytes > budget_) {
+        DrawMarks(cr, marks, ink_, false);
+        return;
+      }
+      piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      piece.x = x0, piece.y = y0, piece.bytes = bytes;
+      budget_ -= bytes;
+      Context img(cairo_create(piece.copy.get()));
+      cairo_matrix_t at = m;
+      at.x0 = -x0, at.y0 = -y0;
+      cairo_set_matrix(img.get(), &at);
+      DrawMarks(img.get(), marks, ink_, false);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, piece.copy.get(), std::round(m.x0) + piece.x,
+                             std::round(m.y0) + piece.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
   }
 };
 
@@ -122,7 +329,7 @@ void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
 
 // Draws page `page` with one unit an inch; `background` paints the paper
 // first (an image has no paper of its own).
-void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelArt& art,
+void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPainter& painter,
               bool background) {
   const JobPlan& plan = job.plan;
   const LabelLayout& l = plan.layout;
@@ -146,8 +353,7 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelArt
     }
     cairo_translate(cr, plan.fit.x, plan.fit.y);
     cairo_scale(cr, plan.fit.scale / kPointsPerInch, plan.fit.scale / kPointsPerInch);
-    cairo_set_source_surface(cr, art.For(id), 0, 0);
-    cairo_paint(cr);
+    painter.Paint(cr, id);
     cairo_restore(cr);
   }
 }
@@ -172,18 +378,12 @@ void Report(const Job& job, RenderReport* report) {
   report->scale = job.plan.fit.scale;
 }
 
-cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::ostream*>(closure);
-  out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-  return *out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
 bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
   const PageSize first = job.plan.pages.front();
   Surface surface(cairo_pdf_surface_create_for_stream(WriteToStream, &out,
                                                       first.widthInches * kPointsPerInch,
                                                       first.heightInches * kPointsPerInch));
-  LabelArt art(job.cut, job.proof ? kInk : kBlack);
+  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, false);
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), kPointsPerInch, kPointsPerInch);
@@ -192,7 +392,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
       const PageSize size = job.plan.pages[page];
       cairo_pdf_surface_set_size(surface.get(), size.widthInches * kPointsPerInch,
                                  size.heightInches * kPointsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, art, false);
+      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, false);
       cairo_show_page(cr.get());
     }
   }
@@ -209,7 +409,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
 using ImageSink = std::function<bool(int page, cairo_surface_t* image, std::string& error)>;
 
 bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std::string& error) {
-  LabelArt art(job.cut, job.proof ? kInk : kBlack);
+  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, true);
   std::size_t next = 0;
   for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
     const PageSize size = job.plan.pages[page];
@@ -230,7 +430,7 @@ bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std:
     {
       Context cr(cairo_create(image.get()));
       cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, art, true);
+      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, true);
     }
     cairo_surface_flush(image.get());
     if (!sink(static_cast<int>(page), image.get(), error)) return false;
@@ -239,8 +439,7 @@ bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std:
 }
 
 bool WritePng(cairo_surface_t* image, std::ostream& out) {
-  return cairo_surface_write_to_png_stream(image, WriteToStream, &out) == CAIRO_STATUS_SUCCESS &&
-         out.flush();
+  return WritePngImage(image, out);
 }
 
 std::string CannotWrite(const std::filesystem::path& p) {

@@ -16,9 +16,10 @@ constexpr PageSize kA4{Mm(210), Mm(297)};
 // scaled label clear of a sheet's die cut.
 constexpr double kLabelMargin = 1.0 / 16;
 
-constexpr LabelStock Roll(std::string_view name, double width, double height) {
-  return {name, StockKind::Roll, {}, {width, height}, 1, 1, width, height, 0, 0, width, height,
-          kLabelMargin};
+constexpr LabelStock Roll(std::string_view name, double width, double height,
+                          bool metric = false) {
+  return {name,   StockKind::Roll, {}, {width, height}, 1, 1, width, height, 0, 0, width,
+          height, kLabelMargin,    metric};
 }
 
 // The sheets' geometry as their makers publish it: margins to the first
@@ -26,16 +27,16 @@ constexpr LabelStock Roll(std::string_view name, double width, double height) {
 constexpr std::array kStocks = {
     Roll("dymo-30252", 3.5, 1.125),
     Roll("dymo-30336", 2.125, 1),
-    Roll("brother-dk1201", Mm(90), Mm(29)),
+    Roll("brother-dk1201", Mm(90), Mm(29), true),
     Roll("roll-4x1", 4, 1),
     LabelStock{"avery-5160", StockKind::Sheet, "Letter", kLetter, 3, 10, 2.625, 1, 0.1875, 0.5,
                2.75, 1, kLabelMargin},
     LabelStock{"avery-5161", StockKind::Sheet, "Letter", kLetter, 2, 10, 4, 1, 0.15625, 0.5,
                4.1875, 1, kLabelMargin},
     LabelStock{"avery-l7160", StockKind::Sheet, "A4", kA4, 3, 7, Mm(63.5), Mm(38.1), Mm(7.25),
-               Mm(15.15), Mm(66.04), Mm(38.1), kLabelMargin},
+               Mm(15.15), Mm(66.04), Mm(38.1), kLabelMargin, true},
     LabelStock{"avery-l7159", StockKind::Sheet, "A4", kA4, 3, 8, Mm(63.5), Mm(33.9), Mm(6.45),
-               Mm(12.9), Mm(66.6), Mm(33.9), kLabelMargin},
+               Mm(12.9), Mm(66.6), Mm(33.9), kLabelMargin, true},
 };
 
 std::string Number(double v) {
@@ -45,6 +46,11 @@ std::string Number(double v) {
 }
 
 std::string Size(double w, double h) { return Number(w) + " x " + Number(h) + " in"; }
+
+std::string SizeOf(const LabelStock& s) {
+  if (!s.metric) return Size(s.labelWidth, s.labelHeight);
+  return Number(s.labelWidth * 25.4) + " x " + Number(s.labelHeight * 25.4) + " mm";
+}
 
 constexpr double kPoint = 1.0 / 72;
 bool Near(double a, double b) { return std::abs(a - b) <= kPoint; }
@@ -67,10 +73,10 @@ std::string DescribeStock(const LabelStock& s) {
   std::string text(s.name);
   text.resize(std::max<std::size_t>(text.size() + 2, 16), ' ');
   if (s.kind == StockKind::Roll) {
-    text += "roll   " + Size(s.labelWidth, s.labelHeight) + ", one label a page";
+    text += "roll   " + SizeOf(s) + ", one label a page";
   } else {
     text += "sheet  " + std::string(s.sheetName) + ", " + std::to_string(s.columns) + " x " +
-            std::to_string(s.rows) + " labels of " + Size(s.labelWidth, s.labelHeight);
+            std::to_string(s.rows) + " labels of " + SizeOf(s);
   }
   return text;
 }

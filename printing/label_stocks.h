@@ -29,6 +29,7 @@ struct LabelStock {
   double leftMargin = 0, topMargin = 0;
   double pitchX = 0, pitchY = 0;
   double labelMargin = 0;  // kept clear inside each label when content is scaled to fit
+  bool metric = false;     // its maker gives its sizes in millimetres
 };
 
 // Every stock, in the order --list-stocks shows them.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace printing {
@@ -49,5 +50,18 @@ struct WriteResult {
 
 WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, PageSize page,
                          double pixelsPerInch, const DrawFunction& draw);
+// An RGB24 image (as RenderImage makes) as a PNG, 8 bits a channel: grey when
+// every pixel is grey (a drawing in black on white), colour otherwise.
+// Filtered and compressed for speed: a page of labels is mostly paper, and
+// cairo's own writer spends a hundred times longer on it for a file a third
+// smaller. False when the image is of another format or the stream fails.
+bool WritePngImage(cairo_surface_t* image, std::ostream& out);
+
+// A cairo write function whose closure is a std::ostream*.
+cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length);
+
+// The same drawing to a stream; `name` is what an error message calls it.
+WriteResult WriteDrawing(std::ostream& out, const std::string& name, OutputFormat format,
+                         PageSize page, double pixelsPerInch, const DrawFunction& draw);
 
 }  // namespace printing

@@ -1,22 +1,43 @@
 #include "printing/picture_export.h"
 
-#include <cairo.h>
+#include <png.h>
 
-#include <memory>
+#include <csetjmp>
 
 #include "printing/picture_library.h"
 
 namespace printing {
 namespace {
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
 };
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::vector<std::uint8_t>*>(closure)->insert(
-      static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+// libpng's errors end in a longjmp back to WriteRows; the message is kept.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+// Everything libpng touches lives in the caller, so its longjmp leaves no
+// object of this frame half made.
+bool WriteRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
 }
 
 }  // namespace
@@ -48,25 +69,28 @@ std::vector<std::uint8_t> PbmImage(const DotRows& dots, int scale) {
 }
 
 std::optional<std::vector<std::uint8_t>> PngImage(const DotRows& dots, int scale, std::string& error) {
-  // cairo writes an A1 surface as a grey PNG, a set bit white: the paper
-  // is painted and the dots are cleared out of it.
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_A1, PictureWidth * scale, PictureHeight * scale));
-  cairo_t* cr = cairo_create(surface.get());
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  for (int y = 0; y < PictureHeight; ++y) {
-    for (int x = 0; x < PictureWidth; ++x) {
-      if (DotIn(dots, x, y)) cairo_rectangle(cr, x * scale, y * scale, scale, scale);
+  // A grey PNG of 1 bit a pixel: a set bit is white, so a dot is a clear bit.
+  const int w = PictureWidth * scale, h = PictureHeight * scale;
+  const std::size_t rowBytes = static_cast<std::size_t>((w + 7) / 8);
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h), std::vector<png_byte>(rowBytes, 0xFF));
+  std::vector<png_bytep> rowPointers;
+  for (int y = 0; y < h; ++y) {
+    std::vector<png_byte>& row = rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < w; ++x) {
+      if (DotIn(dots, x / scale, y / scale))
+        row[static_cast<std::size_t>(x / 8)] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
     }
+    rowPointers.push_back(row.data());
   }
-  cairo_fill(cr);
-  cairo_destroy(cr);
   std::vector<std::uint8_t> bytes;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = std::string("cannot make the PNG image: ") + cairo_status_to_string(status);
+  std::string why = "out of memory";
+  PngWriter writer;
+  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, PngFailed, nullptr);
+  if (writer.png) writer.info = png_create_info_struct(writer.png);
+  if (writer.info) png_set_write_fn(writer.png, &bytes, AppendBytes, FlushNothing);
+  if (!writer.info || !WriteRows(writer.png, writer.info, static_cast<png_uint_32>(w),
+                                 static_cast<png_uint_32>(h), rowPointers.data())) {
+    error = "cannot make the PNG image: " + why;
     return std::nullopt;
   }
   return bytes;

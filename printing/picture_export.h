@@ -1,6 +1,5 @@
 // A Print Master picture as an image file: a set dot black on white, each dot
-// `scale` x `scale` pixels; a PBM of 1 bit a pixel, a grey PNG of only black
-// and white.
+// `scale` x `scale` pixels; a PBM or a grey PNG, either of 1 bit a pixel.
 #pragma once
 
 #include <cstdint>

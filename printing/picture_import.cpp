@@ -219,6 +219,14 @@ std::optional<GreyImage> ReadPbm(std::span<const std::uint8_t> bytes, std::strin
     return std::nullopt;
   }
   if (!SizeAllowed(*w, *h, error)) return std::nullopt;
+  // A file too short for its pixels is refused before they are allocated:
+  // the plain form takes a byte a pixel at least, the raw form whole rows.
+  const std::size_t rowBytes = static_cast<std::size_t>((*w + 7) / 8);
+  const std::size_t needed = plain ? static_cast<std::size_t>(*w * *h) : rowBytes * static_cast<std::size_t>(*h) + 1;
+  if (bytes.size() - cur.at < needed) {
+    error = plain ? "the PBM image ends before its last pixel" : "the PBM image ends before its last row";
+    return std::nullopt;
+  }
   GreyImage image{static_cast<int>(*w), static_cast<int>(*h), {}};
   image.grey.assign(static_cast<std::size_t>(*w * *h), 255);
 
@@ -244,12 +252,7 @@ std::optional<GreyImage> ReadPbm(std::span<const std::uint8_t> bytes, std::strin
     error = "a damaged PBM image (no space after the height)";
     return std::nullopt;
   }
-  const std::size_t rowBytes = static_cast<std::size_t>((*w + 7) / 8);
   const std::size_t start = cur.at + 1;
-  if (bytes.size() - start < rowBytes * static_cast<std::size_t>(*h)) {
-    error = "the PBM image ends before its last row";
-    return std::nullopt;
-  }
   for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* row = bytes.data() + start + static_cast<std::size_t>(y) * rowBytes;
     for (int x = 0; x < image.width; ++x) {

@@ -63,7 +63,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndFailWhenItCannotBeWritten) 
     EXPECT_TRUE(r.out.starts_with("Usage: tessivo-library COMMAND LIBRARY.SDR")) << option;
     EXPECT_EQ(r.err, "");
   }
-  EXPECT_EQ(Tool({"-V"}).out, "tessivo-library (Tessivo) 1.0\n");
+  EXPECT_EQ(Tool({"-V"}).out, "tessivo-library " TESSIVO_VERSION "\n");
   EXPECT_EQ(Tool({"list", "anything", "--version"}).code, 0);
 
   for (const char* option : {"--help", "--version"}) {
@@ -73,7 +73,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndFailWhenItCannotBeWritten) 
   }
   const Process ok = RunTool({"--version"}, dir / "out");
   EXPECT_EQ(ok.code, 0);
-  EXPECT_EQ(dir.ReadFile("out"), "tessivo-library (Tessivo) 1.0\n");
+  EXPECT_EQ(dir.ReadFile("out"), "tessivo-library " TESSIVO_VERSION "\n");
 }
 
 TEST(PictureNames, AreUpperCasedCutOrPaddedInCodePage437) {

@@ -2,13 +2,16 @@
 // they list, how pictures are renumbered, which bytes an edit may touch, and
 // that a failed write leaves both files whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "library_fixtures.h"
@@ -20,6 +23,33 @@ namespace {
 using namespace library_fixtures;
 namespace fs = std::filesystem;
 using printing::WriteStep;
+
+constexpr int kNotPrepared = 77;
+
+// The tool run in a child process that `prepare` sets up first (another
+// user, a resource limit), so that the change ends with it. Its code is
+// kNotPrepared when `prepare` fails.
+Result ToolInChild(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    close(fds[0]);
+    if (!prepare()) _exit(kNotPrepared);
+    const Result r = Tool(args);
+    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(kNotPrepared + 1);
+    _exit(r.code);
+  }
+  close(fds[1]);
+  Result r;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
 
 class LibraryTest : public ::testing::Test {
  protected:
@@ -157,7 +187,9 @@ TEST_F(LibraryTest, ExportWritesOneBitImagesOfTheDots) {
         ASSERT_EQ(image->grey[static_cast<std::size_t>(y * 176 + x)], printing::DotIn(dots, x / 2, y / 2) ? 0 : 255)
             << file << " at " << x << "," << y;
   }
-  EXPECT_EQ(ReadBytes(dir / "f.png")[25], 0) << "colour type: grey";
+  const Bytes png = ReadBytes(dir / "f.png");
+  EXPECT_EQ(png[24], 1) << "bits a pixel";
+  EXPECT_EQ(png[25], 0) << "colour type: grey";
 }
 
 TEST_F(LibraryTest, ExportRefusesWhatItCannotShow) {
@@ -190,6 +222,7 @@ TEST_F(LibraryTest, RemoveAndMoveRenumberAndSaySo) {
       {{"move", "1", "4"}, {2, 3, 4, 1, 5}, "picture 1 \"P1\" is now 4; pictures 2 to 4 are now 1 to 3"},
       {{"move", "5", "2"}, {1, 5, 2, 3, 4}, "picture 5 \"P5\" is now 2; pictures 2 to 4 are now 3 to 5"},
       {{"move", "2", "3"}, {1, 3, 2, 4, 5}, "picture 2 \"P2\" is now 3; picture 3 is now 2"},
+      {{"move", "4", "2"}, {1, 4, 2, 3, 5}, "picture 4 \"P4\" is now 2; pictures 2 and 3 are now 3 and 4"},
       {{"move", "3", "3"}, {1, 2, 3, 4, 5}, "picture 3 \"P3\" stays where it is; nothing changed"},
   };
   for (const Case& c : cases) {
@@ -290,8 +323,47 @@ TEST_F(LibraryTest, AFailedWriteLeavesBothFilesAsTheyWere) {
   }
 }
 
+TEST_F(LibraryTest, EveryNameHasItsRecordWhileTheFilesAreReplaced) {
+  struct Case {
+    std::vector<std::string> command;  // after the library
+    std::vector<std::string> order;    // of the renames
+  } cases[] = {
+      {{"add", "IMAGE", "new"}, {"LIB.SHP", "LIB.SDR"}},
+      {{"rename", "1", "x"}, {"LIB.SHP", "LIB.SDR"}},
+      {{"move", "1", "2"}, {"LIB.SHP", "LIB.SDR"}},
+      // Fewer records: the shorter index goes first.
+      {{"remove", "2"}, {"LIB.SDR", "LIB.SHP"}},
+  };
+  const std::string image = BlackImage();
+  for (const Case& c : cases) {
+    MakeFive();
+    std::vector<std::string> args = {c.command[0], Sdr()};
+    for (std::size_t i = 1; i < c.command.size(); ++i) args.push_back(c.command[i] == "IMAGE" ? image : c.command[i]);
+    std::vector<std::string> renamed;
+    const Result r = Tool(args, [&](WriteStep step, const fs::path& p) {
+      if (step == WriteStep::Rename) {
+        // What a reader sees just before this rename.
+        EXPECT_LE(ReadBytes(Sdr()).size() / 16, ReadBytes(Shp()).size() / 577) << c.command[0];
+        renamed.push_back(p.filename().string());
+      }
+      return 0;
+    });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(renamed, c.order) << c.command[0];
+    EXPECT_LE(ReadBytes(Sdr()).size() / 16, ReadBytes(Shp()).size() / 577) << c.command[0];
+  }
+}
+
+TEST_F(LibraryTest, AnEditKeepsThePermissionsOfBothFiles) {
+  MakeFive();
+  fs::permissions(Sdr(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(Shp(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  ASSERT_EQ(Tool({"remove", Sdr(), "1"}).code, 0);
+  EXPECT_EQ(fs::status(Sdr()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(Shp()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
 TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
-  // Root may write in any folder, so the edit runs as an ordinary user.
   const fs::path lib = dir / "lib";
   fs::create_directory(lib);
   WriteBytes(lib / "LIB.SDR", Concat({Name("A")}));
@@ -303,33 +375,51 @@ TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
   fs::permissions(lib, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeFds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    const Result r = Tool({"add", (lib / "LIB.SDR").string(), image, "b"});
-    const std::string said = r.err;
-    if (write(pipeFds[1], said.data(), said.size()) < 0) _exit(78);
-    _exit(r.code);
-  }
-  close(pipeFds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine does not let root become another user";
-  EXPECT_EQ(WEXITSTATUS(status), 2) << said;
-  EXPECT_NE(said.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"), std::string::npos)
-      << said;
+  // Root may write in any folder, so the edit runs as an ordinary user.
+  const Result r = ToolInChild({"add", (lib / "LIB.SDR").string(), image, "b"},
+                               [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); });
+  if (r.code == kNotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"), std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadBytes(lib / "LIB.SDR"), Concat({Name("A")}));
   EXPECT_EQ(ReadBytes(lib / "LIB.SHP"), GoodRecord(1));
   EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 2);
+}
+
+TEST_F(LibraryTest, ARealWriteErrorAtEitherFileLeavesBothAsTheyWere) {
+  // A file size limit makes write() itself fail (EFBIG, with SIGXFSZ
+  // ignored) once a temporary grows past it. An addition writes the picture
+  // file (6 records) first, a removal the index (64 bytes) first.
+  struct Case {
+    std::vector<std::string> command;  // after the library
+    rlim_t limit;                      // bytes
+    const char* said;
+  } cases[] = {
+      {{"add", "IMAGE", "new"}, 1000, "cannot write LIB.SHP: File too large"},
+      {{"remove", "2"}, 10, "cannot write LIB.SDR: File too large"},
+      // The index is written whole, the picture file after it fails.
+      {{"remove", "2"}, 1000, "cannot write LIB.SHP: File too large"},
+  };
+  const std::string image = BlackImage();
+  for (const Case& c : cases) {
+    MakeFive();
+    const Bytes sdr = ReadBytes(Sdr()), shp = ReadBytes(Shp());
+    const std::set<std::string> before = Entries();
+    std::vector<std::string> args = {c.command[0], Sdr()};
+    for (std::size_t i = 1; i < c.command.size(); ++i) args.push_back(c.command[i] == "IMAGE" ? image : c.command[i]);
+    const Result r = ToolInChild(args, [&] {
+      const rlimit limit{c.limit, c.limit};
+      return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    ASSERT_NE(r.code, kNotPrepared) << c.said;
+    EXPECT_EQ(r.code, 2) << c.said;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the library is as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(Sdr()), sdr) << c.said;
+    EXPECT_EQ(ReadBytes(Shp()), shp) << c.said;
+    EXPECT_EQ(Entries(), before) << c.said << ": a temporary file was left";
+  }
 }
 
 TEST_F(LibraryTest, FilesThatDisagreeAreEditedOnlyWithForce) {

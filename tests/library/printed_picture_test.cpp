@@ -6,6 +6,7 @@
 
 #include "library_fixtures.h"
 #include "pty_harness.h"
+#include "support/label_stream.h"
 
 namespace {
 
@@ -62,24 +63,13 @@ TEST(PrintedPicture, AnAddedPictureIsPrintedDotForDotByTessivo) {
   ASSERT_TRUE(session.WaitFor([&] { return fs::exists(printer) && ReadText(printer).ends_with("\x1b" "2"); }))
       << session.Screen();
 
-  std::string expected = "\x1b" "A\x04";
-  const char* text[13] = {};
-  text[2] = "        Ann Smith";
-  text[6] = "        1 Elm Street";
-  text[10] = "        Salem, OR 97301";
-  for (int band = 0; band < 13; ++band) {
-    if (text[band]) expected += std::string(text[band]) + "\r";
-    expected += std::string("\x1bL\x58\x00", 4);
-    for (int x = 0; x < 88; ++x) {
-      int column = 0;
-      for (int k = 0; k < 4; ++k) column |= Pattern(x, 4 * band + k) << (3 - k);
-      expected += static_cast<char>(column);
-    }
-    expected += "\r\n";
-  }
-  for (int i = 0; i < 5; ++i) expected += "\r\n";
-  expected += "\x1b" "2";
-  EXPECT_EQ(ReadText(printer), expected);
+  testing_support::DotRows rows(52, std::string(88, '.'));
+  for (int y = 0; y < 52; ++y)
+    for (int x = 0; x < 88; ++x)
+      if (Pattern(x, y)) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+  const std::string expected = testing_support::ExpectedJob(testing_support::ExpectedLabel(
+      rows, testing_support::AddressBeside("Ann Smith", "1 Elm Street", "Salem, OR 97301")));
+  EXPECT_TRUE(testing_support::SameStream(ReadText(printer), expected));
 
   session.Type(F10);
   const auto status = session.WaitExit();

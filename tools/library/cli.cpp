@@ -157,7 +157,7 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
   }
   if (help) return Emit(out, err, kUsage, "help text");
-  if (version) return Emit(out, err, std::string(kProgram) + " (Tessivo) " TESSIVO_VERSION "\n", "version");
+  if (version) return Emit(out, err, std::string(kProgram) + " " TESSIVO_VERSION "\n", "version");
 
   std::vector<std::string> words(argv.begin() + optind, argv.end() - 1);
   if (words.empty()) return UsageError(err, "no command given");

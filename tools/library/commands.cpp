@@ -137,6 +137,9 @@ std::string Renumbered(int first, int last, int by) {
   if (first > last) return "no other picture changed its number";
   if (first == last)
     return "picture " + std::to_string(first) + " is now " + std::to_string(first + by);
+  if (first + 1 == last)
+    return "pictures " + std::to_string(first) + " and " + std::to_string(last) + " are now " +
+           std::to_string(first + by) + " and " + std::to_string(last + by);
   return "pictures " + std::to_string(first) + " to " + std::to_string(last) + " are now " +
          std::to_string(first + by) + " to " + std::to_string(last + by);
 }

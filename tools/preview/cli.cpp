@@ -1,33 +1,66 @@
 #include "tools/preview/cli.h"
 
-#include <charconv>
-#include <filesystem>
-#include <optional>
+#include <getopt.h>
 
-#include "tools/preview/contact_sheet.h"
-#include "printing/paper_drawing.h"
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <vector>
+
 #include "printing/host_files.h"
-#include "printing/picture_library.h"
+#include "printing/label_render.h"
+#include "printing/label_stocks.h"
 #include "printing/page_output.h"
+#include "printing/paper_drawing.h"
+#include "printing/picture_library.h"
 #include "printing/printer_stream.h"
+#include "tools/preview/contact_sheet.h"
+
+#ifndef TESSIVO_VERSION
+#define TESSIVO_VERSION "1.0"
+#endif
 
 namespace preview {
 
 using namespace printing;
 namespace {
 
+constexpr const char* kProgram = "tessivo-preview";
+
 constexpr const char* kUsage =
-    "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--dpi N]\n"
+    "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
+    "       tessivo-preview --list-stocks\n"
     "\n"
     "Draws what an Epson 9-pin printer would print from PRINTFILE (such as the\n"
     "LPT1.PRN that tessivo --printer writes), or every picture of a Print Master\n"
-    "library with the number to type into the label form.\n"
+    "library with the number to type into the label form. PRINTFILE - reads\n"
+    "standard input.\n"
     "\n"
-    "  -o FILE       the drawing, a PNG image or a PDF page by its extension\n"
-    "  --library SDR a contact sheet of the library (the .shp beside it is found\n"
-    "                whatever the case of its name)\n"
-    "  --dpi N       pixels per inch of a PNG (default 144)\n"
+    "  -o, --output FILE   the drawing, a PNG image or a PDF by its extension;\n"
+    "                      - writes to standard output (give --format)\n"
+    "      --format pdf|png  the output's format, whatever its name\n"
+    "      --stock NAME    the labels on a label stock, black on white, each label\n"
+    "                      one pitch of the job (--list-stocks names the stocks)\n"
+    "      --proof         on a stock, keep the preview's paper tint and outlines\n"
+    "      --first-label N  start a sheet at its label N, to use up a sheet\n"
+    "      --pitch INCHES  the paper one label takes in the job (default 1)\n"
+    "      --library SDR   a contact sheet of the library (the .shp beside it is\n"
+    "                      found whatever the case of its name)\n"
+    "      --dpi N         pixels per inch of a PNG (default 144)\n"
+    "      --list-stocks   the label stocks with their sizes\n"
+    "  -h, --help          this text\n"
+    "  -V, --version       the program's version\n"
+    "\n"
+    "Without --stock the job is drawn on the printer's continuous paper, 8 inches\n"
+    "wide, in pages of 11 inches. A PNG of several pages is written as one image\n"
+    "a page at the asked resolution: OUT-1.png, OUT-2.png and so on (OUT-01.png\n"
+    "from 10 pages, OUT-001.png from 100), and to standard output only when the\n"
+    "job takes one page.\n"
     "\n"
     "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments.\n";
 
@@ -35,105 +68,237 @@ struct Options {
   std::string input;
   bool library = false;
   std::string output;
+  std::optional<OutputFormat> format;
   double pixelsPerInch = kDefaultPixelsPerInch;
-  bool help = false;
+  const LabelStock* stock = nullptr;
+  bool proof = false;
+  int firstLabel = 1;
+  bool firstLabelGiven = false;
+  double pitch = kDefaultPitch;
+  bool pitchGiven = false;
+  bool help = false, version = false, listStocks = false;
 };
 
-std::optional<Options> ParseArguments(std::span<const std::string> args, std::string& error) {
-  Options o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-      return o;
+enum Long : int {
+  kFormat = 256,
+  kStock,
+  kProof,
+  kFirstLabel,
+  kPitch,
+  kLibrary,
+  kDpi,
+  kListStocks,
+};
+
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, kFormat},
+    {"stock", required_argument, nullptr, kStock},
+    {"proof", no_argument, nullptr, kProof},
+    {"first-label", required_argument, nullptr, kFirstLabel},
+    {"pitch", required_argument, nullptr, kPitch},
+    {"library", required_argument, nullptr, kLibrary},
+    {"dpi", required_argument, nullptr, kDpi},
+    {"list-stocks", no_argument, nullptr, kListStocks},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+template <typename Number>
+bool Parse(const char* text, Number& value) {
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, value);
+  return ec == std::errc() && at == end && at != text;
+}
+
+// What getopt_long found wrong: a short option is in `shortOption`, a long
+// one is the argument it has just passed.
+std::string BadOption(const std::vector<char*>& argv, int shortOption) {
+  const std::string given = optind >= 1 ? argv[static_cast<std::size_t>(optind - 1)] : "";
+  if (given.rfind("--", 0) == 0) {
+    const std::string name = given.substr(2, given.find('=') - 2);
+    int matches = 0;
+    for (const option* o = kLongOptions; o->name; ++o) {
+      if (std::string_view(o->name).substr(0, name.size()) == name) ++matches;
     }
-    if (a == "-o" || a == "--output") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      o.output = *v;
-    } else if (a == "--library") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      if (!o.input.empty()) {
-        error = "give one print file or one library";
-        return std::nullopt;
+    if (matches > 1) return "ambiguous option " + given;
+    if (matches == 1) return "option " + given + " takes no value";
+    return "unknown option " + given;
+  }
+  if (shortOption > 0 && shortOption < 128)
+    return std::string("unknown option -") + static_cast<char>(shortOption);
+  return "unknown option " + given;
+}
+
+std::optional<Options> ParseArguments(std::span<const std::string> args, std::string& error) {
+  // getopt_long wants a C argument vector; it may reorder the pointers but
+  // not the strings.
+  std::vector<std::string> storage{kProgram};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
+  Options o;
+  optind = 0;  // a fresh scan for every command line
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ":o:hV", kLongOptions, nullptr);
+    if (c == -1) break;
+    const char* value = optarg;
+    switch (c) {
+      case 'o':
+        o.output = value;
+        break;
+      case kFormat: {
+        const std::string f = LowerAscii(value);
+        if (f == "pdf") {
+          o.format = OutputFormat::Pdf;
+        } else if (f == "png") {
+          o.format = OutputFormat::Png;
+        } else {
+          error = "--format takes pdf or png";
+          return std::nullopt;
+        }
+        break;
       }
-      o.input = *v;
-      o.library = true;
-    } else if (a == "--dpi") {
-      const std::string* v = value();
-      if (!v) return std::nullopt;
-      int dpi = 0;
-      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), dpi);
-      if (ec != std::errc() || end != v->data() + v->size() || dpi < 10 || dpi > 1200) {
-        error = "--dpi takes a number from 10 to 1200";
-        return std::nullopt;
+      case kStock:
+        o.stock = FindStock(value);
+        if (!o.stock) {
+          error = std::string("no stock named ") + value + " (--list-stocks names them)";
+          return std::nullopt;
+        }
+        break;
+      case kProof:
+        o.proof = true;
+        break;
+      case kFirstLabel:
+        if (!Parse(value, o.firstLabel) || o.firstLabel < 1) {
+          error = "--first-label takes a label number from 1";
+          return std::nullopt;
+        }
+        o.firstLabelGiven = true;
+        break;
+      case kPitch:
+        if (!Parse(value, o.pitch) || !(o.pitch > 0) || o.pitch > 100) {
+          error = "--pitch takes inches, more than 0 and at most 100";
+          return std::nullopt;
+        }
+        o.pitchGiven = true;
+        break;
+      case kLibrary:
+        if (!o.input.empty()) {
+          error = "give one print file or one library";
+          return std::nullopt;
+        }
+        o.input = value;
+        o.library = true;
+        break;
+      case kDpi: {
+        int dpi = 0;
+        if (!Parse(value, dpi) || dpi < 10 || dpi > 1200) {
+          error = "--dpi takes a number from 10 to 1200";
+          return std::nullopt;
+        }
+        o.pixelsPerInch = dpi;
+        break;
       }
-      o.pixelsPerInch = dpi;
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    } else if (o.input.empty()) {
-      o.input = a;
-    } else {
+      case kListStocks:
+        o.listStocks = true;
+        break;
+      case 'h':
+        o.help = true;
+        break;
+      case 'V':
+        o.version = true;
+        break;
+      case ':':
+        error = std::string("option ") + argv[static_cast<std::size_t>(optind - 1)] +
+                " needs a value";
+        return std::nullopt;
+      default:
+        error = BadOption(argv, optopt);
+        return std::nullopt;
+    }
+  }
+  if (o.help || o.version || o.listStocks) return o;
+  for (int i = optind; i < argc; ++i) {
+    if (!o.input.empty()) {
       error = "give one print file or one library";
       return std::nullopt;
     }
+    o.input = argv[static_cast<std::size_t>(i)];
   }
-  if (o.input.empty())
+
+  const bool toStdout = o.output == "-";
+  const auto byName = toStdout ? std::nullopt : FormatFor(o.output);
+  if (o.input.empty()) {
     error = "no print file or library given";
-  else if (o.output.empty())
+  } else if (o.output.empty()) {
     error = "no output file given (-o OUT.png or -o OUT.pdf)";
-  else if (!FormatFor(o.output))
+  } else if (toStdout && !o.format) {
+    error = "-o - needs --format pdf or --format png";
+  } else if (!o.format && !byName) {
     error = o.output + ": the output must end in .png or .pdf";
+  } else if (o.format && byName && *o.format != *byName) {
+    error = o.output + ": the name says one format and --format another";
+  } else if (o.library && (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven)) {
+    error = "--stock, --proof, --first-label and --pitch are for print files";
+  } else if (!o.stock && (o.proof || o.firstLabelGiven)) {
+    error = "--proof and --first-label need --stock";
+  }
   if (!error.empty()) return std::nullopt;
+  if (!o.format) o.format = byName;
   return o;
 }
 
-int Write(const Options& o, PageSize page, const DrawFunction& draw, std::ostream& err,
-          bool warned) {
-  const WriteResult written =
-      WriteDrawing(o.output, *FormatFor(o.output), page, o.pixelsPerInch, draw);
-  if (!written.ok) {
-    err << written.error << "\n";
-    return exit_code::Unusable;
-  }
-  if (*FormatFor(o.output) == OutputFormat::Png && written.pixelsPerInch < o.pixelsPerInch) {
-    err << o.output << ": drawn at " << written.pixelsPerInch
-        << " pixels per inch to stay within the largest image; a PDF keeps every dot\n";
-    warned = true;
-  }
-  return warned ? exit_code::Warnings : exit_code::Clean;
+std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std::istream& in) {
+  if (name != "-") return ReadWholeFile(name);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
-int PreviewStream(const Options& o, std::ostream& err) {
-  const auto bytes = ReadWholeFile(o.input);
+std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
+
+int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+  const std::string name = InputName(o.input);
+  const auto bytes = ReadInput(o.input, in);
   if (!bytes) {
-    err << o.input << ": cannot be read\n";
+    err << name << ": cannot be read\n";
     return exit_code::Unusable;
   }
   if (bytes->empty()) {
-    err << o.input << ": the file is empty; there is nothing to print\n";
+    err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
-  const Printout printout = InterpretStream(*bytes);
-  for (const Warning& w : printout.warnings) {
-    err << o.input << ": offset " << w.offset << ": " << w.text << "\n";
+  const LabelLayout layout = o.stock ? LayoutForStock(*o.stock) : ContinuousPaper();
+  RenderOptions options;
+  options.pitchInches = o.pitch;
+  options.firstLabel = o.firstLabel;
+  options.proof = o.proof || !o.stock;  // the continuous paper keeps the preview's look
+  options.pixelsPerInch = o.pixelsPerInch;
+  RenderReport report;
+  std::string error;
+  const bool written =
+      o.output == "-"
+          ? RenderLabels(*bytes, layout, *o.format, out, error, options, &report)
+          : RenderLabelsToFile(*bytes, layout, *o.format, o.output, error, options, &report);
+  for (const Warning& w : report.stream.warnings) {
+    err << name << ": offset " << w.offset << ": " << w.text << "\n";
   }
-  if (printout.cutOff) err << o.input << ": the stream is cut off; drawn up to where it ends\n";
-  return Write(
-      o, PaperFor(printout), [&](cairo_t* cr) { DrawPrintout(cr, printout); }, err,
-      !printout.warnings.empty());
+  if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
+  if (!written) {
+    err << kProgram << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
+  return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
 }
 
-int PreviewLibrary(const Options& o, std::ostream& err) {
+int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto library = ReadLibrary(o.input, error);
   if (!library) {
@@ -142,24 +307,61 @@ int PreviewLibrary(const Options& o, std::ostream& err) {
   }
   for (const std::string& p : library->problems) err << p << "\n";
   const SheetPlan plan = PlanSheet(*library);
-  return Write(
-      o, plan.page, [&](cairo_t* cr) { DrawSheet(cr, plan); }, err, !library->problems.empty());
+  const DrawFunction draw = [&](cairo_t* cr) { DrawSheet(cr, plan); };
+  const WriteResult written =
+      o.output == "-"
+          ? WriteDrawing(out, "standard output", *o.format, plan.page, o.pixelsPerInch, draw)
+          : WriteDrawing(o.output, *o.format, plan.page, o.pixelsPerInch, draw);
+  if (!written.ok) {
+    err << written.error << "\n";
+    return exit_code::Unusable;
+  }
+  bool warned = !library->problems.empty();
+  if (*o.format == OutputFormat::Png && written.pixelsPerInch < o.pixelsPerInch) {
+    err << o.output << ": drawn at " << written.pixelsPerInch
+        << " pixels per inch to stay within the largest image; a PDF keeps every dot\n";
+    warned = true;
+  }
+  return warned ? exit_code::Warnings : exit_code::Clean;
+}
+
+// --help, --version and --list-stocks: their text, or exit 2 when it cannot
+// be written.
+int Say(const std::string& text, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return exit_code::Clean;
+  err << kProgram << ": cannot write to standard output"
+      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  return exit_code::Unusable;
 }
 
 }  // namespace
 
-int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
-    err << "tessivo-preview: " << error << "\n" << kUsage;
+    err << kProgram << ": " << error << "\nTry '" << kProgram
+        << " --help' for more information.\n";
     return exit_code::Unusable;
   }
-  if (options->help) {
-    out << kUsage;
-    return exit_code::Clean;
+  if (options->help) return Say(kUsage, out, err);
+  if (options->version) return Say(std::string(kProgram) + " " + TESSIVO_VERSION + "\n", out, err);
+  if (options->listStocks) {
+    std::string text;
+    for (const LabelStock& s : Stocks()) text += DescribeStock(s) + "\n";
+    return Say(text, out, err);
   }
-  return options->library ? PreviewLibrary(*options, err) : PreviewStream(*options, err);
+  return options->library ? PreviewLibrary(*options, out, err)
+                          : PreviewStream(*options, in, out, err);
+}
+
+int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::istringstream none;
+  return RunPreview(args, none, out, err);
 }
 
 }  // namespace preview

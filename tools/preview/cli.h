@@ -1,6 +1,7 @@
 // The command line of tessivo-preview.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,8 +12,12 @@ namespace exit_code {
 inline constexpr int Clean = 0, Warnings = 1, Unusable = 2;
 }
 
-// Runs one command line (without the program name); messages for the user
-// go to `err`, the usage text to `out`.
+// Runs one command line (without the program name): a print file named "-"
+// is read from `in`, an output "-" and the texts of --help, --version and
+// --list-stocks go to `out`, messages for the user to `err`.
+int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream& out,
+               std::ostream& err);
+// The same with nothing on standard input.
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace preview
