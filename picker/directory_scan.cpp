@@ -242,7 +242,10 @@ FileEntry* NextShown(const PickerState& s, FileEntry* e) {
 
 std::string EntryName(const FileEntry& e) {
   std::string name = e.Name.Text();
-  if (!e.Ext.Empty()) name += "." + e.Ext.Text();
+  if (!e.Ext.Empty()) {
+    name += '.';
+    name += e.Ext.Text();
+  }
   return name;
 }
 
@@ -265,7 +268,9 @@ std::string LongEntryText(const FileEntry& e) {
   t += "    ";
   const bool afternoon = when.hour >= 13 && when.hour <= 23;
   t += AlignRight(IntToText(afternoon ? when.hour - 12 : when.hour), 2, ' ');
-  t += ":" + AlignRight(IntToText(when.minute), 2, '0') + (afternoon ? "p" : "a");
+  t += ':';
+  t += AlignRight(IntToText(when.minute), 2, '0');
+  t += afternoon ? 'p' : 'a';
   t += "  ";
   t += (e.Attr & platform::attr::ReadOnly) ? 'R' : ' ';
   t += (e.Attr & platform::attr::Hidden) ? 'H' : ' ';

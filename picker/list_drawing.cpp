@@ -21,7 +21,10 @@ void DrawCell(const PickerState& s, int i, const FileEntry& e, bool current) {
   } else {
     attr = platform::ColourAttr(set.FileFg, set.ListBg);
   }
-  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, " " + EntryText(s, e) + " ");
+  std::string cell = " ";
+  cell += EntryText(s, e);
+  cell += ' ';
+  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, cell);
 }
 
 void DrawAt(const PickerState& s, int i, bool current) {
