@@ -1,15 +1,20 @@
-// The file picker on directories of 1,000, 10,000 and 65,535 entries: the
-// time of one call (listing, sorting by name, first page, Esc) next to `ls`
-// on the same directory, and what reaches the terminal for one highlight
-// move and one page change: cells sent by the screen diff (a counting
-// headless backend) and bytes written by the real terminal backend into a
-// pseudo-terminal.
+// The file picker on folders of 1,000, 10,000 and 65,535 files: the time of
+// one call (listing, sort, first page, Esc) by name and in DOS order, against
+// the floor measured in the same process (one readdir sweep and one status
+// call per entry) and against `ls -f -l` and `find -printf` on the same
+// folder; the peak memory of a program that makes that one call, against
+// `ls -f -l`; and what reaches the terminal for one highlight move and one
+// page change: cells sent by the screen diff (a counting headless backend)
+// and bytes written by the real terminal backend into a pseudo-terminal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,15 +49,22 @@ std::string MakeBase() {
   return templ;
 }
 
+// How the files of a folder are named: DOS names exactly (F0000001.SDR),
+// 8.3 in small letters (f0000001.sdr, each needs a table entry for its DOS
+// name), or long names that all need an alias of one stem.
+enum class Names { Exact, Small, Long };
+
 // Created in name order; the directory returns them in its own order, so
 // sorting by name has real work to do.
-std::string MakeDirectory(const std::string& base, int entries) {
-  const std::string name = platform::Concat("D", std::to_string(entries));
+std::string MakeDirectory(const std::string& base, int entries, Names names = Names::Exact) {
+  const char* const prefix[] = {"D", "S", "L"};
+  const char* const format[] = {"F%07d.SDR", "f%07d.sdr", "picture library %05d.sdr"};
+  const std::string name = platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
   const std::string host = base + "/" + name;
   std::filesystem::create_directory(host);
-  char file[32];
+  char file[40];
   for (int i = 0; i < entries; ++i) {
-    std::snprintf(file, sizeof file, "F%07d.SDR", i);
+    std::snprintf(file, sizeof file, format[static_cast<int>(names)], i);
     const int fd = open((host + "/" + file).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + host + "/" + file);
     close(fd);
@@ -59,42 +72,104 @@ std::string MakeDirectory(const std::string& base, int entries) {
   return name;
 }
 
+// The program's own defaults, the 4 MiB heap among them (65,535 entries
+// take 2 MiB of it).
 platform::Settings BenchSettings(const std::string& base) {
   platform::Settings s;
   s.drives['C'] = base;
   s.startDir = base;
   s.printer = "/dev/null";
-  s.heapBytes = 8u << 20;  // 65,535 entries take about 3 MB
   return s;
 }
 
-template <typename F>
-double MedianMs(F&& run, int rounds) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = Clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-void RunLs(const std::string& dir, const char* first, const char* second) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string path = dir, a = first, b = second;
-  char ls[] = "ls";
-  char* argv[] = {ls, a.data(), b.data(), path.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
-    throw std::runtime_error("cannot run ls");
+template <typename F>
+double TimeMs(F&& run) {
+  const auto t0 = Clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The least any listing of the folder can cost: one readdir sweep and one
+// status call per entry, in this process. Each way to make them is tried
+// (fstatat or statx with the fields a DOS entry needs; each status call as
+// its name is read, or all of them after the sweep, as the listing does);
+// the fastest is the floor.
+enum class Floor { FstatatAsRead, StatxAsRead, StatxAfterSweep };
+constexpr Floor Floors[] = {Floor::FstatatAsRead, Floor::StatxAsRead, Floor::StatxAfterSweep};
+
+int FloorListing(const std::string& host, Floor how) {
+  DIR* d = opendir(host.c_str());
+  if (d == nullptr) throw std::runtime_error("cannot open " + host);
+  int count = 0;
+  const auto status = [&](const char* name) {
+    if (how == Floor::FstatatAsRead) {
+      struct stat st {};
+      if (fstatat(dirfd(d), name, &st, 0) == 0) ++count;
+    } else {
+      struct statx sx {};
+      constexpr unsigned wanted =
+          STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
+      if (statx(dirfd(d), name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) ++count;
+    }
+  };
+  std::string names;  // the sweep's names, each ended by a zero byte
+  while (const dirent* e = readdir(d)) {
+    if (how != Floor::StatxAfterSweep) {
+      status(e->d_name);
+    } else {
+      names += e->d_name;
+      names += '\0';
+    }
   }
-  posix_spawn_file_actions_destroy(&actions);
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
+    status(names.c_str() + at);
+  closedir(d);
+  return count;
+}
+
+// How a child program starts. Forked: from a copy of this process, which is
+// still small when memory is measured, so what the child inherits into its
+// peak is the same for every program (see the `true` row); a spawned child
+// shares this process's memory until it execs and would inherit its peak.
+// Spawned: what a shell costs, for the timed rounds, whatever this
+// process's size.
+enum class Start { Forked, Spawned };
+
+// A program run to its end, its standard output to /dev/null; its peak
+// resident memory in KiB.
+long RunProgram(const std::vector<std::string>& args, Start how = Start::Spawned) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (how == Start::Forked) {
+    pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (out >= 0) dup2(out, STDOUT_FILENO);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  } else {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw std::runtime_error("cannot run " + args[0]);
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ls failed");
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(args[0] + " failed");
+  }
+  return usage.ru_maxrss;
 }
 
 // One call: the listing, its sort, the first page, Esc.
@@ -179,8 +254,7 @@ struct Bytes {
   std::size_t start, move, page;
 };
 
-Bytes CountBytes(const char* self, const std::string& base, const std::string& mask,
-                 bool longBox) {
+Bytes CountBytes(const char* self, const std::string& base, const std::string& mask, bool longBox) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -218,36 +292,94 @@ Bytes CountBytes(const char* self, const std::string& base, const std::string& m
   return b;
 }
 
+// In the child: one call of the picker on the folder, as the program makes it.
+int MemoryChild(const std::string& base, const std::string& mask, int order) {
+  platform::HeadlessSession session(BenchSettings(base));
+  picker::InitPicker();
+  picker::Settings().StartOrder = static_cast<std::uint8_t>(order);
+  PickOnce(session.backend(), mask);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--pty-child") == 0) {
     return PtyChild(argv[2], argv[3], std::strcmp(argv[4], "long") == 0);
   }
+  if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0) {
+    return MemoryChild(argv[2], argv[3], std::atoi(argv[4]));
+  }
   const std::string base = MakeBase();
   try {
     std::vector<std::pair<int, std::string>> dirs;
     for (int n : {1000, 10000, 65535}) dirs.emplace_back(n, MakeDirectory(base, n));
 
-    std::printf("One call of the picker (median ms): list, sort, first page, Esc\n");
-    std::printf("%-8s %12s %12s %12s %12s\n", "entries", "by name", "DOS order", "ls -l -f",
-                "ls -f -l");
+    // Memory first, while this process is still small: a forked child
+    // inherits its parent's size into its own peak. The folder the times
+    // are taken on, and two whose names all need a DOS name of their own.
+    std::printf("Peak memory of one listing of 65,535 files (peak RSS, median of 3, MiB)\n");
+    std::printf("%-24s %10s %10s %10s %10s %8s | %7s %7s\n", "folder", "by name", "DOS", "ls -f -l",
+                "find", "true", "name/ls", "DOS/ls");
+    const std::pair<const char*, std::string> memoryDirs[] = {
+        {"DOS names (timed below)", dirs.back().second},
+        {"8.3 in small letters", MakeDirectory(base, 65535, Names::Small)},
+        {"long names, aliases", MakeDirectory(base, 65535, Names::Long)},
+    };
+    for (const auto& [what, dir] : memoryDirs) {
+      const std::string host = base + "/" + dir;
+      const std::string mask = "C:\\" + dir + "\\*.*";
+      std::vector<double> byName, dosOrder, ls, find, none;
+      const auto peak = [](const std::vector<std::string>& args) {
+        return static_cast<double>(RunProgram(args, Start::Forked)) / 1024.0;
+      };
+      for (int round = 0; round < 3; ++round) {
+        byName.push_back(peak({argv[0], "--memory-child", base, mask, "2"}));
+        dosOrder.push_back(peak({argv[0], "--memory-child", base, mask, "1"}));
+        ls.push_back(peak({"ls", "-f", "-l", host}));
+        find.push_back(peak({"find", host, "-printf", "%f %s %T@ %m\\n"}));
+        none.push_back(peak({"true"}));
+      }
+      const double lsPeak = Median(ls);
+      std::printf("%-24s %10.1f %10.1f %10.1f %10.1f %8.1f | %7.2f %7.2f\n", what, Median(byName),
+                  Median(dosOrder), lsPeak, Median(find), Median(none), Median(byName) / lsPeak,
+                  Median(dosOrder) / lsPeak);
+    }
+
+    std::printf(
+        "\nOne call of the picker (median ms of interleaved rounds): list, sort, first page, "
+        "Esc\n");
+    std::printf("%-8s %9s %9s %9s %9s %9s | %7s %7s %7s %7s\n", "files", "floor", "by name", "DOS",
+                "ls -f -l", "find", "name/fl", "DOS/fl", "name/ls", "DOS/ls");
     {
       platform::HeadlessSession session(BenchSettings(base));
       picker::InitPicker();
       for (const auto& [n, dir] : dirs) {
         const std::string mask = "C:\\" + dir + "\\*.*";
         const std::string host = base + "/" + dir;
-        const int rounds = n > 20000 ? 5 : 11;
-        PickOnce(session.backend(), mask);  // page cache and name tables warm
-        picker::Settings().StartOrder = 2;
-        const double byName = MedianMs([&] { PickOnce(session.backend(), mask); }, rounds);
-        picker::Settings().StartOrder = 1;
-        const double dosOrder = MedianMs([&] { PickOnce(session.backend(), mask); }, rounds);
-        const double lsNames = MedianMs([&] { RunLs(host, "-l", "-f"); }, rounds);
-        const double lsLong = MedianMs([&] { RunLs(host, "-f", "-l"); }, rounds);
-        std::printf("%-8d %12.2f %12.2f %12.2f %12.2f\n", n, byName, dosOrder, lsNames, lsLong);
+        const int rounds = n > 20000 ? 9 : n > 2000 ? 15 : 31;
+        // Page cache, name tables and the programs warm.
+        PickOnce(session.backend(), mask);
+        for (Floor how : Floors) FloorListing(host, how);
+        RunProgram({"ls", "-f", "-l", host});
+        std::vector<double> floors[std::size(Floors)], byName, dosOrder, ls, find;
+        for (int round = 0; round < rounds; ++round) {
+          for (std::size_t f = 0; f < std::size(Floors); ++f)
+            floors[f].push_back(TimeMs([&] { FloorListing(host, Floors[f]); }));
+          picker::Settings().StartOrder = 2;
+          byName.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+          picker::Settings().StartOrder = 1;
+          dosOrder.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+          ls.push_back(TimeMs([&] { RunProgram({"ls", "-f", "-l", host}); }));
+          find.push_back(TimeMs([&] { RunProgram({"find", host, "-printf", "%f %s %T@ %m\\n"}); }));
+        }
+        double fl = Median(floors[0]);
+        for (const std::vector<double>& f : floors) fl = std::min(fl, Median(f));
+        const double name = Median(byName), dos = Median(dosOrder), lsMs = Median(ls);
+        std::printf("%-8d %9.2f %9.2f %9.2f %9.2f %9.2f | %7.2f %7.2f %7.2f %7.2f\n", n, fl, name,
+                    dos, lsMs, Median(find), name / fl, dos / fl, name / lsMs, dos / lsMs);
       }
+      picker::Settings().StartOrder = 1;
     }
 
     std::printf("\nSent to the terminal, 1,000 entries by name\n");

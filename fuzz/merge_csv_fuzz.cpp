@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "printing/cp437_text.h"
 #include "printing/label_text.h"
 #include "tools/merge/address_input.h"
-#include "tools/merge/cp437.h"
 #include "tools/merge/diagnostics.h"
 
 namespace {
@@ -31,14 +31,14 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-merge::Cp437Converter& Converter(bool transliterate) {
+printing::Cp437Converter& Converter(bool transliterate) {
   static const auto open = [](bool t) {
     std::string error;
-    auto c = merge::Cp437Converter::Open(t, error);
+    auto c = printing::Cp437Converter::Open(t, error);
     if (!c) fuzzing::Fail("no code page 437 converter");
     return c;
   };
-  static const std::unique_ptr<merge::Cp437Converter> exact = open(false), near = open(true);
+  static const std::unique_ptr<printing::Cp437Converter> exact = open(false), near = open(true);
   return transliterate ? *near : *exact;
 }
 

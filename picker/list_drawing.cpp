@@ -4,7 +4,6 @@
 
 #include "picker/picker_state.h"
 #include "platform/screen/screen.h"
-#include "platform/text.h"
 
 namespace picker {
 
@@ -22,7 +21,10 @@ void DrawCell(const PickerState& s, int i, const FileEntry& e, bool current) {
   } else {
     attr = platform::ColourAttr(set.FileFg, set.ListBg);
   }
-  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, platform::Concat(" ", EntryText(s, e), " "));
+  std::string cell = " ";
+  cell += EntryText(s, e);
+  cell += ' ';
+  platform::PutTextAttr(EntryColumn(s, i), EntryRow(s, i), attr, cell);
 }
 
 void DrawAt(const PickerState& s, int i, bool current) {

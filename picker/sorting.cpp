@@ -1,8 +1,9 @@
 // The five orders of a listing and the sort that puts the chain in one.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "picker/picker_state.h"
 #include "platform/screen/screen.h"
@@ -79,16 +80,19 @@ void Put(FileEntry& e, const Payload& p) {
   e.DateTime = p.DateTime;
 }
 
-// The characters of a text, first one highest, padded with zero bytes.
+// The characters of a text, first one highest, padded with zero bytes:
+// its Chars array read as one big-endian number, cut to its length.
 template <std::size_t N>
 std::uint64_t Packed(const platform::CountedString<N>& t) {
+  static_assert(N <= 8);
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, t.Chars, N);
   std::uint64_t v = 0;
+  std::memcpy(&v, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   const std::size_t n = t.Size();
-  for (std::size_t k = 0; k < N; ++k) {
-    v <<= 8;
-    if (k < n) v |= static_cast<unsigned char>(t.Chars[k]);
-  }
-  return v;
+  const std::uint64_t kept = n == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * n);
+  return (v & kept) >> (64 - 8 * N);
 }
 
 // Name and extension as one number pair ordered exactly as OutOfOrder
@@ -112,30 +116,48 @@ TextKey KeyOf(std::uint8_t order, const FileEntry& e) {
           static_cast<std::uint32_t>((name & 0xFFFFFFF) << 4 | nameLen)};
 }
 
-// The entries in list order by position: the chain itself when it lies in
-// one run of the heap, as a listing leaves it; otherwise a table of them.
+// The entries in list order by position. A listing leaves its chain in one
+// run of the heap, or in a few where freed blocks below the top took some
+// entries; each run is kept by the position of its first entry, in a table
+// of fixed size. A chain in more pieces is left to the exchange passes,
+// which need no table at all.
 class Positions {
  public:
-  explicit Positions(const PickerState& s) : count_(s.EntryCount) {
-    FileEntry* first = s.Head;
+  explicit Positions(const PickerState& s) {
+    const FileEntry* expected = nullptr;
     std::size_t k = 0;
-    for (FileEntry* e = first; e != nullptr && k < count_; e = e->Next, ++k) {
-      if (e != first + k) {
-        for (FileEntry* t = s.Head; t != nullptr; t = t->Next) table_.push_back(t);
-        count_ = table_.size();
-        return;
+    for (FileEntry* e = s.Head; e != nullptr && k < s.EntryCount; e = e->Next, ++k) {
+      if (e != expected) {
+        if (runs_ == MaxRuns) {
+          runs_ = 0;
+          return;
+        }
+        run_[runs_++] = {k, e};
       }
+      expected = e + 1;
     }
-    base_ = first;
     count_ = k;
   }
+  bool ok() const { return runs_ > 0; }
   std::size_t size() const { return count_; }
-  FileEntry& operator[](std::size_t i) const { return table_.empty() ? base_[i] : *table_[i]; }
+  FileEntry& operator[](std::size_t i) const {
+    if (runs_ == 1) return run_[0].base[i];
+    std::size_t r = 0;  // the last run that starts at or before i
+    for (std::size_t step = MaxRuns / 2; step > 0; step /= 2) {
+      if (r + step < runs_ && run_[r + step].first <= i) r += step;
+    }
+    return run_[r].base[i - run_[r].first];
+  }
 
  private:
-  FileEntry* base_ = nullptr;
-  std::size_t count_;
-  std::vector<FileEntry*> table_;
+  static constexpr std::size_t MaxRuns = 16;
+  struct Run {
+    std::size_t first;
+    FileEntry* base;
+  };
+  Run run_[MaxRuns] = {};
+  std::size_t runs_ = 0;
+  std::size_t count_ = 0;
 };
 
 // Native order: every payload goes straight to the place its DosIndex
@@ -181,6 +203,65 @@ void HeapSort(const Positions& at, Less less) {
   }
 }
 
+// A quicksort of the payloads in place, for unique keys (no order of equal
+// keys is at stake): the middle of three as the pivot, of which only the
+// key is kept apart; short ranges by insertion, one payload out. Should the
+// splits go so badly that the depth passes twice log2 n, the whole list is
+// heap sorted instead, which holds the time to O(n log n) for any names.
+template <typename KeyOf>
+void QuickSort(const Positions& at, KeyOf key) {
+  using Key = decltype(key(at[0]));
+  const auto less = [&](const FileEntry& a, const FileEntry& b) { return key(a) < key(b); };
+  const auto swapAt = [&](std::size_t i, std::size_t j) {
+    const Payload p = Take(at[i]);
+    Put(at[i], Take(at[j]));
+    Put(at[j], p);
+  };
+  // [lo, hi], both ends included; false when the depth ran out.
+  const auto sortRange = [&](auto& self, std::size_t lo, std::size_t hi, int depth) -> bool {
+    while (hi - lo >= 16) {
+      if (depth-- == 0) return false;
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (less(at[mid], at[lo])) swapAt(mid, lo);
+      if (less(at[hi], at[lo])) swapAt(hi, lo);
+      if (less(at[hi], at[mid])) swapAt(hi, mid);
+      const Key pivot = key(at[mid]);
+      // Hoare's partition: the scans stop at the pivot at the latest, and
+      // the split leaves both parts non-empty.
+      std::size_t i = lo - 1, j = hi + 1;  // unsigned: lo - 1 wraps and the first step unwraps it
+      for (;;) {
+        do {
+          ++i;
+        } while (key(at[i]) < pivot);
+        do {
+          --j;
+        } while (pivot < key(at[j]));
+        if (i >= j) break;
+        swapAt(i, j);
+      }
+      // The smaller part by recursion, the larger in this loop: depth log2 n.
+      if (j - lo < hi - j) {
+        if (!self(self, lo, j, depth)) return false;
+        lo = j + 1;
+      } else {
+        if (!self(self, j + 1, hi, depth)) return false;
+        hi = j;
+      }
+    }
+    for (std::size_t k = lo + 1; k <= hi; ++k) {
+      const Payload p = Take(at[k]);
+      const Key pk = key(at[k]);
+      std::size_t m = k;
+      for (; m > lo && pk < key(at[m - 1]); --m) Put(at[m], Take(at[m - 1]));
+      Put(at[m], p);
+    }
+    return true;
+  };
+  const std::size_t n = at.size();
+  if (n < 2) return;
+  if (!sortRange(sortRange, 0, n - 1, 2 * static_cast<int>(std::bit_width(n)))) HeapSort(at, less);
+}
+
 // The diminishing-gap exchange passes, which decide where equal keys end
 // up. Each repeated pass stops before the last place the pass before it
 // exchanged: every run p, p + gap, p + 2 gap, ... is a bubble pass, which
@@ -222,23 +303,36 @@ void SortEntries(PickerState& s) {
   switch (order) {
     case 1: {
       const Positions at(s);
-      if (!PutBackInDosOrder(at)) {
-        HeapSort(at, [](const FileEntry& a, const FileEntry& b) { return a.DosIndex < b.DosIndex; });
+      const auto byIndex = [](const FileEntry& a, const FileEntry& b) {
+        return a.DosIndex < b.DosIndex;
+      };
+      if (!at.ok()) {
+        ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byIndex(b, a); });
+      } else if (!PutBackInDosOrder(at)) {
+        HeapSort(at, byIndex);
       }
       return;
     }
     case 2:
-    case 3:
-      HeapSort(Positions(s), [order](const FileEntry& a, const FileEntry& b) {
+    case 3: {
+      const Positions at(s);
+      const auto byKey = [order](const FileEntry& a, const FileEntry& b) {
         return KeyOf(order, a) < KeyOf(order, b);
-      });
+      };
+      if (at.ok()) {
+        QuickSort(at, [order](const FileEntry& e) { return KeyOf(order, e); });
+      } else {
+        ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byKey(b, a); });
+      }
       return;
+    }
     case 4:
       ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.Size > b.Size; });
       return;
     case 5:
       // Date in the high half: the packed value is chronological.
-      ExchangePasses(s, [](const FileEntry& a, const FileEntry& b) { return a.DateTime > b.DateTime; });
+      ExchangePasses(
+          s, [](const FileEntry& a, const FileEntry& b) { return a.DateTime > b.DateTime; });
       return;
     default:
       return;  // nothing is out of order
@@ -249,8 +343,8 @@ void ResortAndShow(PickerState& s) {
   const PickerSettings& set = Settings();
   platform::ClearArea(s.Left + 1, s.ListTop + 1, s.Right - 1, s.FrameBottom - 1, set.FileFg,
                       set.ListBg);
-  platform::PutTextAttr(s.Left + 2, s.ListTop + 1, platform::ColourAttr(set.FileFg + 128, set.ListBg),
-                        "Sorting files");
+  platform::PutTextAttr(s.Left + 2, s.ListTop + 1,
+                        platform::ColourAttr(set.FileFg + 128, set.ListBg), "Sorting files");
   platform::ShowScreenNow();
   SortEntries(s);
   s.TopIndex = 1;

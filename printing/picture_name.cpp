@@ -1,53 +1,10 @@
 #include "printing/picture_name.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
-#include <vector>
-
+#include "printing/cp437_text.h"
 #include "printing/picture_record.h"
 
 namespace printing {
 namespace {
-
-struct Converter {
-  explicit Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
-  iconv_t cd;
-};
-
-// Converts all of `in`; on a failure, `failedAt` is the offset of the byte
-// that could not be converted.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   std::size_t& failedAt) {
-  Converter conv(to, from);
-  if (!conv.ok()) {
-    failedAt = 0;
-    return std::nullopt;
-  }
-  std::string out;
-  std::vector<char> source(in.begin(), in.end());
-  char* inPtr = source.data();
-  std::size_t inLeft = source.size();
-  char buffer[256];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t done = iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      failedAt = static_cast<std::size_t>(inPtr - source.data());
-      return std::nullopt;
-    }
-  }
-  return out;
-}
 
 // The letters of code page 437 that have a capital in it.
 unsigned char UpperCp437(unsigned char c) {
@@ -78,11 +35,11 @@ std::string CharacterAt(std::string_view text, std::size_t at) {
 
 std::optional<PictureName> MakePictureName(std::string_view utf8, std::string& error) {
   std::size_t failedAt = 0;
-  const auto cp437 = Convert("CP437", "UTF-8", utf8, failedAt);
+  const auto cp437 = ConvertText("CP437", "UTF-8", utf8, failedAt);
   if (!cp437) {
     const std::string ch = CharacterAt(utf8, failedAt);
     std::size_t ignored = 0;
-    if (Convert("UTF-32LE", "UTF-8", ch, ignored))
+    if (ConvertText("UTF-32LE", "UTF-8", ch, ignored))
       error = "\"" + ch + "\" is not in code page 437, the characters a picture name can hold";
     else
       error = "the name is not valid UTF-8 text";
@@ -118,7 +75,7 @@ std::string NameForDisplay(std::string_view stored) {
   }
   std::size_t failedAt = 0;
   // Every byte from 0x20 up has a character, so this does not fail.
-  return Convert("UTF-8", "CP437", text, failedAt).value_or(text);
+  return ConvertText("UTF-8", "CP437", text, failedAt).value_or(text);
 }
 
 }  // namespace printing

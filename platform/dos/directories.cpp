@@ -22,15 +22,19 @@ constexpr int NoMoreEntries = 18;
 // One read of a host directory: its names, their DOS names, and the status
 // of each entry once a search has needed it.
 struct DirectoryRead {
+  // The small fields fill what PackedName's alignment would leave empty:
+  // 32 bytes an entry.
   struct Entry {
     std::uint32_t name = 0;  // offset of the host name in `names`
-    PackedName dos;              // empty: no alias was left for it
+    std::uint32_t time = 0;
+    PackedName dos;  // empty: no alias was left for it
+    std::uint32_t size = 0;
     std::uint8_t type = DT_UNKNOWN;
     enum : std::uint8_t { NotRead, Read, Gone } status = NotRead;
     std::uint8_t attr = 0;
-    std::uint32_t time = 0;
-    std::uint32_t size = 0;
   };
+
+  static_assert(sizeof(Entry) == 32);
 
   explicit DirectoryRead(const std::string& hostDir) : dir(hostDir) {}
 
@@ -74,7 +78,8 @@ std::shared_ptr<DirectoryRead> ReadDirectory(DosState& dos, const std::string& h
   });
   std::vector<std::string_view> hostNames;
   hostNames.reserve(read->entries.size());
-  for (const DirectoryRead::Entry& e : read->entries) hostNames.emplace_back(read->names.c_str() + e.name);
+  for (const DirectoryRead::Entry& e : read->entries)
+    hostNames.emplace_back(read->names.c_str() + e.name);
   NameTable& table = NameTableFor(dos, read->dir.status());
   const std::vector<PackedName> keys = AssignNameKeys(table, hostNames);
   for (std::size_t i = 0; i < keys.size(); ++i) read->entries[i].dos = keys[i];
@@ -112,7 +117,8 @@ bool Takes(DirectoryRead& read, DirectoryRead::Entry& e, std::uint8_t mask, Sear
     std::uint8_t kind = attr::SysFile;
     if (e.type == DT_DIR) kind = attr::Directory;
     if (e.type == DT_REG) kind = attr::Archive;
-    if (!MaskAdmits(static_cast<std::uint8_t>(kind | (hidden ? attr::Hidden : 0)), mask)) return false;
+    if (!MaskAdmits(static_cast<std::uint8_t>(kind | (hidden ? attr::Hidden : 0)), mask))
+      return false;
     if (what == SearchFor::PlainDirectories && (kind != attr::Directory || hidden)) return false;
   } else if (what == SearchFor::PlainDirectories && hidden) {
     return false;
@@ -124,7 +130,8 @@ bool Takes(DirectoryRead& read, DirectoryRead::Entry& e, std::uint8_t mask, Sear
 // The pattern as 11 field characters, "?" for any; all "?" takes every name.
 struct PatternForm {
   explicit PatternForm(std::string_view pattern)
-      : text(pattern), any(MatchesDosPattern(pattern, "") && MatchesDosPattern(pattern, "XXXXXXXX.XXX")) {}
+      : text(pattern),
+        any(MatchesDosPattern(pattern, "") && MatchesDosPattern(pattern, "XXXXXXXX.XXX")) {}
   std::string_view text;
   bool any;
   bool Matches(std::string_view dosName) const { return any || MatchesDosPattern(text, dosName); }
@@ -150,7 +157,8 @@ int ListInto(DosState& dos, const std::string& hostDir, bool isRoot, std::string
     const struct stat& dirStat = read->dir.status();
     struct stat parent {};
     if (fstatat(read->dir.fd(), "..", &parent, 0) != 0) parent = dirStat;
-    for (const auto& [name, st] : {std::pair<const char*, const struct stat*>{".", &dirStat}, {"..", &parent}}) {
+    for (const auto& [name, st] :
+         {std::pair<const char*, const struct stat*>{".", &dirStat}, {"..", &parent}}) {
       if (MaskAdmits(attr::Directory, mask) && form.Matches(name))
         out.dots.push_back({attr::Directory, read->times.Pack(st->st_mtim.tv_sec), 0, name});
     }
@@ -203,7 +211,8 @@ SharedDirectoryRead::~SharedDirectoryRead() {
   if (--dos.sharedReads == 0) dos.sharedRead.reset();
 }
 
-void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec, SearchFor what) {
+void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& rec,
+                    SearchFor what) {
   DosState& dos = State().dos;
   rec.state.reset();
   std::size_t cut = pattern.find_last_of("\\/");
@@ -221,7 +230,8 @@ void FindFirstEntry(std::string_view pattern, std::uint8_t attrMask, SearchRec& 
     return;
   }
   auto state = std::make_shared<SearchState>();
-  if (const int e = ListInto(dos, host.full, path.parts.empty(), namePart, attrMask, what, *state)) {
+  if (const int e =
+          ListInto(dos, host.full, path.parts.empty(), namePart, attrMask, what, *state)) {
     dos.dosError = e;
     return;
   }

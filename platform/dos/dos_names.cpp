@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -84,29 +86,36 @@ std::string AliasName(const AliasStem& stem, int n) {
   return name;
 }
 
-bool Taken(const NameTable& table, const std::string& dosName) {
-  return table.byDos.contains(dosName) ||
-         std::binary_search(table.exact.begin(), table.exact.end(), KeyOfDosName(dosName));
-}
+struct PackedNameHash {
+  std::size_t operator()(const PackedName& k) const noexcept {
+    return std::hash<std::uint64_t>{}(k.high * 0x9E3779B97F4A7C15u ^ k.low);
+  }
+};
 
-// The DOS name of a host name that is not its own exactly and not in the
-// table yet.
-std::string NewDosName(NameTable& table, std::string_view hostName) {
+// The DOS name of a host name that is not its own exactly and was not in
+// the table; empty when no alias is left for its stem. `taken` tells
+// whether a DOS name is held already.
+template <typename Taken>
+PackedName NewDosName(NameTable& table, std::string_view hostName, Taken taken) {
   if (IsShortName(hostName)) {
-    std::string dosName = UpperAscii(hostName);
-    if (!Taken(table, dosName)) return dosName;  // else a case twin: it gets an alias
+    const PackedName key = KeyOfDosName(UpperAscii(hostName));
+    if (!taken(key)) return key;  // else a case twin: it gets an alias
   }
   const AliasStem stem = StemOf(hostName);
   int& next = table.nextAlias.try_emplace(stem.base + "." + stem.ext, 1).first->second;
   // The counter only grows, so each name costs O(1) amortised.
   for (; next <= 999999; ++next) {
-    std::string candidate = AliasName(stem, next);
-    if (!Taken(table, candidate)) {
+    const PackedName key = KeyOfDosName(AliasName(stem, next));
+    if (!taken(key)) {
       ++next;
-      return candidate;
+      return key;
     }
   }
   return {};
+}
+
+std::string_view HostAt(const NameTable& table, const NameTable::Given& g) {
+  return table.hosts.c_str() + g.host;
 }
 
 }  // namespace
@@ -189,57 +198,100 @@ bool IsExactDosName(std::string_view hostName) {
   return IsShortName(hostName);
 }
 
-std::vector<PackedName> AssignNameKeys(NameTable& table, const std::vector<std::string_view>& hostNames) {
-  const std::uint64_t pass = ++table.pass;
+std::vector<PackedName> AssignNameKeys(NameTable& table,
+                                       const std::vector<std::string_view>& hostNames) {
+  const std::size_t n = hostNames.size();
+  std::vector<PackedName> out(n);
   // Exact names first and whatever the order: each is its own DOS name,
   // and no other name may hold it.
-  std::vector<bool> exact(hostNames.size());
+  std::vector<bool> exact(n);
   table.exact.clear();
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (!IsExactDosName(hostNames[i])) continue;
     exact[i] = true;
-    table.exact.push_back(KeyOfDosName(hostNames[i]));
+    out[i] = KeyOfDosName(hostNames[i]);
+    table.exact.push_back(out[i]);
   }
   std::sort(table.exact.begin(), table.exact.end());
-  if (!table.byHost.empty()) {
-    for (std::size_t i = 0; i < hostNames.size(); ++i) {
-      if (exact[i]) continue;
-      auto found = table.byHost.find(std::string(hostNames[i]));
-      if (found != table.byHost.end()) found->second.seenInPass = pass;
-    }
-    for (auto it = table.byHost.begin(); it != table.byHost.end();) {
-      const bool lost = std::binary_search(table.exact.begin(), table.exact.end(),
-                                           KeyOfDosName(it->second.dosName));
-      if (it->second.seenInPass == pass && !lost) {
-        ++it;
-      } else {
-        table.byDos.erase(it->second.dosName);
-        it = table.byHost.erase(it);
-      }
-    }
-  }
-  auto assign = [&](std::size_t i, bool shortNamesOnly) {
-    if (exact[i] || (shortNamesOnly && !IsShortName(hostNames[i]))) return;
-    std::string host(hostNames[i]);
-    if (table.byHost.contains(host)) return;
-    std::string dosName = NewDosName(table, host);
-    if (dosName.empty()) return;
-    table.byDos.emplace(dosName, host);
-    table.byHost.emplace(std::move(host), NameTable::Entry{std::move(dosName), pass});
+  const auto isExact = [&](const PackedName& k) {
+    return std::binary_search(table.exact.begin(), table.exact.end(), k);
   };
-  // New 8.3 names next, so that an alias made in the same pass cannot take
-  // the name of a file that has it as its own.
-  for (std::size_t i = 0; i < hostNames.size(); ++i) assign(i, true);
-  for (std::size_t i = 0; i < hostNames.size(); ++i) assign(i, false);
-  std::vector<PackedName> out(hostNames.size());
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (exact[i]) {
-      out[i] = KeyOfDosName(hostNames[i]);
-    } else if (!table.byHost.empty()) {
-      const auto found = table.byHost.find(std::string(hostNames[i]));
-      if (found != table.byHost.end()) out[i] = KeyOfDosName(found->second.dosName);
+
+  // A name of the last read keeps its DOS name unless an exact name has it
+  // now. A directory mostly gives its names in the same order as before, so
+  // the last read is followed along; a hash of it is made only when the
+  // order differs.
+  std::vector<PackedName> kept;
+  {
+    std::size_t cursor = 0;
+    std::unordered_map<std::string_view, std::size_t> position;  // host name -> place in inOrder
+    const auto previous = [&](std::string_view host) -> const NameTable::Given* {
+      if (cursor < table.inOrder.size()) {
+        const NameTable::Given& g = table.byDos[table.inOrder[cursor]];
+        if (HostAt(table, g) == host) {
+          ++cursor;
+          return &g;
+        }
+      }
+      if (position.empty()) {
+        position.reserve(table.inOrder.size());
+        for (std::size_t p = 0; p < table.inOrder.size(); ++p)
+          position.emplace(HostAt(table, table.byDos[table.inOrder[p]]), p);
+      }
+      const auto found = position.find(host);
+      if (found == position.end()) return nullptr;
+      cursor = found->second + 1;
+      return &table.byDos[table.inOrder[found->second]];
+    };
+    for (std::size_t i = 0; i < n && !table.inOrder.empty(); ++i) {
+      if (exact[i]) continue;
+      const NameTable::Given* g = previous(hostNames[i]);
+      if (g == nullptr || isExact(g->Dos())) continue;
+      out[i] = g->Dos();
+      kept.push_back(out[i]);
     }
   }
+  std::sort(kept.begin(), kept.end());
+
+  // Names new to the table. New 8.3 names first, so that an alias made in
+  // the same pass cannot take the name of a file that has it as its own.
+  std::unordered_set<PackedName, PackedNameHash> given;  // new DOS names of this read
+  const auto taken = [&](const PackedName& k) {
+    return isExact(k) || std::binary_search(kept.begin(), kept.end(), k) || given.contains(k);
+  };
+  const auto assign = [&](std::size_t i, bool shortNamesOnly) {
+    if (!out[i].Empty() || (shortNamesOnly && !IsShortName(hostNames[i]))) return;
+    out[i] = NewDosName(table, hostNames[i], taken);
+    if (!out[i].Empty()) given.insert(out[i]);
+  };
+  for (std::size_t i = 0; i < n; ++i) assign(i, true);
+  for (std::size_t i = 0; i < n; ++i) assign(i, false);
+  given = {};
+  kept = {};
+
+  // The table of this read: the names that are not exact, once each.
+  std::string hosts;
+  std::vector<NameTable::Given> byDos;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (exact[i] || out[i].Empty()) continue;
+    byDos.push_back({out[i].high, out[i].low, static_cast<std::uint32_t>(hosts.size())});
+    hosts += hostNames[i];
+    hosts += '\0';
+  }
+  std::vector<std::uint32_t> inOrder(byDos.size());
+  for (std::size_t k = 0; k < inOrder.size(); ++k) inOrder[k] = static_cast<std::uint32_t>(k);
+  std::sort(inOrder.begin(), inOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return byDos[a].Dos() < byDos[b].Dos(); });
+  // inOrder now lists the read order by DOS name; turn it round.
+  std::vector<NameTable::Given> sorted(byDos.size());
+  std::vector<std::uint32_t> placeOf(byDos.size());
+  for (std::size_t k = 0; k < inOrder.size(); ++k) {
+    sorted[k] = byDos[inOrder[k]];
+    placeOf[inOrder[k]] = static_cast<std::uint32_t>(k);
+  }
+  table.hosts = std::move(hosts);
+  table.byDos = std::move(sorted);
+  table.inOrder = std::move(placeOf);
   return out;
 }
 
@@ -254,13 +306,18 @@ std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::st
 
 const std::string* HostNameOf(const NameTable& table, std::string_view dosName) {
   const std::string upper = UpperAscii(dosName);
-  if (upper.size() <= 12 &&
-      std::binary_search(table.exact.begin(), table.exact.end(), KeyOfDosName(upper))) {
+  if (upper.size() > 12) return nullptr;  // no DOS name is so long
+  const PackedName key = KeyOfDosName(upper);
+  if (std::binary_search(table.exact.begin(), table.exact.end(), key)) {
     table.lookedUp = upper;
     return &table.lookedUp;
   }
-  auto found = table.byDos.find(upper);
-  return found == table.byDos.end() ? nullptr : &found->second;
+  const auto found =
+      std::lower_bound(table.byDos.begin(), table.byDos.end(), key,
+                       [](const NameTable::Given& g, const PackedName& k) { return g.Dos() < k; });
+  if (found == table.byDos.end() || found->Dos() != key) return nullptr;
+  table.lookedUp = HostAt(table, *found);
+  return &table.lookedUp;
 }
 
 }  // namespace platform

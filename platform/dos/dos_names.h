@@ -50,19 +50,23 @@ bool IsExactDosName(std::string_view hostName);
 
 // The DOS names of one host directory. A name keeps its DOS name for the
 // run (while it exists); every DOS name is unique in the table. Names that
-// are their own DOS name exactly are only listed; the others (small
-// letters, aliases) are kept both ways.
+// are their own DOS name exactly are only listed as packed keys; every
+// other name (small letters, aliases) is kept once, with its DOS name.
+// Rebuilt whole at each full read, so it holds the names of the last one
+// and no more.
 struct NameTable {
   std::vector<PackedName> exact;  // sorted
-  struct Entry {
-    std::string dosName;
-    std::uint64_t seenInPass = 0;
+  struct Given {
+    std::uint64_t high = 0;  // the DOS name as a PackedName, without its padding
+    std::uint32_t low = 0;
+    std::uint32_t host = 0;  // offset of the host name in `hosts`, ended by a zero byte
+    PackedName Dos() const { return {high, low}; }
   };
-  std::unordered_map<std::string, Entry> byHost;       // host name -> DOS name
-  std::unordered_map<std::string, std::string> byDos;  // DOS name -> host name
-  std::unordered_map<std::string, int> nextAlias;      // alias stem -> next N to try
-  std::uint64_t pass = 0;                              // full reads so far
-  mutable std::string lookedUp;                        // the host name HostNameOf gave last
+  std::string hosts;
+  std::vector<Given> byDos;                        // sorted by DOS name
+  std::vector<std::uint32_t> inOrder;              // indexes into byDos, in the order of the read
+  std::unordered_map<std::string, int> nextAlias;  // alias stem -> next N to try
+  mutable std::string lookedUp;                    // the host name HostNameOf gave last
 
   // What the directory looked like when it was last read in full.
   bool read = false;
@@ -76,7 +80,8 @@ struct NameTable {
 // names no longer present are forgotten first, so a removed file frees its
 // DOS name. A new name gets itself in upper case when it is a free 8.3
 // name, else an alias; an empty result when no alias is left for its stem.
-std::vector<PackedName> AssignNameKeys(NameTable& table, const std::vector<std::string_view>& hostNames);
+std::vector<PackedName> AssignNameKeys(NameTable& table,
+                                       const std::vector<std::string_view>& hostNames);
 std::vector<std::string> AssignNames(NameTable& table, const std::vector<std::string>& hostNames);
 
 // The host name behind a DOS name (compared without regard to case); valid

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,10 +28,17 @@ namespace {
 constexpr const char* kDebianServerBin = "/usr/lib/cups";
 constexpr const char* kDebianDataDir = "/usr/share/cups";
 
+// Whatever the umask: cupsd runs the filters as the user lp, who must pass
+// through every folder to reach them and read what they read.
+void MakeFolder(const fs::path& path) {
+  fs::create_directories(path);
+  fs::permissions(path, fs::perms(0755));
+}
+
 // A folder that mirrors `from` with links, except the entries named in
 // `real`, which become folders of links of their own.
 void MirrorWithLinks(const fs::path& from, const fs::path& to, const std::vector<std::string>& real) {
-  fs::create_directories(to);
+  MakeFolder(to);
   for (const auto& entry : fs::directory_iterator(from)) {
     const std::string name = entry.path().filename();
     if (std::find(real.begin(), real.end(), name) != real.end()) {
@@ -44,15 +52,20 @@ void MirrorWithLinks(const fs::path& from, const fs::path& to, const std::vector
 // cupsd runs filters as the user lp and refuses programs and folders that
 // others may write, so every folder on the way is root's and 0755, and every
 // file we add is a copy owned by us.
+// A file of the same name already in the machine's CUPS (an installed
+// Tessivo) is only a link here: it is removed, never written through.
 void CopyFile(const fs::path& from, const fs::path& to, fs::perms mode) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::remove(to);
+  fs::copy_file(from, to);
   fs::permissions(to, mode);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
+  fs::permissions(path, fs::perms(0644));
 }
 
 std::string ReadText(const fs::path& path) {
@@ -60,6 +73,23 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// cupsd runs the filters as the user lp, who must reach them: the folder
+// goes under $TMPDIR only when every folder on its way lets everyone pass
+// (a TMPDIR in root's home does not), and under /tmp otherwise.
+std::string ServerBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp == nullptr || *tmp == '\0') return "/tmp";
+  std::error_code ec;
+  fs::path path = fs::canonical(tmp, ec);
+  if (ec) return "/tmp";
+  while (true) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return "/tmp";
+    if (path == path.root_path()) return tmp;
+    path = path.parent_path();
+  }
 }
 
 }  // namespace
@@ -122,11 +152,14 @@ std::string CapturePpd(const std::string& defaultPageSize) {
   return ppd.str();
 }
 
-CupsServer::CupsServer() {
+CupsServer::CupsServer() : dir_(ServerBase()) {
   const fs::path root = dir_.path();
   fs::permissions(root, fs::perms(0755));
   for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "out"})
-    fs::create_directories(root / sub);
+    MakeFolder(root / sub);
+  // The filters (as the user lp) keep their temporary files here, as in
+  // /tmp: everyone writes, only the owner removes.
+  fs::permissions(root / "tmp", fs::perms(01777));
 
   // Debian's filters and backends, and beside them the staged filter.
   MirrorWithLinks(kDebianServerBin, root / "serverbin", {"filter"});
@@ -237,13 +270,29 @@ bool CupsServer::AddQueue(const std::string& name, const std::string& defaultPag
   return true;
 }
 
+bool CupsServer::AddDriverQueue(const std::string& name, const std::string& model,
+                                std::string& error) {
+  const ptyharness::CapturedRun added = RunProgram(
+      {LPADMIN_PROGRAM, "-p", name, "-E", "-v", "file://" + Output(name), "-m", model});
+  if (!added.status || added.status->code != 0) {
+    error = "lpadmin -m " + model + ": " + added.out + added.err;
+    return false;
+  }
+  return true;
+}
+
 bool CupsServer::WaitUntilIdle(int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
+    // A job that is held or stopped (a filter that could not start, say)
+    // waits for someone: the test sees its state at once.
     cups_job_t* jobs = nullptr;
-    const int active = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
-    cupsFreeJobs(active, jobs);
-    if (active == 0) return true;
+    const int count = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    int going = 0;
+    for (int i = 0; i < count; ++i)
+      if (jobs[i].state == IPP_JSTATE_PENDING || jobs[i].state == IPP_JSTATE_PROCESSING) ++going;
+    cupsFreeJobs(count, jobs);
+    if (going == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

@@ -41,6 +41,10 @@ class CupsServer {
 
   // A queue whose device is a file: every job's PDF ends up in Output(name).
   bool AddQueue(const std::string& name, const std::string& defaultPageSize, std::string& error);
+  // A queue whose device is a file, on one of CUPS' own drivers (lpadmin -m
+  // MODEL, such as drv:///sample.drv/dymo.ppd): the file gets what the
+  // driver sends the printer.
+  bool AddDriverQueue(const std::string& name, const std::string& model, std::string& error);
   std::string Output(const std::string& queue) const { return dir_ / ("out/" + queue + ".pdf"); }
 
   // Waits until no job is left to do; false on timeout.

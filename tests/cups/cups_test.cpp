@@ -113,11 +113,42 @@ Point PlaceDot(const printing::JobPlan& plan, int label, int row, int column) {
   return {cell.x + u, cell.y + v};
 }
 
-// Each label's picture is where the plan puts it: the middle of every
-// solid patch of dots is dark and of every empty patch light, on the right
-// page.
+struct Pixel {
+  int x = 0, y = 0;
+};
+
+// The pixel of a dot's centre at `dpi`, moved by `offset`.
+Pixel DotPixel(const printing::JobPlan& plan, int label, int row, int column, int dpi,
+               Pixel offset) {
+  const Point p = PlaceDot(plan, label, row, column);
+  return {static_cast<int>(p.x * dpi) + offset.x, static_cast<int>(p.y * dpi) + offset.y};
+}
+
+// How many of the flower's solid and empty patches of label `label` show
+// as ink and as paper on `page`.
+int Matches(const GreyImage& page, const printing::JobPlan& plan, int label, const Picture& flower,
+            int dpi, Pixel offset) {
+  int matches = 0;
+  for (int row = 0; row < 52; ++row) {
+    for (int column = 0; column < 88; ++column) {
+      const bool solid = flower.Around(row, column, 2, true);
+      if (!solid && !flower.Around(row, column, 3, false)) continue;
+      const Pixel at = DotPixel(plan, label, row, column, dpi, offset);
+      if (at.x < 0 || at.y < 0 || at.x >= page.width || at.y >= page.height) continue;
+      const int grey = page.At(at.x, at.y);
+      if (solid ? grey < 128 : grey > 200) ++matches;
+    }
+  }
+  return matches;
+}
+
+// Each label's picture is where the plan puts it (moved by `offset` pixels,
+// for a printer's image that does not begin at the page's corner): the
+// middle of every solid patch of dots is dark and of every empty patch
+// light, on the right page.
 void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
-                                         const printing::JobPlan& plan, const Picture& flower) {
+                                         const printing::JobPlan& plan, const Picture& flower,
+                                         int dpi = kDpi, Pixel offset = {}) {
   ASSERT_EQ(plan.places.size(), static_cast<std::size_t>(kLabels));
   ASSERT_EQ(pages.size(), plan.pages.size());
   const std::string& name = plan.layout.name;
@@ -130,15 +161,15 @@ void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
         const bool solid = flower.Around(row, column, 2, true);
         const bool empty = flower.Around(row, column, 3, false);
         if (!solid && !empty) continue;
-        const Point p = PlaceDot(plan, label, row, column);
-        const int x = static_cast<int>(p.x * kDpi), y = static_cast<int>(p.y * kDpi);
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < page.width && y < page.height)
+        const Pixel at = DotPixel(plan, label, row, column, dpi, offset);
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < page.width && at.y < page.height)
             << name << " label " << label << " dot " << row << "," << column;
-        const int grey = page.At(x, y);
+        const int grey = page.At(at.x, at.y);
         if (solid ? grey >= 128 : grey <= 200) {
           ADD_FAILURE() << name << " label " << label << ": " << (solid ? "no ink at" : "ink beside")
                         << " dot row " << row << " column " << column << " (page "
-                        << pageIndex + 1 << ", pixel " << x << "," << y << ": " << grey << ")";
+                        << pageIndex + 1 << ", pixel " << at.x << "," << at.y << ": " << grey
+                        << ")";
           return;
         }
         ++(solid ? dark : light);
@@ -320,6 +351,67 @@ TEST_F(RealCups, TessivoPrintsThroughLpToALabelPrinterQueue) {
   ASSERT_FALSE(images.empty()) << error;
   ExpectPicturesWhereTheStockPutsThem(images, PlanFor(printing::LayoutForPage(81, 252), Job()),
                                       ReadPicture());
+}
+
+TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
+  // A DYMO LabelWriter queue as CUPS sets one up with its own driver: the
+  // filter's PDF goes on through pdftopdf, a rasterizer and rastertolabel,
+  // and the file gets the printer's commands. Two copies, as lp -n asks:
+  // the queue's PDF filters make them.
+  std::string error;
+  ASSERT_TRUE(server_->AddDriverQueue("dymo", "drv:///sample.drv/dymo.ppd", error)) << error;
+  const auto lp = RunProgram({LP_PROGRAM, "-d", "dymo", "-n", "2", Job()});
+  ASSERT_TRUE(lp.status && lp.status->code == 0) << lp.out << lp.err;
+  ASSERT_TRUE(server_->WaitUntilIdle(120000)) << server_->ErrorLog();
+  ASSERT_EQ(server_->LastJobState("dymo"), 9) << server_->ErrorLog();
+
+  std::vector<GreyImage> labels = ReadDymoLabels(ReadAll(server_->Output("dymo")), error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(2 * kLabels));
+  // The driver's default: 300 dpi, 3.5 inches of roll a label.
+  constexpr int kDymoDpi = 300;
+  for (const GreyImage& label : labels) ASSERT_EQ(label.height, 1050);
+
+  // The driver keeps its own margins, so where the page's corner lies in
+  // its image is found from the first label: the place where the most of
+  // the flower's patches match; then every label of both copies must show
+  // the whole flower there, dot for dot.
+  const printing::JobPlan plan = PlanFor(printing::LayoutForPage(81, 252), Job());
+  const Picture flower = ReadPicture();
+  // Up to 0.4 inch either way, in steps of 3 pixels, then to the pixel.
+  Pixel best;
+  int bestMatches = -1;
+  const auto search = [&](Pixel around, int reach, int step) {
+    for (int dy = around.y - reach; dy <= around.y + reach; dy += step) {
+      for (int dx = around.x - reach; dx <= around.x + reach; dx += step) {
+        const int m = Matches(labels[0], plan, 0, flower, kDymoDpi, {dx, dy});
+        if (m > bestMatches) {
+          bestMatches = m;
+          best = {dx, dy};
+        }
+      }
+    }
+  };
+  search({0, 0}, 120, 3);
+  search(best, 3, 1);
+  // Patches are several pixels across, so the flower matches over a small
+  // patch of places: its middle is the place.
+  int sumX = 0, sumY = 0, places = 0;
+  for (int dy = best.y - 10; dy <= best.y + 10; ++dy) {
+    for (int dx = best.x - 10; dx <= best.x + 10; ++dx) {
+      if (Matches(labels[0], plan, 0, flower, kDymoDpi, {dx, dy}) < bestMatches) continue;
+      sumX += dx;
+      sumY += dy;
+      ++places;
+    }
+  }
+  best = {sumX / places, sumY / places};
+  for (int copy = 0; copy < 2; ++copy) {
+    const std::vector<GreyImage> pages(labels.begin() + copy * kLabels,
+                                       labels.begin() + (copy + 1) * kLabels);
+    ExpectPicturesWhereTheStockPutsThem(pages, plan, flower, kDymoDpi, best);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

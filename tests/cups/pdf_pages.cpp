@@ -74,4 +74,71 @@ std::vector<GreyImage> RenderPdf(const std::string& pdf, int dpi, std::string& e
   return pages;
 }
 
+std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& error) {
+  std::vector<GreyImage> labels;
+  std::size_t bytesPerLine = 0, length = 0;
+  std::vector<std::vector<std::uint8_t>> lines;  // empty: a blank line
+  const auto byte = [&](std::size_t at) -> std::size_t {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+  };
+  const auto endLabel = [&] {
+    GreyImage image;
+    image.width = static_cast<int>(bytesPerLine * 8);
+    image.height = static_cast<int>(std::max(length, lines.size()));
+    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 255);
+    for (std::size_t y = 0; y < lines.size(); ++y)
+      for (std::size_t x = 0; x < lines[y].size() * 8; ++x)
+        if ((lines[y][x / 8] >> (7 - x % 8)) & 1)
+          image.pixels[y * static_cast<std::size_t>(image.width) + x] = 0;
+    labels.push_back(std::move(image));
+    lines.clear();
+  };
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t c = byte(at);
+    if (c == 0x16) {  // a line of dots
+      if (at + 1 + bytesPerLine > bytes.size()) break;
+      lines.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 1 + bytesPerLine));
+      at += 1 + bytesPerLine;
+      continue;
+    }
+    if (c != 0x1b) {
+      error = "byte " + std::to_string(c) + " at offset " + std::to_string(at);
+      return {};
+    }
+    const std::size_t command = byte(at + 1);
+    if (command == 0x1b) {  // the escapes that clear the printer's buffer
+      at += 1;
+    } else if (command == '@') {  // reset
+      at += 2;
+    } else if (command == 'L') {  // the label's length in lines
+      length = byte(at + 2) * 256 + byte(at + 3);
+      at += 4;
+    } else if (command == 'D') {  // bytes a line
+      bytesPerLine = byte(at + 2);
+      at += 3;
+    } else if (command == 'c' || command == 'd' || command == 'e' || command == 'g' ||
+               command == 'h') {  // density and quality
+      at += 2;
+    } else if (command == 'q' || command == 'B') {  // roll; dot tab
+      at += 3;
+    } else if (command == 'f') {  // feed blank lines
+      lines.resize(lines.size() + byte(at + 3));
+      at += 4;
+    } else if (command == 'E') {  // the end of a label
+      endLabel();
+      at += 2;
+    } else {
+      error = "ESC " + std::to_string(command) + " at offset " + std::to_string(at);
+      return {};
+    }
+  }
+  if (at != bytes.size()) {
+    error = "the output ends inside a command";
+    return {};
+  }
+  return labels;
+}
+
 }  // namespace cups_test

@@ -28,4 +28,11 @@ struct GreyImage {
 // Every page at `dpi` pixels per inch, in page order.
 std::vector<GreyImage> RenderPdf(const std::string& pdf, int dpi, std::string& error);
 
+// The labels a DYMO LabelWriter would print from what CUPS' own DYMO driver
+// (rastertolabel) sends it: one image a label, as long as the label (ESC L),
+// its lines as wide as the driver sends them (ESC D), 0x16 and a line of
+// dots, or ESC f 1 N for N blank lines; ESC E ends a label. Nothing, with
+// `error` set, for a command it does not know.
+std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& error);
+
 }  // namespace cups_test

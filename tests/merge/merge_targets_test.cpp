@@ -2,17 +2,14 @@
 // own, or nowhere in a dry run; and what a printer that fails is told.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <filesystem>
-#include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "merge_fixture.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/page_output.h"
-#include "printing/paper_drawing.h"
-#include "printing/printer_stream.h"
+#include "tools/preview/cli.h"
 
 namespace merge_test {
 namespace {
@@ -26,7 +23,7 @@ class MergeTargets : public MergeTest {
     expected = ExpectedJob({{1, "Ann", "1 Elm St", "Salem"}, {1, "Bob", "2 Oak Rd", "Lynn"}});
   }
   // --library and --picture, then `extra`, then the list.
-  std::vector<std::string> PrinterArgs(std::initializer_list<std::string> extra) const {
+  std::vector<std::string> PrinterArgs(const std::vector<std::string>& extra) const {
     std::vector<std::string> args = {"--library", dir / "LIB.SDR", "--picture", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(dir / "list.csv");
@@ -113,37 +110,67 @@ TEST_F(MergeTargets, ADryRunChecksEverythingAndPrintsNothing) {
   EXPECT_EQ(RunHere(PrinterArgs({"-nq"})).err, "");
 }
 
-// The drawing tessivo-preview's renderer makes of a stream.
-void DrawStream(const std::string& stream, const std::string& out) {
-  const printing::Printout printout = printing::InterpretStream(
-      std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
-  const printing::WriteResult written = printing::WriteDrawing(
-      out, *printing::FormatFor(out), printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
-      [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
-  ASSERT_TRUE(written.ok) << written.error;
+// The files of a preview in `folder` whose names start with `stem`, sorted.
+std::vector<std::string> Drawn(const std::string& folder, const std::string& stem) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(stem)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST_F(MergeTargets, APreviewDrawsTheWholeJobAndPrintsNothing) {
-  DrawStream(expected, dir / "expected.png");
-  const Outcome o = RunHere(PrinterArgs({"--preview", dir / "job.png"}));
-  EXPECT_EQ(o.exit, 0) << o.err;
-  EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("expected.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1.PRN"));
+TEST_F(MergeTargets, APreviewIsWhatTessivoPreviewDrawsOfTheJob) {
+  // Each job drawn by the merge and, from the job it prints, by
+  // tessivo-preview with the same options: the same files, byte for byte.
+  // 25 labels take three pages of the continuous paper, each a PNG of its
+  // own at the full resolution.
+  struct Job {
+    int rows;
+    std::vector<std::string> options;  // of both programs
+    std::vector<std::string> files;
+  };
+  const Job jobs[] = {
+      {2, {}, {"job.png"}},
+      {25, {}, {"job-1.png", "job-2.png", "job-3.png"}},
+      {2, {"--stock", "avery-5160"}, {"job.png"}},
+      {40, {"--stock", "avery-5160"}, {"job-1.png", "job-2.png"}},
+  };
+  for (const Job& c : jobs) {
+    const std::string name = std::to_string(c.rows) + (c.options.empty() ? "" : "-stock");
+    SCOPED_TRACE(name);
+    LongList(c.rows);
+    const std::string merged = name + "-merge", previewed = name + "-preview";
+    dir.MakeDir(merged);
+    dir.MakeDir(previewed);
+    const Outcome printed = RunHere(PrinterArgs({"--output", dir / "job.prn"}));
+    ASSERT_EQ(printed.exit, 0) << printed.err;
+    std::vector<std::string> args = {dir / "job.prn", "-o", dir / (previewed + "/job.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(preview::RunPreview(args, out, err), 0) << err.str();
 
+    std::vector<std::string> options = {"--preview", dir / (merged + "/job.png")};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome o = RunHere(PrinterArgs(options));
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.err, "tessivo-merge: " + std::to_string(c.rows) + " addresses, " +
+                         std::to_string(c.rows) + " labels, 0 warnings\n");
+    EXPECT_EQ(Drawn(dir / previewed, "job"), c.files);
+    EXPECT_EQ(Drawn(dir / merged, "job"), c.files);
+    if (Drawn(dir / merged, "job") != c.files) continue;
+    for (const std::string& file : c.files) {
+      EXPECT_TRUE(dir.ReadFile(merged + "/" + file) == dir.ReadFile(previewed + "/" + file))
+          << file;
+    }
+  }
+}
+
+TEST_F(MergeTargets, APreviewPrintsNothing) {
   EXPECT_EQ(RunHere(PrinterArgs({"--preview", dir / "job.PDF"})).exit, 0);
   EXPECT_TRUE(dir.ReadFile("job.PDF").starts_with("%PDF"));
-
-  // On a stock the labels are cut out and laid out as tessivo-preview does.
-  std::string error;
-  ASSERT_TRUE(printing::RenderLabelsToFile(
-      std::span(reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()),
-      printing::LayoutForStock(*printing::FindStock("avery-5160")), printing::OutputFormat::Png,
-      dir / "sheet.png", error))
-      << error;
-  const Outcome sheet =
-      RunHere(PrinterArgs({"--preview", dir / "job.png", "--stock", "avery-5160"}));
-  EXPECT_EQ(sheet.exit, 0) << sheet.err;
-  EXPECT_EQ(dir.ReadFile("job.png"), dir.ReadFile("sheet.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1.PRN"));
 
   struct Case {
     std::initializer_list<std::string> args;

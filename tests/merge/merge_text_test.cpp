@@ -7,7 +7,7 @@
 #include <string>
 
 #include "merge_fixture.h"
-#include "tools/merge/cp437.h"
+#include "printing/cp437_text.h"
 
 namespace merge_test {
 namespace {
@@ -32,7 +32,7 @@ TEST(Cp437, ConvertsThroughIconvAndNamesWhatItLacks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));
     std::string error;
-    auto converter = merge::Cp437Converter::Open(c.transliterate, error);
+    auto converter = printing::Cp437Converter::Open(c.transliterate, error);
     ASSERT_TRUE(converter) << error;
     std::string out = "x";
     // Twice: the second answer comes from what the first one found.

@@ -5,8 +5,8 @@
 #include "picker/picker.h"
 #include "picker/picker_state.h"
 #include "picker_fixture.h"
-#include "platform/screen/cursor.h"
 #include "platform/heap.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/state.h"
 
@@ -115,7 +115,7 @@ TEST_F(PickerTest, WithoutRestoreOnExitTheBoxStaysButTheCursorComesBack) {
   PaintCallerScreen();
   std::int16_t code = -1;
   Pick("*.sdr", {keys::Esc}, code);
-  EXPECT_EQ(platform::CharAt(13, 5), 218);  // the box's top left corner
+  EXPECT_EQ(platform::CharAt(13, 5), 218);   // the box's top left corner
   EXPECT_EQ(platform::CharAt(15, 10), 'A');  // ART.SDR's row
   ExpectCursorBack();
 }
@@ -134,6 +134,32 @@ TEST_F(CallTest, FirstListingOutOfMemoryRemovesTheBoxAndGivesCode2) {
   Settings().RestoreOnExit = 0;  // the box goes all the same
   ExpectNoTrace({}, picker::result::NoMemory);
   EXPECT_EQ(platform::LargestFree(), platform::HeapSize());
+}
+
+TEST_F(PickerTest, AnEntryTakesThirtyTwoBytesAndAPassAsksForSixtyFour) {
+  // Bytes free after the screen copy. A pass starts only with 64 free, and
+  // each entry after the first only with 32 free; each entry takes 32. The
+  // numbers are written out: they are what a small --heap is measured by.
+  struct Case {
+    int files;
+    std::size_t free;
+    bool listed;
+  };
+  const Case cases[] = {
+      {1, 63, false},    // no room for a pass
+      {1, 64, true},     // the entry, then 32 free to ask for the next
+      {10, 351, false},  // ten entries leave 31: the next one cannot be asked for
+      {10, 352, true},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.free) + " bytes free");
+    RestartWithHeap(25 * 160 + c.free);
+    for (; made < c.files; ++made) drive.AddFile("F" + std::to_string(made) + ".SDR");
+    std::int16_t code = -1;
+    Pick("*.sdr", {keys::Esc}, code);
+    EXPECT_EQ(code, c.listed ? picker::result::Escaped : picker::result::NoMemory);
+  }
 }
 
 TEST_F(PickerTest, LaterListingOutOfMemoryKeepsWhatItReadAndBrowsingGoesOn) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "picker/picker_state.h"
+#include "picker_fixture.h"
 #include "platform/headless_backend.h"
 #include "platform/heap.h"
-#include "picker_fixture.h"
 
 namespace picker_test {
 namespace {
@@ -28,7 +28,9 @@ struct EntryShape {
 // Entries in the heap of a session of their own, as chain links need.
 class HeapEntries {
  public:
-  picker::FileEntry& emplace_back() { return *all_.emplace_back(platform::AllocRecord<picker::FileEntry>()); }
+  picker::FileEntry& emplace_back() {
+    return *all_.emplace_back(platform::AllocRecord<picker::FileEntry>());
+  }
   picker::FileEntry& front() { return *all_.front(); }
   picker::FileEntry& back() { return *all_.back(); }
   std::size_t size() const { return all_.size(); }
@@ -88,9 +90,16 @@ TEST(SortEntries, OrdersAndTheirTies) {
        2,
        {"!BANG", "#HASH", "-DASH", "..", "0ZERO", "ABC"}},
       {"name, then extension; a prefix first; by code",
-       {{"ARTS"}, {"\x90" "COLE"}, {"ART.SDR"}, {"ZED"}, {"ART.ADD"}},
+       {{"ARTS"},
+        {"\x90"
+         "COLE"},
+        {"ART.SDR"},
+        {"ZED"},
+        {"ART.ADD"}},
        2,
-       {"ART.ADD", "ART.SDR", "ARTS", "ZED", "\x90" "COLE"}},
+       {"ART.ADD", "ART.SDR", "ARTS", "ZED",
+        "\x90"
+        "COLE"}},
       {"extension, then name; none first",
        {{"ZED.TXT"}, {"ABC.DOC"}, {"DATA", 0, 0, 16}, {".."}, {"BETA"}},
        3,
@@ -123,7 +132,8 @@ TEST(SortEntries, DosOrderComesBackAfterAnyOther) {
 
 // The sort as the passes are written, on a plain copy of the payloads: the
 // order every faster path must leave.
-std::vector<int> SortedAsWritten(const picker::PickerState& s, std::vector<picker::FileEntry> list) {
+std::vector<int> SortedAsWritten(const picker::PickerState& s,
+                                 std::vector<picker::FileEntry> list) {
   const int n = static_cast<int>(list.size());
   int gap = n / 2;
   for (;;) {
@@ -152,21 +162,28 @@ std::vector<int> SortedAsWritten(const picker::PickerState& s, std::vector<picke
 
 // Random listings with few distinct sizes and dates (many ties) and unique
 // names, as a directory gives them, sorted again and again by every order.
-// A scattered chain is linked in another order than the heap holds it.
+// A chain in two runs is linked partly out of heap order, as freed blocks
+// below the heap's top leave it; a scattered one in no order at all. Some
+// chains number their entries with gaps, which no listing does, so that DOS
+// order has to be sorted rather than put back.
 TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
   std::mt19937 random(1994);
   for (int round = 0; round < 60; ++round) {
-    const int n = round < 50 ? static_cast<int>(random() % 200) : 1000 + static_cast<int>(random() % 500);
-    const bool scattered = round % 3 == 2;
-    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " entries" +
-                 (scattered ? ", scattered" : ""));
+    const int n =
+        round < 50 ? static_cast<int>(random() % 200) : 1000 + static_cast<int>(random() % 500);
+    const int layout = round % 3;
+    const char* const layoutName[] = {"in heap order", "in two runs", "scattered"};
+    const int indexStep = round % 4 == 3 ? 3 : 1;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " entries " +
+                 layoutName[layout] + ", indexes " + std::to_string(indexStep) + " apart");
     HeapEntries heap;
     std::vector<picker::FileEntry*> made;
     std::set<std::string> names;  // NAME|EXT, unique as DOS names are
     const std::string letters = "AB-!Z\x90";
     while (static_cast<int>(made.size()) < n) {
       std::string name, ext;
-      for (std::size_t k = 0, len = 1 + random() % 8; k < len; ++k) name += letters[random() % letters.size()];
+      for (std::size_t k = 0, len = 1 + random() % 8; k < len; ++k)
+        name += letters[random() % letters.size()];
       for (std::size_t k = 0, len = random() % 4; k < len; ++k) ext += "SDA"[random() % 3];
       if (made.empty() && round % 2 == 0) name = "..", ext.clear();
       if (!names.insert(name + "|" + ext).second) continue;
@@ -178,10 +195,11 @@ TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
       e.Attr = random() % 2 == 0 ? 16 : 32;
       made.push_back(&e);
     }
-    if (scattered) std::shuffle(made.begin(), made.end(), random);
+    if (layout == 1) std::rotate(made.begin(), made.begin() + made.size() / 3, made.end());
+    if (layout == 2) std::shuffle(made.begin(), made.end(), random);
     picker::PickerState s;
     for (picker::FileEntry* e : made) {
-      e->DosIndex = static_cast<std::uint16_t>(s.EntryCount + 1);
+      e->DosIndex = static_cast<std::uint16_t>(s.EntryCount * indexStep + 1);
       e->Prev = s.Tail;
       (s.Tail != nullptr ? s.Tail->Next : s.Head) = e;
       s.Tail = e;
@@ -194,7 +212,8 @@ TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
       const std::vector<int> want = SortedAsWritten(s, before);
       picker::SortEntries(s);
       std::vector<int> got;
-      for (const picker::FileEntry* e = s.Head; e != nullptr; e = e->Next) got.push_back(e->DosIndex);
+      for (const picker::FileEntry* e = s.Head; e != nullptr; e = e->Next)
+        got.push_back(e->DosIndex);
       ASSERT_EQ(got, want) << "order " << int(s.SortOrder) << ", step " << step;
     }
   }

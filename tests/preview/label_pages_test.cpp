@@ -4,6 +4,7 @@
 // it, so a label in the wrong cell, at the wrong scale or cut at the wrong
 // place on the paper shows as dots that do not match the record.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -544,6 +546,39 @@ TEST(LabelPages, ListStocksAndVersion) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("no stock named avery-9999"), std::string::npos) << unknown.err;
   EXPECT_NE(unknown.err.find("Try 'tessivo-preview --help'"), std::string::npos) << unknown.err;
+}
+
+// The built program, its standard output redirected as `redirect` says.
+TEST(LabelPages, TextsThatCannotBeWrittenExitOneWithAMessage) {
+  ScratchDir dir;
+  const fs::path err = dir.path() / "err";
+  struct Case {
+    const char* option;
+    std::string redirect;
+    int status;
+    std::string said;  // on standard error
+  };
+  const Case cases[] = {
+      {"--help", ">/dev/full", 1,
+       "tessivo-preview: cannot write to standard output: No space left on device\n"},
+      {"--version", ">/dev/full", 1,
+       "tessivo-preview: cannot write to standard output: No space left on device\n"},
+      {"--list-stocks", ">/dev/full", 1,
+       "tessivo-preview: cannot write to standard output: No space left on device\n"},
+      {"--version", ">&-", 1,
+       "tessivo-preview: cannot write to standard output: Bad file descriptor\n"},
+      {"--help", ">'" + (dir.path() / "help").string() + "'", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.redirect);
+    const std::string command = std::string("'") + TESSIVO_BINARY_DIR + "/tessivo-preview' " +
+                                c.option + " " + c.redirect + " 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::ifstream in(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.said);
+  }
 }
 
 }  // namespace

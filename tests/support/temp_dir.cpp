@@ -11,9 +11,19 @@
 
 namespace testing_support {
 
-TempDir::TempDir() {
+namespace {
+
+std::string SystemTempBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/tessivo-test-XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(SystemTempBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+  std::string templ = base + "/tessivo-test-XXXXXX";
   std::vector<char> buffer(templ.begin(), templ.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

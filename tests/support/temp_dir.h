@@ -10,6 +10,8 @@ namespace testing_support {
 class TempDir {
  public:
   TempDir();
+  // Under `base` instead of $TMPDIR.
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

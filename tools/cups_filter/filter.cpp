@@ -16,7 +16,22 @@ namespace cups_filter {
 namespace {
 
 constexpr const char* kUsage = "Usage: tessivotopdf job-id user title copies options [file]";
+constexpr const char* kVersion = "tessivotopdf " TESSIVO_VERSION;
 constexpr double kPointsPerInch = 72;
+constexpr const char* kHelp =
+    "The CUPS filter that prints a Tessivo job (Epson 9-pin label graphics) as PDF\n"
+    "label pages: the job from FILE, or from standard input when no FILE is given,\n"
+    "the PDF on standard output, messages for CUPS on standard error.\n"
+    "\n"
+    "The label stock is the job option tessivo-stock=NAME; without it, the page\n"
+    "size of the job (the options media or PageSize) or else the default of the\n"
+    "queue's PPD (the environment variable PPD): a page whose shorter side is at\n"
+    "most 2.5 inches is a roll label, Letter is avery-5160, A4 avery-l7160, and\n"
+    "other pages get the labels one under another.\n"
+    "\n"
+    "Stocks: ";
+constexpr const char* kHelpEnd =
+    "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize kLetter{8.5, 11};
 
@@ -74,6 +89,7 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
                      StockNames());
       return std::nullopt;
     }
+    messages.Info("the job's tessivo-stock: " + request.stock);
     return printing::LayoutForStock(*stock);
   }
   for (const std::string& name : request.unknownSizes)
@@ -97,7 +113,8 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   printing::LabelLayout layout =
       printing::LayoutForPage(page->widthInches * kPointsPerInch, page->heightInches * kPointsPerInch);
   messages.Info("page " + Inches(page->widthInches) + " x " + Inches(page->heightInches) +
-                " in from " + from + ": " + layout.name);
+                " in from " + from + ": " + layout.name +
+                (layout.quarterTurn ? ", each label turned a quarter to read along the page" : ""));
   return layout;
 }
 
@@ -106,9 +123,18 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
 int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
               std::istream& in, std::ostream& out, std::ostream& err) {
   Messages messages{err};
+  if (args.size() == 1 && args[0] == "--help") {
+    out << kUsage << "\n\n" << kHelp << StockNames() << ".\n\n" << kHelpEnd;
+    return exit_code::Converted;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << kVersion << "\n";
+    return exit_code::Converted;
+  }
   if (args.size() != 5 && args.size() != 6) {
-    err << kUsage << "\n";
-    return exit_code::Failed;
+    err << "tessivotopdf: expected 5 or 6 arguments (job-id user title copies options [file]), got "
+        << args.size() << "\nTry 'tessivotopdf --help' for more information.\n";
+    return exit_code::Usage;
   }
   std::optional<std::vector<std::uint8_t>> job;
   if (args.size() == 6) {

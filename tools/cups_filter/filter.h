@@ -12,7 +12,8 @@
 namespace cups_filter {
 
 namespace exit_code {
-inline constexpr int Converted = 0, Failed = 1;
+// Usage: a command line CUPS never gives (by hand, say).
+inline constexpr int Converted = 0, Failed = 1, Usage = 2;
 }
 
 struct FilterEnvironment {
@@ -20,6 +21,9 @@ struct FilterEnvironment {
 };
 
 // `args` without the program name; `in` is read when no file is named.
+// "--help" or "--version" alone print to `out`: CUPS always gives five or
+// six arguments, so they cannot be mistaken for a job (whose title may
+// begin with a dash, which is why nothing else is read as an option).
 int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
               std::istream& in, std::ostream& out, std::ostream& err);
 

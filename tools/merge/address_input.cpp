@@ -123,8 +123,9 @@ const Field* FieldAt(const Record& r, int column) {
 
 class CsvAddresses {
  public:
-  CsvAddresses(const std::string& file, const InputSettings& settings, Cp437Converter& converter,
-               Diagnostics& diagnostics, const AddressSink& sink)
+  CsvAddresses(const std::string& file, const InputSettings& settings,
+               printing::Cp437Converter& converter, Diagnostics& diagnostics,
+               const AddressSink& sink)
       : file_(file), settings_(settings), converter_(converter), diag_(diagnostics), sink_(sink) {}
 
   void Read(int fd) {
@@ -286,7 +287,7 @@ class CsvAddresses {
 
   const std::string& file_;
   const InputSettings& settings_;
-  Cp437Converter& converter_;
+  printing::Cp437Converter& converter_;
   Diagnostics& diag_;
   const AddressSink& sink_;
   Columns columns_;
@@ -340,7 +341,8 @@ InputFormat FormatOf(const std::string& file, InputFormat given) {
 }
 
 void ReadAddresses(const std::string& file, const InputSettings& settings,
-                   Cp437Converter& converter, Diagnostics& diagnostics, const AddressSink& sink) {
+                   printing::Cp437Converter& converter, Diagnostics& diagnostics,
+                   const AddressSink& sink) {
   const std::string shown = file == "-" ? "standard input" : file;
   InputFile input(file);
   if (input.fd() < 0) {

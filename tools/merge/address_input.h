@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/merge/cp437.h"
+#include "printing/cp437_text.h"
 #include "tools/merge/diagnostics.h"
 
 namespace merge {
@@ -34,7 +34,8 @@ using AddressSink = std::function<void(const Address&, const std::string& where)
 // error to `sink`; every problem goes to `diagnostics`. Empty rows are
 // skipped.
 void ReadAddresses(const std::string& file, const InputSettings& settings,
-                   Cp437Converter& converter, Diagnostics& diagnostics, const AddressSink& sink);
+                   printing::Cp437Converter& converter, Diagnostics& diagnostics,
+                   const AddressSink& sink);
 
 // The format a file is read in: .add by its extension (any case), else CSV.
 InputFormat FormatOf(const std::string& file, InputFormat given);

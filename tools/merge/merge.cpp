@@ -10,16 +10,14 @@
 #include <set>
 #include <span>
 
+#include "printing/cp437_text.h"
 #include "printing/label_bands.h"
 #include "printing/label_render.h"
 #include "printing/label_stocks.h"
 #include "printing/label_text.h"
 #include "printing/page_output.h"
-#include "printing/paper_drawing.h"
 #include "printing/picture_library.h"
-#include "printing/printer_stream.h"
 #include "tools/merge/address_input.h"
-#include "tools/merge/cp437.h"
 #include "tools/merge/diagnostics.h"
 #include "tools/merge/job_target.h"
 #include "tools/merge/options.h"
@@ -122,7 +120,7 @@ class Merge {
         return exit_code::BadInput;
       }
     }
-    converter_ = Cp437Converter::Open(o_.input.transliterate, error);
+    converter_ = printing::Cp437Converter::Open(o_.input.transliterate, error);
     if (!converter_) {
       diag_.Error("", error);
       return exit_code::BadInput;
@@ -263,35 +261,18 @@ class Merge {
   }
 
   // The whole job as tessivo-preview draws a print file: on the printer's
-  // paper, or cut into labels on a stock.
+  // continuous paper a page at a time, or cut into labels on a stock.
   bool Draw() {
-    if (!o_.stock.empty()) return DrawOnStock();
-    const printing::Printout printout = printing::InterpretStream(
-        std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()));
-    const printing::OutputFormat format = *printing::FormatFor(o_.preview);
-    const printing::WriteResult written = printing::WriteDrawing(
-        o_.preview, format, printing::PaperFor(printout), printing::kDefaultPixelsPerInch,
-        [&](cairo_t* cr) { printing::DrawPrintout(cr, printout); });
-    if (!written.ok) {
-      diag_.Error("", written.error + "; nothing drawn");
-      return false;
-    }
-    if (format == printing::OutputFormat::Png &&
-        written.pixelsPerInch < printing::kDefaultPixelsPerInch) {
-      diag_.Warning(o_.preview, "drawn at " +
-                                    std::to_string(static_cast<int>(written.pixelsPerInch)) +
-                                    " pixels per inch to stay within the largest image; a PDF "
-                                    "keeps every dot");
-    }
-    return true;
-  }
-
-  bool DrawOnStock() {
+    const bool onPaper = o_.stock.empty();
+    const printing::LabelLayout layout =
+        onPaper ? printing::ContinuousPaper()
+                : printing::LayoutForStock(*printing::FindStock(o_.stock));
+    printing::RenderOptions options;
+    options.proof = onPaper;  // the continuous paper keeps the preview's look
     std::string error;
-    const printing::LabelLayout layout = printing::LayoutForStock(*printing::FindStock(o_.stock));
     if (!printing::RenderLabelsToFile(
             std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()), layout,
-            *printing::FormatFor(o_.preview), o_.preview, error)) {
+            *printing::FormatFor(o_.preview), o_.preview, error, options)) {
       diag_.Error("", error + "; nothing drawn");
       return false;
     }
@@ -303,7 +284,7 @@ class Merge {
   bool terminal_;
   Diagnostics diag_;
   printing::Library lib_;
-  std::unique_ptr<Cp437Converter> converter_;
+  std::unique_ptr<printing::Cp437Converter> converter_;
   Spool spool_;
   Totals totals_;
   std::map<int, bool> pictureUsable_;

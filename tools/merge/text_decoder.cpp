@@ -17,15 +17,13 @@ constexpr std::size_t DecodedChunk = 16 * 1024;
 std::unique_ptr<TextDecoder> TextDecoder::Open(int fd, const std::string& encoding,
                                                std::string& error) {
   // Little-endian UTF-32 carries no byte order mark of its own.
-  iconv_t cd = iconv_open("UTF-32LE", encoding.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  printing::IconvConversion cd("UTF-32LE", encoding.c_str());
+  if (!cd.ok()) {
     error = "unknown encoding \"" + encoding + "\" (see iconv --list)";
     return nullptr;
   }
-  return std::unique_ptr<TextDecoder>(new TextDecoder(fd, cd));
+  return std::unique_ptr<TextDecoder>(new TextDecoder(fd, std::move(cd)));
 }
-
-TextDecoder::~TextDecoder() { iconv_close(cd_); }
 
 bool TextDecoder::Decode() {
   decoded_.clear();
@@ -64,7 +62,7 @@ bool TextDecoder::Decode() {
     std::size_t inLeft = inputEnd_ - inputStart_;
     char* o = out.data();
     std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd_, &in, &inLeft, &o, &outLeft);
+    const std::size_t r = iconv(cd_.get(), &in, &inLeft, &o, &outLeft);
     const int err = r == static_cast<std::size_t>(-1) ? errno : 0;
     inputStart_ = static_cast<std::size_t>(in - input_.data());
     const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());

@@ -2,12 +2,13 @@
 // whatever the file's encoding (iconv does the decoding).
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "printing/cp437_text.h"
 
 namespace merge {
 
@@ -24,7 +25,6 @@ class TextDecoder {
   // fd stays open and owned by the caller. Fails on an encoding iconv does
   // not know (error says so).
   static std::unique_ptr<TextDecoder> Open(int fd, const std::string& encoding, std::string& error);
-  ~TextDecoder();
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
 
@@ -34,12 +34,12 @@ class TextDecoder {
   Status Next(char32_t& c, Position& at);
 
  private:
-  TextDecoder(int fd, iconv_t cd) : fd_(fd), cd_(cd) {}
+  TextDecoder(int fd, printing::IconvConversion cd) : fd_(fd), cd_(std::move(cd)) {}
   // Fills decoded_ from more input; false when nothing more can come.
   bool Decode();
 
   int fd_;
-  iconv_t cd_;
+  printing::IconvConversion cd_;
   std::vector<char> input_ = std::vector<char>(64 * 1024);
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   bool inputDone_ = false;

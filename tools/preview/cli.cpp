@@ -325,8 +325,8 @@ int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
   return warned ? exit_code::Warnings : exit_code::Clean;
 }
 
-// --help, --version and --list-stocks: their text, or exit 2 when it cannot
-// be written.
+// --help, --version and --list-stocks: their text, or a message when it
+// cannot be written.
 int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   errno = 0;
   out << text;
@@ -334,7 +334,7 @@ int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   if (out) return exit_code::Clean;
   err << kProgram << ": cannot write to standard output"
       << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
-  return exit_code::Unusable;
+  return exit_code::NotWritten;
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace preview {
 
 namespace exit_code {
 inline constexpr int Clean = 0, Warnings = 1, Unusable = 2;
+// The text of --help, --version or --list-stocks could not be written, as
+// tessivo's own --help and --version exit.
+inline constexpr int NotWritten = 1;
 }
 
 // Runs one command line (without the program name): a print file named "-"

@@ -170,7 +170,7 @@ TEST(DosNames, AnExactDosNameKeepsItInAnyOrderAndAtAnyTime) {
   struct Case {
     const char* what;
     std::vector<std::vector<std::string>> reads;  // the directory read after read
-    std::vector<std::string> last;                 // DOS names of the last read
+    std::vector<std::string> last;                // DOS names of the last read
   };
   const Case cases[] = {
       {"exact first", {{"CASE.SDR", "case.sdr"}}, {"CASE.SDR", "CASE~1.SDR"}},
@@ -178,10 +178,17 @@ TEST(DosNames, AnExactDosNameKeepsItInAnyOrderAndAtAnyTime) {
       // Between twins that are neither exact the first listed keeps it.
       {"no exact twin", {{"Case.sdr", "case.sdr"}}, {"CASE.SDR", "CASE~1.SDR"}},
       // The exact name comes later: it takes its name from the other file.
-      {"exact name made later", {{"case.sdr"}, {"case.sdr", "CASE.SDR"}}, {"CASE~1.SDR", "CASE.SDR"}},
+      {"exact name made later",
+       {{"case.sdr"}, {"case.sdr", "CASE.SDR"}},
+       {"CASE~1.SDR", "CASE.SDR"}},
       // A real file named like an alias takes that alias over.
-      {"file named as an alias", {{"long name.txt"}, {"LONGNA~1.TXT", "long name.txt"}},
+      {"file named as an alias",
+       {{"long name.txt"}, {"LONGNA~1.TXT", "long name.txt"}},
        {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+      // Names read again after one between them has gone keep theirs.
+      {"a name gone from the middle",
+       {{"a b.txt", "c d.txt", "e f.txt"}, {"a b.txt", "e f.txt"}},
+       {"AB~1.TXT", "EF~1.TXT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

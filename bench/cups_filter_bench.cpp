@@ -1,0 +1,207 @@
+// What the CUPS filter costs on a large job: tessivotopdf started as CUPS
+// starts it, on a job of 1,000 labels as Tessivo prints them (picture 8 of
+// the sample library, a three-line address), to PDF on avery-5160 (a Letter
+// sheet of 30) and on dymo-30252 (a roll, one label a page); then the same
+// for labels no two alike, the worst case. For each: the wall time and the
+// filter's peak memory (its maximum resident set, from wait4), against two
+// measures taken in the same run:
+//  - the floor: the filter on a job of one label on the same stock (start,
+//    libraries, one label drawn, a PDF written);
+//  - a peer: CUPS' pdftopdf, the filter that follows this one in a print
+//    queue, on the PDF this one wrote.
+//
+//   cups_filter_bench [LABELS]      (default 1000)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "printing/label_bands.h"
+#include "printing/picture_record.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs of each measure; the labels no two alike take many seconds a run.
+constexpr int kRuns = 5, kSlowRuns = 3;
+
+// Tessivo's jobs repeat one label; `numbered` gives every label a name line
+// of its own.
+std::string TessivoJob(int labels, bool numbered) {
+  std::ifstream shp(TESSIVO_SOURCE_DIR "/examples/SAMPLE.SHP", std::ios::binary);
+  printing::PictureBytes record{};
+  shp.seekg(7 * static_cast<std::streamoff>(printing::PictureRecordSize));
+  shp.read(reinterpret_cast<char*>(record.data()), record.size());
+  if (!shp) {
+    std::fprintf(stderr, "cannot read examples/SAMPLE.SHP\n");
+    std::exit(2);
+  }
+  // As Tessivo sends it: the address after eight blanks, beside bands 2, 6
+  // and 10.
+  std::vector<std::string> lines(printing::BandCount);
+  lines[1] = "        Ann Smith";
+  lines[5] = "        1 Elm Street";
+  lines[9] = "        Salem, OR 97301";
+  std::string job(printing::LineSpacingLabel);
+  const std::string label = printing::EncodeLabel(record, lines);
+  for (int i = 0; i < labels; ++i) {
+    if (!numbered) {
+      job += label;
+      continue;
+    }
+    lines[1] = "        Ann Smith " + std::to_string(i + 1);
+    job += printing::EncodeLabel(record, lines);
+  }
+  job += printing::LineSpacingNormal;
+  return job;
+}
+
+struct Run {
+  double seconds = 0;
+  long maxRssKiB = 0;
+  bool ok = false;
+};
+
+// `args` started with its standard output to `out`, as CUPS starts a
+// filter (no PPD: the options say the stock).
+Run RunProgram(std::vector<std::string> args, const std::string& out) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("PPD=", 0) != 0) env.push_back(*e);
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.maxRssKiB = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The median time and the largest peak memory of `runs` runs; nothing
+// (ok false) if any failed.
+Run Measure(int runs, const std::vector<std::string>& args, const std::string& out) {
+  std::vector<Run> all;
+  for (int i = 0; i < runs; ++i) all.push_back(RunProgram(args, out));
+  Run result;
+  result.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });
+  std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  result.seconds = all[all.size() / 2].seconds;
+  for (const Run& r : all) result.maxRssKiB = std::max(result.maxRssKiB, r.maxRssKiB);
+  return result;
+}
+
+std::vector<std::string> FilterArgs(const std::string& stock, const std::string& job) {
+  return {FILTER_PROGRAM, "1", "bench", "labels", "1", "tessivo-stock=" + stock, job};
+}
+
+// The /Count of the PDF's page tree (cairo writes it uncompressed, and no
+// other /Count). Read a piece at a time: the bench's own memory must stay
+// small, as a spawned child's peak memory counts what the parent had
+// resident when it was started.
+int Pages(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string key = "/Count ";
+  std::string window;
+  std::vector<char> piece(1 << 16);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    window.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    const std::size_t at = window.find(key);
+    if (at != std::string::npos && window.size() > at + key.size() + 16)
+      return std::atoi(window.c_str() + at + key.size());
+    // Keep enough of the end for a key cut in two.
+    if (window.size() > 64 && at == std::string::npos) window.erase(0, window.size() - 64);
+  }
+  const std::size_t at = window.find(key);
+  return at == std::string::npos ? -1 : std::atoi(window.c_str() + at + key.size());
+}
+
+std::string Milliseconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int labels = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (labels < 1) {
+    std::fprintf(stderr, "usage: cups_filter_bench [LABELS]\n");
+    return 2;
+  }
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/tessivo-filter-bench-XXXXXX";
+  std::vector<char> buffer(templ.begin(), templ.end());
+  buffer.push_back('\0');
+  const char* made = ::mkdtemp(buffer.data());
+  if (made == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const fs::path dir = made;
+  const std::string one = dir / "one.prn", job = dir / "job.prn", pdf = dir / "labels.pdf",
+                    scratch = dir / "scratch.pdf", peerOut = dir / "pdftopdf.pdf";
+  std::ofstream(one, std::ios::binary) << TessivoJob(1, false);
+  const bool havePeer = ::access(PDFTOPDF_PROGRAM, X_OK) == 0;
+
+  std::printf("tessivotopdf on %d labels: median time of %d runs (%d for labels no two alike),\n"
+              "largest peak memory; floor: the filter on one label; peer: %s on its PDF\n\n",
+              labels, kRuns, kSlowRuns, havePeer ? PDFTOPDF_PROGRAM : "(no pdftopdf)");
+  std::printf("%-11s %-9s %9s %9s %6s %9s | %7s %9s %6s | %8s %9s %6s\n", "stock", "labels",
+              "time", "memory", "pages", "PDF", "floor", "memory", "x", "pdftopdf", "memory", "x");
+  bool failed = false;
+  for (const bool numbered : {false, true}) {
+    std::ofstream(job, std::ios::binary | std::ios::trunc) << TessivoJob(labels, numbered);
+    const int runs = numbered ? kSlowRuns : kRuns;
+    for (const std::string stock : {"avery-5160", "dymo-30252"}) {
+      const Run floor = Measure(kRuns, FilterArgs(stock, one), scratch);
+      const Run filter = Measure(runs, FilterArgs(stock, job), pdf);
+      Run peer;
+      if (havePeer) peer = Measure(runs, {PDFTOPDF_PROGRAM, "1", "bench", "labels", "1", "", pdf}, peerOut);
+      failed = failed || !floor.ok || !filter.ok || (havePeer && !peer.ok);
+      std::printf("%-11s %-9s %9s %5.1f MiB %6d %5.0f KiB | %7s %5.1f MiB %6.1f | %8s %5.1f MiB %6.2f\n",
+                  stock.c_str(), numbered ? "different" : "repeated",
+                  Milliseconds(filter.seconds).c_str(), static_cast<double>(filter.maxRssKiB) / 1024,
+                  Pages(pdf), static_cast<double>(fs::file_size(pdf)) / 1024,
+                  Milliseconds(floor.seconds).c_str(), static_cast<double>(floor.maxRssKiB) / 1024,
+                  filter.seconds / floor.seconds,
+                  havePeer ? Milliseconds(peer.seconds).c_str() : "-",
+                  static_cast<double>(peer.maxRssKiB) / 1024,
+                  havePeer ? filter.seconds / peer.seconds : 0.0);
+    }
+  }
+  fs::remove_all(dir);
+  if (failed) {
+    std::fprintf(stderr, "a run of the filter or of pdftopdf failed\n");
+    return 1;
+  }
+  return 0;
+}
