@@ -8,7 +8,8 @@
 // the limit, past which it is refused); the plan
 // puts label k in cell first + k - 1, pages in order, as many pages as the
 // cells need; each cell lies inside its page, the content inside its cell
-// and every mark inside the content; content is never scaled up; the PDF
+// and every mark inside the content; content is never scaled up, nor
+// away to nothing; the PDF
 // has the planned pages at the planned sizes, the PNG the planned pixels.
 #include <algorithm>
 #include <array>
@@ -164,8 +165,7 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   Check(plan.pages.size() == std::max<std::size_t>(1, (used + perPage - 1) / perPage),
         "not as many pages as the labels need");
   Check(plan.fit.scale >= 0 && plan.fit.scale <= 1, "content scaled up, or by a negative scale");
-  if (l.labelWidth > 2 * l.labelMargin && l.labelHeight > 2 * l.labelMargin)
-    Check(plan.fit.scale > 0, "content scaled away on a label with room for it");
+  Check(plan.fit.scale > 0, "content scaled away to nothing");
   const bool paper = l.kind == LayoutKind::Paper;
   const double cellW = l.quarterTurn ? l.labelHeight : l.labelWidth;
   const double cellH = l.quarterTurn ? l.labelWidth : l.labelHeight;

@@ -395,6 +395,11 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
       DrawPage(cr.get(), job, static_cast<int>(page), next, painter, false);
       cairo_show_page(cr.get());
     }
+    // A context in error draws nothing more and shows no more pages.
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+      error = cairo_status_to_string(cairo_status(cr.get()));
+      return false;
+    }
   }
   cairo_surface_finish(surface.get());
   const cairo_status_t status = cairo_surface_status(surface.get());

@@ -149,9 +149,13 @@ ContentFit FitContent(double contentWidth, double contentHeight, double labelWid
                       double labelHeight, double labelMargin) {
   ContentFit fit;
   if (contentWidth > labelWidth || contentHeight > labelHeight) {
-    const double across = (labelWidth - 2 * labelMargin) / contentWidth;
-    const double down = (labelHeight - 2 * labelMargin) / contentHeight;
-    fit.scale = std::max(0.0, std::min(across, down));
+    // A label no larger than its margins takes the content on its whole
+    // face: a scale of 0 would leave it blank (and cairo in an error).
+    const double margin =
+        labelWidth > 2 * labelMargin && labelHeight > 2 * labelMargin ? labelMargin : 0;
+    const double across = (labelWidth - 2 * margin) / contentWidth;
+    const double down = (labelHeight - 2 * margin) / contentHeight;
+    fit.scale = std::min(across, down);
   }
   // Kept at the label's margin where there is room for it, nearer the edge
   // where there is not, so the content keeps its place on the label.

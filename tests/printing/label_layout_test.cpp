@@ -2,6 +2,7 @@
 // (what a print queue gives a filter).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,32 @@ TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
   const CutJob fits = CutLabels(Bytes(stream.substr(0, 4) + "\f\f"), 1);
   EXPECT_FALSE(fits.tooLong);
   EXPECT_EQ(fits.labels.size(), 510u);
+}
+
+// A page smaller than a label's margins (a queue may give any size): the
+// content fills the label's face instead of vanishing at a scale of 0,
+// which also put cairo in an error that dropped the pages after it.
+TEST(LabelLayout, LabelSmallerThanItsMarginsStillTakesEveryLabelOnItsPage) {
+  const PictureBytes record = Picture(200);
+  const std::string stream =
+      std::string(LineSpacingLabel) + Label(record, "ANN") + Label(record, "BOB") + Label(record, "CY");
+  const LabelLayout layout = LayoutForPage(6, 30);
+  JobPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanJob(layout, CutLabels(Bytes(stream), 1), {}, plan, error)) << error;
+  EXPECT_GT(plan.fit.scale, 0);
+  EXPECT_LE(plan.fit.x + plan.contentWidth * plan.fit.scale, layout.labelWidth + 1e-9);
+  EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale, layout.labelHeight + 1e-9);
+  std::ostringstream pdf;
+  RenderReport report;
+  ASSERT_TRUE(RenderLabels(Bytes(stream), layout, OutputFormat::Pdf, pdf, error, {}, &report)) << error;
+  EXPECT_EQ(report.pages, 3);
+  const std::string text = pdf.str();
+  int pages = 0;
+  for (std::size_t at = text.find("/Type /Page %"); at != std::string::npos;
+       at = text.find("/Type /Page %", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 3);
 }
 
 }  // namespace
