@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "printing/label_bands.h"
+#include "printing/label_text.h"
 #include "printing/picture_record.h"
 
 extern char** environ;
@@ -49,21 +50,19 @@ std::string TessivoJob(int labels, bool numbered) {
     std::fprintf(stderr, "cannot read examples/SAMPLE.SHP\n");
     std::exit(2);
   }
-  // As Tessivo sends it: the address after eight blanks, beside bands 2, 6
-  // and 10.
-  std::vector<std::string> lines(printing::BandCount);
-  lines[1] = "        Ann Smith";
-  lines[5] = "        1 Elm Street";
-  lines[9] = "        Salem, OR 97301";
+  // As Tessivo sends it: the address beside its three bands, after the
+  // label program's indent.
+  const auto address = [](const std::string& name) {
+    return printing::LabelTextLines(name, "1 Elm Street", "Salem, OR 97301");
+  };
   std::string job(printing::LineSpacingLabel);
-  const std::string label = printing::EncodeLabel(record, lines);
+  const std::string label = printing::EncodeLabel(record, address("Ann Smith"));
   for (int i = 0; i < labels; ++i) {
     if (!numbered) {
       job += label;
       continue;
     }
-    lines[1] = "        Ann Smith " + std::to_string(i + 1);
-    job += printing::EncodeLabel(record, lines);
+    job += printing::EncodeLabel(record, address("Ann Smith " + std::to_string(i + 1)));
   }
   job += printing::LineSpacingNormal;
   return job;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "printing/label_bands.h"
+#include "printing/label_text.h"
 #include "printing/picture_library.h"
 
 #ifndef TESSIVO_SOURCE_DIR
@@ -60,19 +61,16 @@ std::string TessivoJob(int labels, bool different = false) {
   printing::PictureBytes record{};
   std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(),
             record.begin());
-  // The address lines beside bands 2, 6 and 10, after the eight blanks the
-  // label program puts before them.
-  std::vector<std::string> lines(printing::BandCount);
-  lines[2] = "        Tessivo Developers";
-  lines[6] = "        12 Station Road";
-  lines[10] = "        Springfield, IL 62701";
-  const std::string label = printing::EncodeLabel(record, lines);
+  // The address lines beside their bands, after the label program's indent.
+  const auto address = [](const std::string& street) {
+    return printing::LabelTextLines("Tessivo Developers", street, "Springfield, IL 62701");
+  };
+  const std::string label = printing::EncodeLabel(record, address("12 Station Road"));
   std::string job(printing::LineSpacingLabel);
   job.reserve(job.size() + label.size() * static_cast<std::size_t>(labels) + 8);
   for (int i = 0; i < labels; ++i) {
     if (different) {
-      lines[6] = "        " + std::to_string(i + 1) + " Station Road";
-      job += printing::EncodeLabel(record, lines);
+      job += printing::EncodeLabel(record, address(std::to_string(i + 1) + " Station Road"));
     } else {
       job += label;
     }

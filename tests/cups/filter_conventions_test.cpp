@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printing/label_bands.h"
+#include "printing/label_text.h"
 #include "printing/picture_record.h"
 #include "pty_harness.h"
 #include "support/temp_dir.h"
@@ -19,19 +20,16 @@
 namespace {
 
 // A job as Tessivo prints it: picture 8 of the sample library, `labels`
-// labels, the address beside bands 2, 6 and 10 after eight blanks.
+// labels, the address beside its three bands after the label indent.
 std::string TessivoJob(int labels) {
   std::ifstream shp(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP", std::ios::binary);
   printing::PictureBytes record{};
   shp.seekg(7 * static_cast<std::streamoff>(printing::PictureRecordSize));
   shp.read(reinterpret_cast<char*>(record.data()), record.size());
   EXPECT_TRUE(shp) << "SAMPLE.SHP";
-  std::vector<std::string> lines(printing::BandCount);
-  lines[1] = "        Ann Smith";
-  lines[5] = "        1 Elm Street";
-  lines[9] = "        Salem, OR 97301";
   std::string job(printing::LineSpacingLabel);
-  const std::string label = printing::EncodeLabel(record, lines);
+  const std::string label = printing::EncodeLabel(
+      record, printing::LabelTextLines("Ann Smith", "1 Elm Street", "Salem, OR 97301"));
   for (int i = 0; i < labels; ++i) job += label;
   job += printing::LineSpacingNormal;
   return job;
