@@ -85,6 +85,30 @@ class LibraryTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
     return names;
   }
+  // The tool's arguments for a command given after the library, "IMAGE"
+  // standing for `image`.
+  std::vector<std::string> CommandOnLib(const std::vector<std::string>& command,
+                                        const std::string& image) const {
+    std::vector<std::string> args = {command[0], Sdr()};
+    for (std::size_t i = 1; i < command.size(); ++i)
+      args.push_back(command[i] == "IMAGE" ? image : command[i]);
+    return args;
+  }
+  // Both files and the folder's entries, to hold a failed edit against.
+  struct Snapshot {
+    Bytes sdr, shp;
+    std::set<std::string> entries;
+  };
+  Snapshot Take() const { return {ReadBytes(Sdr()), ReadBytes(Shp()), Entries()}; }
+  // A failed edit: exit 2, the reason said, and the library as it was.
+  void ExpectRefusedAsItWas(const Result& r, const char* said, const Snapshot& before) const {
+    EXPECT_EQ(r.code, 2) << said;
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the library is as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(Sdr()), before.sdr) << said;
+    EXPECT_EQ(ReadBytes(Shp()), before.shp) << said;
+    EXPECT_EQ(Entries(), before.entries) << said << ": a temporary file was left";
+  }
 };
 
 TEST_F(LibraryTest, ListShowsTheExampleLibrary) {
@@ -310,20 +334,12 @@ TEST_F(LibraryTest, AFailedWriteLeavesBothFilesAsTheyWere) {
   const std::string image = BlackImage();
   for (const Case& c : cases) {
     MakeFive();
-    const Bytes sdr = ReadBytes(Sdr()), shp = ReadBytes(Shp());
-    const std::set<std::string> before = Entries();
-    std::vector<std::string> args = {c.command[0], Sdr()};
-    for (std::size_t i = 1; i < c.command.size(); ++i) args.push_back(c.command[i] == "IMAGE" ? image : c.command[i]);
-    const Result r = Tool(args, [&](WriteStep step, const fs::path& p) {
+    const Snapshot before = Take();
+    const Result r = Tool(CommandOnLib(c.command, image), [&](WriteStep step, const fs::path& p) {
       return step == c.step && p.filename() == c.file ? c.err : 0;
     });
-    EXPECT_EQ(r.code, 2) << c.said;
-    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the library is as it was"), std::string::npos) << r.err;
+    ExpectRefusedAsItWas(r, c.said, before);
     EXPECT_EQ(r.out, "") << c.said;
-    EXPECT_EQ(ReadBytes(Sdr()), sdr) << c.said;
-    EXPECT_EQ(ReadBytes(Shp()), shp) << c.said;
-    EXPECT_EQ(Entries(), before) << c.said << ": a temporary file was left";
   }
 }
 
@@ -341,10 +357,8 @@ TEST_F(LibraryTest, EveryNameHasItsRecordWhileTheFilesAreReplaced) {
   const std::string image = BlackImage();
   for (const Case& c : cases) {
     MakeFive();
-    std::vector<std::string> args = {c.command[0], Sdr()};
-    for (std::size_t i = 1; i < c.command.size(); ++i) args.push_back(c.command[i] == "IMAGE" ? image : c.command[i]);
     std::vector<std::string> renamed;
-    const Result r = Tool(args, [&](WriteStep step, const fs::path& p) {
+    const Result r = Tool(CommandOnLib(c.command, image), [&](WriteStep step, const fs::path& p) {
       if (step == WriteStep::Rename) {
         // What a reader sees just before this rename.
         EXPECT_LE(ReadBytes(Sdr()).size() / 16, ReadBytes(Shp()).size() / 577) << c.command[0];
@@ -408,21 +422,13 @@ TEST_F(LibraryTest, ARealWriteErrorAtEitherFileLeavesBothAsTheyWere) {
   const std::string image = BlackImage();
   for (const Case& c : cases) {
     MakeFive();
-    const Bytes sdr = ReadBytes(Sdr()), shp = ReadBytes(Shp());
-    const std::set<std::string> before = Entries();
-    std::vector<std::string> args = {c.command[0], Sdr()};
-    for (std::size_t i = 1; i < c.command.size(); ++i) args.push_back(c.command[i] == "IMAGE" ? image : c.command[i]);
-    const Result r = ToolInChild(args, [&] {
+    const Snapshot before = Take();
+    const Result r = ToolInChild(CommandOnLib(c.command, image), [&] {
       const rlimit limit{c.limit, c.limit};
       return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     });
     ASSERT_NE(r.code, kNotPrepared) << c.said;
-    EXPECT_EQ(r.code, 2) << c.said;
-    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the library is as it was"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadBytes(Sdr()), sdr) << c.said;
-    EXPECT_EQ(ReadBytes(Shp()), shp) << c.said;
-    EXPECT_EQ(Entries(), before) << c.said << ": a temporary file was left";
+    ExpectRefusedAsItWas(r, c.said, before);
   }
 }
 
