@@ -1,6 +1,5 @@
 #include "printing/paper_drawing.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "printing/draft_font.h"
@@ -8,7 +7,6 @@
 namespace printing {
 namespace {
 
-constexpr Rgb kInchLine{0.55, 0.70, 0.90};
 // Dots per path: one stroke for many dots is far faster than one each, and
 // overlapping dots then print as one blot instead of darkening each other.
 constexpr std::size_t kDotsPerStroke = 4096;
@@ -64,36 +62,6 @@ void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, doubl
   cairo_scale(cr, scale, scale);
   DrawDots(cr, dots, 0, 0, kDotDiameterInches, colour);
   cairo_restore(cr);
-}
-
-PageSize PaperFor(const Printout& printout) {
-  const double length = static_cast<double>(printout.paperLength) / kUnitsPerInchY;
-  return {static_cast<double>(kPaperWidthX) / kUnitsPerInchX, std::max(1.0, length)};
-}
-
-void DrawPrintout(cairo_t* cr, const Printout& printout) {
-  const PageSize page = PaperFor(printout);
-  FillBackground(cr, kPaper);
-
-  cairo_save(cr);
-  SetColour(cr, kInchLine);
-  cairo_set_line_width(cr, 1.0 / 144);
-  for (int inch = 1; inch < page.heightInches; ++inch) {
-    cairo_move_to(cr, 0, inch);
-    cairo_line_to(cr, page.widthInches, inch);
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
-
-  // The needle strikes straight from the printout; only the text's dots,
-  // a small share, are made here.
-  DrawDots(cr, printout.dots, 0, 0, kDotDiameterInches, kInk);
-  std::vector<Position> textDots;
-  for (const Glyph& g : printout.glyphs) {
-    const auto glyphDots = GlyphDots(g);
-    textDots.insert(textDots.end(), glyphDots.begin(), glyphDots.end());
-  }
-  DrawDots(cr, textDots, 0, 0, kDotDiameterInches, kInk);
 }
 
 }  // namespace printing

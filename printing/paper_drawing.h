@@ -1,5 +1,5 @@
 // Paper and ink: how needle strikes and printed text look, drawn with cairo
-// in inches (see output.h), the same for a PNG and a PDF.
+// in inches (see page_output.h), the same for a PNG and a PDF.
 #pragma once
 
 #include <cairo.h>
@@ -34,10 +34,5 @@ void DrawDots(cairo_t* cr, std::span<const Position> dots, double x, double y, d
 // line are, scaled alike.
 void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, double cellWidth,
                    Rgb colour);
-
-// The paper the printer fed: 8 inches wide, as long as the stream needs
-// (at least one inch), with a faint line at every inch for the label pitch.
-PageSize PaperFor(const Printout& printout);
-void DrawPrintout(cairo_t* cr, const Printout& printout);
 
 }  // namespace printing

@@ -10,8 +10,6 @@
 #include "printing/label_bands.h"
 #include "printing/picture_record.h"
 #include "preview_fixtures.h"
-#include "printing/paper_drawing.h"
-#include "printing/page_output.h"
 #include "printing/printer_stream.h"
 
 namespace printing {
@@ -106,25 +104,6 @@ TEST(RoundTrip, ThreeLabelsAreExactlyOneInchApart) {
   const Bitmap first = DrawnPicture(p, 0);
   EXPECT_EQ(DrawnPicture(p, kUnitsPerInchY), first);
   EXPECT_EQ(DrawnPicture(p, 2 * kUnitsPerInchY), first);
-
-  // And on the image: the top row of each picture is one inch of pixels
-  // below the one before.
-  constexpr double kPpi = 144;
-  const Surface image = RenderImage(PaperFor(p), kPpi, [&](cairo_t* cr) { DrawPrintout(cr, p); });
-  ASSERT_TRUE(image);
-  ASSERT_EQ(cairo_image_surface_get_height(image.get()), 3 * kPpi);
-  std::vector<int> tops;
-  for (int label = 0; label < 3; ++label) {
-    for (int y = label * static_cast<int>(kPpi); y < (label + 1) * kPpi; ++y) {
-      if (preview_test::Darkness(image.get(), 50, y) > 0.4) {
-        tops.push_back(y);
-        break;
-      }
-    }
-  }
-  ASSERT_EQ(tops.size(), 3u);
-  EXPECT_EQ(tops[1] - tops[0], kPpi);
-  EXPECT_EQ(tops[2] - tops[1], kPpi);
 }
 
 }  // namespace
