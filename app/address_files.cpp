@@ -4,12 +4,12 @@
 
 #include "app/notice.h"
 #include "picker/picker.h"
+#include "platform/dos/files.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
-#include "platform/dos/files.h"
-#include "platform/text.h"
-#include "printing/address_record.h"
 #include "platform/screen/windows.h"
+#include "platform/text.h"
+#include "printing/labels/address_record.h"
 
 namespace app {
 
@@ -58,8 +58,8 @@ bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
 
 AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
                                 std::string_view city) {
-  const auto bytes = printing::EncodeAddressRecord(
-      {std::string(name), std::string(street), std::string(city)});
+  const auto bytes =
+      printing::EncodeAddressRecord({std::string(name), std::string(street), std::string(city)});
   AddressRecord record;
   std::memcpy(&record, bytes.data(), bytes.size());
   return record;
@@ -101,8 +101,8 @@ void LoadAddress() {
     return;
   }
   s.Address = record;
-  const printing::AddressText text = printing::DecodeAddressRecord(
-      std::span<const std::uint8_t, printing::AddressRecordSize>(
+  const printing::AddressText text =
+      printing::DecodeAddressRecord(std::span<const std::uint8_t, printing::AddressRecordSize>(
           reinterpret_cast<const std::uint8_t*>(&record), printing::AddressRecordSize));
   LabelLine(NameLine).Set(text.name);
   LabelLine(StreetLine).Set(text.street);

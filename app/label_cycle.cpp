@@ -6,10 +6,10 @@
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "forms/form_engine.h"
-#include "platform/screen/console.h"
-#include "platform/screen/cursor.h"
 #include "platform/input/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/screen/console.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 

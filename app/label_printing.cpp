@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "app/address_files.h"
-#include "printing/label_bands.h"
-#include "printing/label_text.h"
 #include "app/label_state.h"
 #include "app/notice.h"
 #include "app/picture_file.h"
-#include "platform/screen/cursor.h"
 #include "platform/printer/printer.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
-#include "platform/speaker.h"
 #include "platform/screen/windows.h"
+#include "platform/speaker.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_text.h"
 
 namespace app {
 

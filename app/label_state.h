@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "printing/address_record.h"
-#include "printing/label_text.h"
-#include "printing/picture_record.h"
 #include "forms/form_engine.h"
 #include "platform/types.h"
+#include "printing/labels/address_record.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_record.h"
 
 namespace app {
 

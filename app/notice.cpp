@@ -2,8 +2,8 @@
 
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
-#include "platform/speaker.h"
 #include "platform/screen/windows.h"
+#include "platform/speaker.h"
 
 namespace app {
 

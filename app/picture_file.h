@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "printing/picture_record.h"
 #include "platform/dos/files.h"
+#include "printing/library/picture_record.h"
 
 namespace app {
 

@@ -4,12 +4,12 @@
 
 #include "app/label_state.h"
 #include "app/notice.h"
+#include "platform/dos/files.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
-#include "platform/dos/files.h"
 #include "platform/screen/screen.h"
-#include "platform/text.h"
 #include "platform/screen/windows.h"
+#include "platform/text.h"
 
 namespace app {
 

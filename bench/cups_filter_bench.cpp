@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "printing/label_bands.h"
-#include "printing/label_text.h"
-#include "printing/picture_record.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_record.h"
 
 extern char** environ;
 
@@ -111,7 +111,8 @@ Run Measure(int runs, const std::vector<std::string>& args, const std::string& o
   for (int i = 0; i < runs; ++i) all.push_back(RunProgram(args, out));
   Run result;
   result.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });
-  std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  std::sort(all.begin(), all.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   result.seconds = all[all.size() / 2].seconds;
   for (const Run& r : all) result.maxRssKiB = std::max(result.maxRssKiB, r.maxRssKiB);
   return result;
@@ -171,11 +172,12 @@ int main(int argc, char** argv) {
   std::ofstream(one, std::ios::binary) << TessivoJob(1, false);
   const bool havePeer = ::access(PDFTOPDF_PROGRAM, X_OK) == 0;
 
-  std::printf("tessivotopdf on %d labels: median time of %d runs (%d for labels no two alike),\n"
-              "largest peak memory; floor: the filter on one label; peer: %s on its PDF\n\n",
-              labels, kRuns, kSlowRuns, havePeer ? PDFTOPDF_PROGRAM : "(no pdftopdf)");
-  std::printf("%-11s %-9s %9s %9s %6s %9s | %7s %9s %6s | %8s %9s %6s\n", "stock", "labels",
-              "time", "memory", "pages", "PDF", "floor", "memory", "x", "pdftopdf", "memory", "x");
+  std::printf(
+      "tessivotopdf on %d labels: median time of %d runs (%d for labels no two alike),\n"
+      "largest peak memory; floor: the filter on one label; peer: %s on its PDF\n\n",
+      labels, kRuns, kSlowRuns, havePeer ? PDFTOPDF_PROGRAM : "(no pdftopdf)");
+  std::printf("%-11s %-9s %9s %9s %6s %9s | %7s %9s %6s | %8s %9s %6s\n", "stock", "labels", "time",
+              "memory", "pages", "PDF", "floor", "memory", "x", "pdftopdf", "memory", "x");
   bool failed = false;
   for (const bool numbered : {false, true}) {
     std::ofstream(job, std::ios::binary | std::ios::trunc) << TessivoJob(labels, numbered);
@@ -184,17 +186,18 @@ int main(int argc, char** argv) {
       const Run floor = Measure(kRuns, FilterArgs(stock, one), scratch);
       const Run filter = Measure(runs, FilterArgs(stock, job), pdf);
       Run peer;
-      if (havePeer) peer = Measure(runs, {PDFTOPDF_PROGRAM, "1", "bench", "labels", "1", "", pdf}, peerOut);
+      if (havePeer)
+        peer = Measure(runs, {PDFTOPDF_PROGRAM, "1", "bench", "labels", "1", "", pdf}, peerOut);
       failed = failed || !floor.ok || !filter.ok || (havePeer && !peer.ok);
-      std::printf("%-11s %-9s %9s %5.1f MiB %6d %5.0f KiB | %7s %5.1f MiB %6.1f | %8s %5.1f MiB %6.2f\n",
-                  stock.c_str(), numbered ? "different" : "repeated",
-                  Milliseconds(filter.seconds).c_str(), static_cast<double>(filter.maxRssKiB) / 1024,
-                  Pages(pdf), static_cast<double>(fs::file_size(pdf)) / 1024,
-                  Milliseconds(floor.seconds).c_str(), static_cast<double>(floor.maxRssKiB) / 1024,
-                  filter.seconds / floor.seconds,
-                  havePeer ? Milliseconds(peer.seconds).c_str() : "-",
-                  static_cast<double>(peer.maxRssKiB) / 1024,
-                  havePeer ? filter.seconds / peer.seconds : 0.0);
+      std::printf(
+          "%-11s %-9s %9s %5.1f MiB %6d %5.0f KiB | %7s %5.1f MiB %6.1f | %8s %5.1f MiB %6.2f\n",
+          stock.c_str(), numbered ? "different" : "repeated", Milliseconds(filter.seconds).c_str(),
+          static_cast<double>(filter.maxRssKiB) / 1024, Pages(pdf),
+          static_cast<double>(fs::file_size(pdf)) / 1024, Milliseconds(floor.seconds).c_str(),
+          static_cast<double>(floor.maxRssKiB) / 1024, filter.seconds / floor.seconds,
+          havePeer ? Milliseconds(peer.seconds).c_str() : "-",
+          static_cast<double>(peer.maxRssKiB) / 1024,
+          havePeer ? filter.seconds / peer.seconds : 0.0);
     }
   }
   fs::remove_all(dir);

@@ -59,7 +59,8 @@ enum class Names { Exact, Small, Long };
 std::string MakeDirectory(const std::string& base, int entries, Names names = Names::Exact) {
   const char* const prefix[] = {"D", "S", "L"};
   const char* const format[] = {"F%07d.SDR", "f%07d.sdr", "picture library %05d.sdr"};
-  const std::string name = platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
+  const std::string name =
+      platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
   const std::string host = base + "/" + name;
   std::filesystem::create_directory(host);
   char file[40];

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "printing/label_bands.h"
-#include "printing/label_text.h"
-#include "printing/picture_library.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_library.h"
 
 #ifndef TESSIVO_SOURCE_DIR
 #define TESSIVO_SOURCE_DIR "."
@@ -59,8 +59,7 @@ std::string TessivoJob(int labels, bool different = false) {
       library->pictures[0].record.size() != printing::PictureRecordSize)
     throw std::runtime_error("the example library cannot be read: " + error);
   printing::PictureBytes record{};
-  std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(),
-            record.begin());
+  std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(), record.begin());
   // The address lines beside their bands, after the label program's indent.
   const auto address = [](const std::string& street) {
     return printing::LabelTextLines("Tessivo Developers", street, "Springfield, IL 62701");
@@ -134,7 +133,8 @@ long ResidentKiB() {
 Run MedianOf(const std::vector<std::string>& argv, int rounds) {
   std::vector<Run> runs;
   for (int i = 0; i < rounds; ++i) runs.push_back(Measure(argv));
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   Run median = runs[runs.size() / 2];
   for (const Run& r : runs) median.peakKiB = std::max(median.peakKiB, r.peakKiB);
   return median;
@@ -249,16 +249,25 @@ int main(int argc, char** argv) {
     WriteFile(dir / "different1000.prn", TessivoJob(1000, true));
 
     const std::vector<Case> cases = {
-        {100, "", true},     {100, "", false},           {1000, "", true},
-        {1000, "", false},   {1000, "avery-5160", true}, {1000, "avery-5160", false},
-        {1000, "dymo-30252", true}, {1000, "dymo-30252", false},
-        {1000, "", true, true},     {1000, "", false, true},
+        {100, "", true},
+        {100, "", false},
+        {1000, "", true},
+        {1000, "", false},
+        {1000, "avery-5160", true},
+        {1000, "avery-5160", false},
+        {1000, "dymo-30252", true},
+        {1000, "dymo-30252", false},
+        {1000, "", true, true},
+        {1000, "", false, true},
         {1000, "avery-5160", true, true},
     };
-    std::printf("Rounds: %d (median time, largest peak resident set); this program's own\n"
-                "resident set, a floor under every peak: %.1f MiB\n\n",
-                rounds, static_cast<double>(ResidentKiB()) / 1024);
-    std::printf("| labels | stock | format | program | time | peak RSS | exit | wrote | time, old / new |\n");
+    std::printf(
+        "Rounds: %d (median time, largest peak resident set); this program's own\n"
+        "resident set, a floor under every peak: %.1f MiB\n\n",
+        rounds, static_cast<double>(ResidentKiB()) / 1024);
+    std::printf(
+        "| labels | stock | format | program | time | peak RSS | exit | wrote | time, old / new "
+        "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
     for (const Case& c : cases) {
@@ -298,8 +307,8 @@ int main(int argc, char** argv) {
                     c.labels == 1000 ? "1,000" : std::to_string(c.labels).c_str(),
                     c.different ? " different" : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
-                    side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024,
-                    r.status, Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
+                    side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,
+                    Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
         std::fflush(stdout);
       }
     }

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_backend.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
-#include "platform/headless_backend.h"
 #include "platform/screen/screen.h"
 
 #ifdef TESSIVO_BENCH_PTY
@@ -55,7 +55,8 @@ double NanosecondsPer(int rounds, F&& f) {
 void DrawList(int highlighted) {
   for (int row = 0; row < 16; ++row) {
     const bool on = row == highlighted;
-    platform::PutText(30, 6 + row, on ? 0 : 14, on ? 7 : 0, platform::Concat("F", std::to_string(row), ".SDR        "));
+    platform::PutText(30, 6 + row, on ? 0 : 14, on ? 7 : 0,
+                      platform::Concat("F", std::to_string(row), ".SDR        "));
   }
 }
 
@@ -84,8 +85,7 @@ class FrameFloor {
   };
 
   Cost Between(std::span<const platform::Cell> from, std::span<const platform::Cell> to,
-               platform::CursorState cursor, std::optional<std::uint8_t> penAttr,
-               Place at) const {
+               platform::CursorState cursor, std::optional<std::uint8_t> penAttr, Place at) const {
     Cost cost;
     std::optional<platform::TerminalLook> pen;
     if (penAttr) pen = platform::LookOf(*penAttr, colours_);
@@ -204,8 +204,7 @@ class FloorNotingBackend : public platform::Backend {
     const platform::PlatformState& s = platform::State();
     if (!s.shownValid) return;
     const std::span<const platform::Cell> shown(s.shown.data(), 25 * 80);
-    if (!last_.empty() && std::equal(shown.begin(), shown.end(), last_.begin()) &&
-        at_ == lastAt_)
+    if (!last_.empty() && std::equal(shown.begin(), shown.end(), last_.begin()) && at_ == lastAt_)
       return;
     if (!last_.empty()) {
       const FrameFloor::Cost c = floor_.Between(last_, shown, cursor_, lastPen_, lastAt_);
@@ -239,8 +238,8 @@ int PickerChild(const std::string& dir, const std::string& floors, bool longBox)
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  platform::InitPlatform(
-      settings, std::make_unique<FloorNotingBackend>(std::move(backend), floors), false);
+  platform::InitPlatform(settings, std::make_unique<FloorNotingBackend>(std::move(backend), floors),
+                         false);
   picker::InitPicker();
   picker::Settings().StartOrder = 2;
   picker::Settings().StartLong = longBox ? 1 : 0;
@@ -274,8 +273,9 @@ void PickerBytes(const std::string& base) {
     std::snprintf(name, sizeof name, "/F%07d.SDR", i);
     std::ofstream(dir + name).put('x');
   }
-  std::printf("\nThe file picker through the terminal backend (xterm-256color), 1,000 files by\n"
-              "name; floor: changed cells, their moves and colours\n");
+  std::printf(
+      "\nThe file picker through the terminal backend (xterm-256color), 1,000 files by\n"
+      "name; floor: changed cells, their moves and colours\n");
   std::printf("%-6s %-16s %8s %10s %8s %8s %7s\n", "box", "key", "changed", "cell bytes", "floor",
               "sent", "ratio");
   for (const bool longBox : {true, false}) {
@@ -358,9 +358,8 @@ void FirstScreens(const std::string& base) {
   };
   row("tessivo, its first screen", ours);
   row("cat: one write of the same bytes", write);
-  for (const auto& [program, args] :
-       {std::pair<std::string, std::vector<std::string>>{"less", {}},
-        {"vim", {"-u", "NONE", "-i", "NONE", "-n"}}}) {
+  for (const auto& [program, args] : {std::pair<std::string, std::vector<std::string>>{"less", {}},
+                                      {"vim", {"-u", "NONE", "-i", "NONE", "-n"}}}) {
     const std::string path = OnPath(program);
     const std::string label = program + (args.empty() ? "" : " -u NONE") + ", the same text";
     if (path.empty()) {

@@ -45,7 +45,7 @@ void Type_Character(FormEngine& engine, char typed) {
           ? field.Template.Chars[templatePosition - 1]
           : '\0';
   const auto code = under == '!' ? platform::Cp437Upper(static_cast<unsigned char>(typed))
-                                  : static_cast<unsigned char>(typed);
+                                 : static_cast<unsigned char>(typed);
   const char c = static_cast<char>(code);
   if (!AcceptsCharacter(under, c) || !field.AllowedChars[code] || field.ForbiddenChars[code]) {
     Beep(engine);

@@ -4,8 +4,8 @@
 
 #include "forms/form_engine.h"
 #include "forms/form_steps.h"
-#include "platform/screen/cursor.h"
 #include "platform/heap.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 
 namespace forms {

@@ -1,8 +1,8 @@
 // The input loop: running a form, one key at a time, and the moves between
 // fields that validate, store and call the hooks.
 #include "forms/form_steps.h"
-#include "platform/screen/cursor.h"
 #include "platform/input/keyboard.h"
+#include "platform/screen/cursor.h"
 
 namespace forms {
 

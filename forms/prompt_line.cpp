@@ -4,9 +4,9 @@
 
 #include "forms/form_steps.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
-#include "platform/screen/windows.h"
 
 namespace forms {
 

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const app::LabelState& s = app::Label();
   if (size >= app::AddressRecordSize) {
     Check(s.LabelText[app::NameLine].Text() == LineAt(file, 0), "the name line is not the file's");
-    Check(s.LabelText[app::StreetLine].Text() == LineAt(file, 31), "the street line is not the file's");
+    Check(s.LabelText[app::StreetLine].Text() == LineAt(file, 31),
+          "the street line is not the file's");
     Check(s.LabelText[app::CityLine].Text() == LineAt(file, 62), "the city line is not the file's");
   } else {
     Check(s.LabelText[app::NameLine].Text() == "KEPT NAME", "a short file changed the name line");

@@ -39,8 +39,12 @@ const std::string OutsideText = "not to be reached";
 // one can put it back.
 const std::vector<std::pair<std::string, std::string>>& DriveFiles() {
   static const std::vector<std::pair<std::string, std::string>> files = {
-      {"C/A.TXT", "a"}, {"C/SUB/B.TXT", "b"}, {"C/SUB/DEEP/lower.txt", "c"},
-      {"C/Long File Name.text", "d"}, {"D/X.DAT", "x"}, {"OUTSIDE.TXT", OutsideText}};
+      {"C/A.TXT", "a"},
+      {"C/SUB/B.TXT", "b"},
+      {"C/SUB/DEEP/lower.txt", "c"},
+      {"C/Long File Name.text", "d"},
+      {"D/X.DAT", "x"},
+      {"OUTSIDE.TXT", OutsideText}};
   return files;
 }
 
@@ -158,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       created = file.hostPath;
       Check(boundParses, "a path that does not parse created a file");
       CheckConfined(file.hostPath, boundRoot, "a file created outside its drive");
-      if (!file.tempPath.empty()) CheckConfined(file.tempPath, boundRoot, "a replacement written outside its drive");
+      if (!file.tempPath.empty())
+        CheckConfined(file.tempPath, boundRoot, "a replacement written outside its drive");
       platform::CloseFile(file);
     }
     platform::LastIoError();
@@ -172,10 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::set<std::string> around;
-  for (const auto& entry : fs::directory_iterator(s.path())) around.insert(entry.path().filename().string());
-  Check(around == std::set<std::string>{"C", "CX", "D", "OUTSIDE.TXT"}, "an entry appeared beside the drives");
+  for (const auto& entry : fs::directory_iterator(s.path()))
+    around.insert(entry.path().filename().string());
+  Check(around == std::set<std::string>{"C", "CX", "D", "OUTSIDE.TXT"},
+        "an entry appeared beside the drives");
   Check(fs::is_empty(s / "CX"), "a file appeared in the folder beside C:");
-  Check(fs::file_size(s / "OUTSIDE.TXT") == OutsideText.size(), "the file beside the drives changed");
+  Check(fs::file_size(s / "OUTSIDE.TXT") == OutsideText.size(),
+        "the file beside the drives changed");
   if (!created.empty()) UndoCreate(created);
   return 0;
 }

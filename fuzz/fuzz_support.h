@@ -37,7 +37,8 @@ class ScratchDir {
  public:
   explicit ScratchDir(const char* tag) {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/tessivo-fuzz-" + tag + "-XXXXXX";
+    std::string templ =
+        std::string(base && *base ? base : "/tmp") + "/tessivo-fuzz-" + tag + "-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) Fail("mkdtemp");
     path_ = templ;
   }
@@ -62,7 +63,8 @@ class ScratchDir {
   void KeepOnly(const std::set<std::string>& kept) const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
-      if (!kept.contains(entry.path().filename().string())) std::filesystem::remove_all(entry.path(), ec);
+      if (!kept.contains(entry.path().filename().string()))
+        std::filesystem::remove_all(entry.path(), ec);
     }
   }
 
@@ -112,10 +114,18 @@ inline StepEnd RunStep(const std::function<void()>& step) {
 inline void PushFuzzedKey(platform::HeadlessBackend& keys, std::uint8_t code) {
   namespace k = platform::keys;
   switch (code) {
-    case k::MouseUp: keys.PushMouse(40, 10, false, false); break;
-    case k::MouseDown: keys.PushMouse(40, 16, false, false); break;
-    case k::MouseLeft: keys.PushMouse(35, 13, false, false); break;
-    case k::MouseRight: keys.PushMouse(45, 13, false, false); break;
+    case k::MouseUp:
+      keys.PushMouse(40, 10, false, false);
+      break;
+    case k::MouseDown:
+      keys.PushMouse(40, 16, false, false);
+      break;
+    case k::MouseLeft:
+      keys.PushMouse(35, 13, false, false);
+      break;
+    case k::MouseRight:
+      keys.PushMouse(45, 13, false, false);
+      break;
     case k::MouseRightButton:
       keys.PushMouse(40, 13, false, true);
       keys.PushMouse(40, 13, false, false);
@@ -124,7 +134,9 @@ inline void PushFuzzedKey(platform::HeadlessBackend& keys, std::uint8_t code) {
       keys.PushMouse(40, 13, true, false);
       keys.PushMouse(40, 13, false, false);
       break;
-    default: keys.PushKey(code); break;
+    default:
+      keys.PushKey(code);
+      break;
   }
 }
 

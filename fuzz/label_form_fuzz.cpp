@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app::Forms() = forms::FormEngine{};
   picker::InitPicker();
   app::PrepareApplication();
-  for (std::size_t i = 0; i < size && i < MaxKeys; ++i) fuzzing::PushFuzzedKey(session.backend(), data[i]);
+  for (std::size_t i = 0; i < size && i < MaxKeys; ++i)
+    fuzzing::PushFuzzedKey(session.backend(), data[i]);
 
   const std::size_t freeAtStart = platform::LargestFree();
   fuzzing::StepEnd end;
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(platform::OpenWindowCount() == 0, "a cycle left a window open");
     Check(!forms::ActiveTable(app::Forms())->FieldsCreated, "a cycle left its fields defined");
     Check(platform::LargestFree() == freeAtStart, "a cycle kept heap memory");
-    for (const app::Line& line : app::Label().LabelText) Check(line.Size() <= 30, "a line longer than 30");
+    for (const app::Line& line : app::Label().LabelText)
+      Check(line.Size() <= 30, "a line longer than 30");
     if (session.backend().PendingInput() == 0) break;
   }
   if (end.end == fuzzing::End::Exited) {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "printing/draft_font.h"
-#include "printing/label_cut.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/printer_stream.h"
+#include "printing/labels/label_cut.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+#include "printing/stream/draft_font.h"
+#include "printing/stream/printer_stream.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> DotsB
 }
 
 void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
-  Check(job.pitch >= 1 && job.pitch == std::max<std::int64_t>(1, std::llround(pitchInches * kUnitsPerInchY)),
+  Check(job.pitch >= 1 &&
+            job.pitch == std::max<std::int64_t>(1, std::llround(pitchInches * kUnitsPerInchY)),
         "the pitch is not the one asked for, in feeds");
   const std::int64_t length = std::max<std::int64_t>(out.paperLength, 1);
   const std::int64_t labels = (length + job.pitch - 1) / job.pitch;
@@ -121,7 +122,8 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   for (std::size_t k = 0; k < job.labels.size(); ++k) {
     const int id = job.labels[k];
     if (id == kBlankLabel) continue;
-    Check(id >= 0 && static_cast<std::size_t>(id) < job.distinct.size(), "a label that is no distinct label");
+    Check(id >= 0 && static_cast<std::size_t>(id) < job.distinct.size(),
+          "a label that is no distinct label");
     const LabelMarks& m = marks[static_cast<std::size_t>(id)];
     auto& dots = cut[static_cast<std::int64_t>(k)];
     for (const LabelDot& d : m.dots) dots.push_back({d.x, d.y});
@@ -129,10 +131,13 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   }
   for (auto& [label, dots] : cut) std::sort(dots.begin(), dots.end());
   std::erase_if(cut, [](const auto& entry) { return entry.second.empty(); });
-  Check(cut == DotsByLabel(out, job.pitch), "the labels do not hold the stream's dots, dot for dot");
-  const auto kept = std::count_if(out.glyphs.begin(), out.glyphs.end(),
-                                  [&](const Glyph& g) { return g.at.y / job.pitch < kMaxJobLabels; });
-  Check(glyphs == static_cast<std::size_t>(kept), "the labels do not hold every character of the stream");
+  Check(cut == DotsByLabel(out, job.pitch),
+        "the labels do not hold the stream's dots, dot for dot");
+  const auto kept = std::count_if(out.glyphs.begin(), out.glyphs.end(), [&](const Glyph& g) {
+    return g.at.y / job.pitch < kMaxJobLabels;
+  });
+  Check(glyphs == static_cast<std::size_t>(kept),
+        "the labels do not hold every character of the stream");
 }
 
 // How far below a label's top and right of its left edge its ink reaches.
@@ -178,9 +183,11 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   std::vector<Reach> reach(job.distinct.size());
   for (std::size_t id = 0; id < job.distinct.size(); ++id) {
     reach[id] = InkReach(MarksOf(job, static_cast<int>(id)));
-    Check(reach[id].right <= plan.contentWidth + kSlack, "a label's ink reaches past its content's width");
+    Check(reach[id].right <= plan.contentWidth + kSlack,
+          "a label's ink reaches past its content's width");
     if (!paper)
-      Check(reach[id].bottom <= plan.contentHeight + kSlack, "a label's ink reaches below its content");
+      Check(reach[id].bottom <= plan.contentHeight + kSlack,
+            "a label's ink reaches below its content");
   }
   for (std::size_t k = 0; k < count; ++k) {
     const LabelPlace& at = plan.places[k];
@@ -206,7 +213,8 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   }
 }
 
-std::vector<double> NumbersAfter(const std::string& text, const std::string& key, std::size_t& from) {
+std::vector<double> NumbersAfter(const std::string& text, const std::string& key,
+                                 std::size_t& from) {
   std::vector<double> numbers;
   const std::size_t at = text.find(key, from);
   if (at == std::string::npos) return numbers;
@@ -230,7 +238,8 @@ void CheckPdf(const std::string& pdf, const JobPlan& plan) {
     const std::vector<double> box = NumbersAfter(pdf, "/MediaBox [", from);
     Check(box.size() == 4 && pages < plan.pages.size(), "a PDF page beyond the plan");
     const PageSize want = plan.pages[pages];
-    Check(std::abs(box[2] - want.widthInches * 72) < 0.01 && std::abs(box[3] - want.heightInches * 72) < 0.01,
+    Check(std::abs(box[2] - want.widthInches * 72) < 0.01 &&
+              std::abs(box[3] - want.heightInches * 72) < 0.01,
           "a PDF page not of its planned size");
     ++pages;
   }
@@ -244,12 +253,14 @@ std::uint32_t BigEndian(const std::string& s, std::size_t at) {
 }
 
 void CheckPng(const std::string& png, const JobPlan& plan, double ppi) {
-  Check(png.size() > 24 && png.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && png.compare(12, 4, "IHDR") == 0,
+  Check(png.size() > 24 && png.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+            png.compare(12, 4, "IHDR") == 0,
         "the PNG does not start as one");
   const PageSize page = plan.pages.front();
   const auto side = [&](double inches) { return std::max(1.0, std::ceil(inches * ppi - 1e-6)); };
-  Check(BigEndian(png, 16) == side(page.widthInches) && BigEndian(png, 20) == side(page.heightInches),
-        "the PNG is not the page's size in pixels");
+  Check(
+      BigEndian(png, 16) == side(page.widthInches) && BigEndian(png, 20) == side(page.heightInches),
+      "the PNG is not the page's size in pixels");
 }
 
 }  // namespace
@@ -258,8 +269,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::uint8_t, kHeaderBytes> header{};
   std::copy_n(data, std::min(size, kHeaderBytes), header.begin());
   const std::span<const std::uint8_t> stream =
-      std::span(data, size).subspan(std::min(size, kHeaderBytes)).first(
-          std::min(size - std::min(size, kHeaderBytes), kMaxStreamBytes));
+      std::span(data, size)
+          .subspan(std::min(size, kHeaderBytes))
+          .first(std::min(size - std::min(size, kHeaderBytes), kMaxStreamBytes));
 
   const LabelLayout layout = ChooseLayout(header[0], header[1], header[2]);
   RenderOptions options;
@@ -287,8 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::ostringstream rendered;
   RenderReport report;
-  const bool ok = RenderLabels(stream, layout, png ? OutputFormat::Png : OutputFormat::Pdf, rendered,
-                               error, options, &report);
+  const bool ok = RenderLabels(stream, layout, png ? OutputFormat::Png : OutputFormat::Pdf,
+                               rendered, error, options, &report);
   Check(report.pages == static_cast<int>(plan.pages.size()) &&
             report.labels == static_cast<int>(job.labels.size()) && report.scale == plan.fit.scale,
         "the renderer's report differs from the plan");

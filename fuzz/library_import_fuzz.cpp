@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "printing/library_edit.h"
-#include "printing/picture_export.h"
-#include "printing/picture_import.h"
-#include "printing/picture_library.h"
+#include "printing/library/library_edit.h"
+#include "printing/library/picture_export.h"
+#include "printing/library/picture_import.h"
+#include "printing/library/picture_library.h"
 
 namespace {
 
@@ -30,8 +30,10 @@ void ImportImage(std::span<const std::uint8_t> in) {
   ImportOptions options;
   options.stretch = in[0] & 1;
   options.invert = in[0] & 2;
-  if (in[0] & 4) options.dither = true;
-  else if (in[0] & 8) options.threshold = in[1];
+  if (in[0] & 4)
+    options.dither = true;
+  else if (in[0] & 8)
+    options.threshold = in[1];
   const auto bytes = in.subspan(2);
   std::string error;
   const auto image = ReadImage(bytes, error);
@@ -39,9 +41,11 @@ void ImportImage(std::span<const std::uint8_t> in) {
     Check(!error.empty(), "an image refused without a reason");
     return;
   }
-  Check(image->width >= 1 && image->height >= 1 && image->width <= MaxImageSide && image->height <= MaxImageSide,
+  Check(image->width >= 1 && image->height >= 1 && image->width <= MaxImageSide &&
+            image->height <= MaxImageSide,
         "an image size outside the limits");
-  Check(image->grey.size() == static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height),
+  Check(image->grey.size() ==
+            static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height),
         "grey pixels that do not match the size");
   const ImportedPicture pic = MakePicture(*image, options);
   const Placement& p = pic.placement;
@@ -51,7 +55,8 @@ void ImportImage(std::span<const std::uint8_t> in) {
   for (int y = 0; y < PictureHeight; ++y)
     for (int x = 0; x < PictureWidth; ++x)
       if (DotIn(pic.dots, x, y))
-        Check(x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height, "a dot outside the placement");
+        Check(x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height,
+              "a dot outside the placement");
 }
 
 void ReadAndRewriteLibrary(std::span<const std::uint8_t> in) {
@@ -67,8 +72,10 @@ void ReadAndRewriteLibrary(std::span<const std::uint8_t> in) {
   const auto library = ReadLibrary(Scratch() / "LIB.SDR", error);
   Check(library.has_value(), "a library of two readable files failed to read");
   const std::size_t names = (index.size() + 15) / 16, records = (pictures.size() + 576) / 577;
-  Check(library->pictures.size() == std::max(names, records), "pictures not as many as names or records");
-  Check(FilesAgree(*library) == (names == records && index.size() % 16 == 0 && pictures.size() % 577 == 0),
+  Check(library->pictures.size() == std::max(names, records),
+        "pictures not as many as names or records");
+  Check(FilesAgree(*library) ==
+            (names == records && index.size() % 16 == 0 && pictures.size() % 577 == 0),
         "files said to agree when they do not, or the reverse");
 
   const LibraryContent again = ComposeLibrary(EntriesOf(*library), LibraryMarks(*library));
@@ -101,7 +108,9 @@ void ReadAndRewriteLibrary(std::span<const std::uint8_t> in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
-  if (data[0] & 1) ReadAndRewriteLibrary(rest);
-  else ImportImage(rest);
+  if (data[0] & 1)
+    ReadAndRewriteLibrary(rest);
+  else
+    ImportImage(rest);
   return 0;
 }

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "printing/cp437_text.h"
-#include "printing/label_text.h"
+#include "printing/labels/label_text.h"
+#include "printing/text/cp437_text.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/diagnostics.h"
 

@@ -31,8 +31,9 @@ void MakeFolder() {
   const fuzzing::ScratchDir& s = Scratch();
   std::filesystem::create_directories(s / "LABELS/OLD");
   std::filesystem::create_directories(s / "Long Folder Name");
-  for (const char* name : {"ART.SDR", "ART.SHP", "HOME.ADD", "LABELS/PETS.SDR", "LABELS/OLD/A.ADD",
-                           "lower case name.sdr", "caf\xe9.add", "Long Folder Name/X.SDR", ".hidden.sdr"}) {
+  for (const char* name :
+       {"ART.SDR", "ART.SHP", "HOME.ADD", "LABELS/PETS.SDR", "LABELS/OLD/A.ADD",
+        "lower case name.sdr", "caf\xe9.add", "Long Folder Name/X.SDR", ".hidden.sdr"}) {
     s.Write(name, "x");
   }
   std::error_code ec;
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool made = (MakeFolder(), true);
   (void)made;
   if (size < 1) return 0;
-  static const char* const masks[] = {"*.sdr", "*.add", "*.*", "C:\\LABELS\\", "C:\\LABELS\\*.ADD", "A:*.SDR", "?.*"};
+  static const char* const masks[] = {
+      "*.sdr", "*.add", "*.*", "C:\\LABELS\\", "C:\\LABELS\\*.ADD", "A:*.SDR", "?.*"};
   const char* mask = masks[data[0] % std::size(masks)];
 
   platform::HeadlessSession session(fuzzing::DriveSettings(Scratch()));
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::PutText(1, 1, 15, 1, "the caller's screen");
   std::vector<std::uint8_t> before(platform::ScreenBytes()), after(platform::ScreenBytes());
   platform::CopyFromScreen(before.data());
-  for (std::size_t i = 2; i < size && i < MaxKeys; ++i) fuzzing::PushFuzzedKey(session.backend(), data[i]);
+  for (std::size_t i = 2; i < size && i < MaxKeys; ++i)
+    fuzzing::PushFuzzedKey(session.backend(), data[i]);
 
   std::string name;
   std::int16_t code = -1;
@@ -73,15 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (end.end == fuzzing::End::ScriptDry) return 0;
   namespace r = picker::result;
-  Check(code == r::Chosen || code == r::Escaped || code == r::NoMemory || code == r::NothingEntered ||
-            code == r::NoCurrentDir,
+  Check(code == r::Chosen || code == r::Escaped || code == r::NoMemory ||
+            code == r::NothingEntered || code == r::NoCurrentDir,
         "an unknown result code");
   const auto fail = [&](const char* what) {
     std::fprintf(stderr, "code %d, name \"%s\", mask %s, the screen:\n%s", code, name.c_str(), mask,
                  session.backend().Dump().c_str());
     fuzzing::Fail(what);
   };
-  if ((code == r::Chosen) == name.empty()) fail("a name without a choice, or a choice without a name");
+  if ((code == r::Chosen) == name.empty())
+    fail("a name without a choice, or a choice without a name");
   // A name from the list comes with the full directory listed before it; a
   // typed one with a place of its own comes as typed.
   if (code == r::Chosen && (name.size() > 80 || name.find_first_of("\\:") == std::string::npos))

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "printing/label_bands.h"
 #include "app/picture_file.h"
 #include "fuzz_support.h"
 #include "platform/headless_backend.h"
-#include "printing/printer_stream.h"
+#include "printing/labels/label_bands.h"
+#include "printing/stream/printer_stream.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ void CheckBands(const printing::PictureBytes& record, const std::vector<std::str
     }
     expect(printing::LineEnd, "a band does not end with CR LF");
   }
-  for (int n = 0; n < printing::BlankLinesAfter; ++n) expect(printing::LineEnd, "a blank line end is missing");
+  for (int n = 0; n < printing::BlankLinesAfter; ++n)
+    expect(printing::LineEnd, "a blank line end is missing");
   Check(at == stream.size(), "bytes after the label's last line end");
 
   // Printed after the label spacing, every dot of the picture is struck
@@ -103,7 +104,8 @@ void CheckBands(const printing::PictureBytes& record, const std::vector<std::str
   std::array<std::array<int, printing::PictureWidth>, printing::PictureHeight> struck{};
   for (const printing::Position& p : printed.dots) {
     const std::int64_t x = p.x / columnX, row = p.y / printing::kNeedlePitchY - 4;
-    Check(p.x % columnX == 0 && p.y % printing::kNeedlePitchY == 0, "a dot between the picture's dots");
+    Check(p.x % columnX == 0 && p.y % printing::kNeedlePitchY == 0,
+          "a dot between the picture's dots");
     Check(x >= 0 && x < printing::PictureWidth && row >= 0 && row < printing::PictureHeight,
           "a dot printed outside the picture");
     ++struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
@@ -111,7 +113,8 @@ void CheckBands(const printing::PictureBytes& record, const std::vector<std::str
   for (int row = 0; row < printing::PictureHeight; ++row) {
     for (int x = 0; x < printing::PictureWidth; ++x) {
       const int times = struck[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)];
-      Check(times == (printing::DotAt(record, x, row) ? 1 : 0), "a dot printed other than once where the picture has it");
+      Check(times == (printing::DotAt(record, x, row) ? 1 : 0),
+            "a dot printed other than once where the picture has it");
     }
   }
 }

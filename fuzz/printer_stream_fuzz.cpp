@@ -7,7 +7,7 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "printing/printer_stream.h"
+#include "printing/stream/printer_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using fuzzing::Check;

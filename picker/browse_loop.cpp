@@ -88,12 +88,18 @@ void ToEnd(PickerState& s) {
 
 std::uint8_t OrderOfKey(platform::KeyCode k) {
   switch (k) {
-    case keys::AltD: return 1;
-    case keys::AltN: return 2;
-    case keys::AltE: return 3;
-    case keys::AltS: return 4;
-    case keys::AltT: return 5;
-    default: return 0;
+    case keys::AltD:
+      return 1;
+    case keys::AltN:
+      return 2;
+    case keys::AltE:
+      return 3;
+    case keys::AltS:
+      return 4;
+    case keys::AltT:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -104,8 +110,7 @@ bool OpenOrChoose(PickerState& s) {
   if (e == nullptr) return false;
   const std::string name = EntryName(*e);
   if ((e->Attr & 16) != 0) {
-    const std::string dir =
-        name == ".." ? ParentDir(s.Dir.Text()) : s.Dir.Text() + name + '\\';
+    const std::string dir = name == ".." ? ParentDir(s.Dir.Text()) : s.Dir.Text() + name + '\\';
     if (!PathFits(dir)) {
       RefusalBeep();
       return false;
@@ -165,8 +170,8 @@ bool HandleKey(PickerState& s, platform::KeyCode k) {
           MoveTo(s, count);
         }
       } else if (!InLastColumn(s)) {
-        MoveTo(s, std::min(s.CurrentIndex + s.Columns - (s.CurrentIndex % s.Columns),
-                           s.BottomIndex));
+        MoveTo(s,
+               std::min(s.CurrentIndex + s.Columns - (s.CurrentIndex % s.Columns), s.BottomIndex));
       }
       return false;
     case keys::CtrlHome:

@@ -38,8 +38,8 @@ void ChangeDirectory(PickerState& s) {
   {
     PopupScreen screen;
     if (!screen.opened()) return;
-    platform::DrawPanel(x, s.FrameTop, x + FieldWidth + 1, s.FrameTop + 2, set.FrameFg,
-                        set.FrameBg, 2);
+    platform::DrawPanel(x, s.FrameTop, x + FieldWidth + 1, s.FrameTop + 2, set.FrameFg, set.FrameBg,
+                        2);
     platform::PutTextBetween(x, x + FieldWidth + 2, s.FrameTop, set.KeyFg, set.FrameBg,
                              "  Directory of Files  ");
     // The whole text, scrolled within the field: a cut one names another place.

@@ -94,8 +94,8 @@ std::string ParentDir(std::string_view t) {
 // so every name the picker hands back, and every parent it climbs to, is a
 // full path. Kept as it is when the full form would not fit.
 std::string FullDir(const std::string& dir, const std::string& startDir) {
-  const bool hasDrive = dir.size() >= 2 && dir[1] == ':' &&
-                        platform::UpperChar(dir[0]) >= 'A' && platform::UpperChar(dir[0]) <= 'Z';
+  const bool hasDrive = dir.size() >= 2 && dir[1] == ':' && platform::UpperChar(dir[0]) >= 'A' &&
+                        platform::UpperChar(dir[0]) <= 'Z';
   std::string full;
   if (hasDrive && dir.size() >= 3 && dir[2] == '\\') return dir;
   if (hasDrive) {
@@ -166,9 +166,9 @@ void ReadEntries(PickerState& s, std::string_view pattern, std::uint8_t attrMask
   platform::SearchRec rec;
   // The directory pass keeps plain directories alone (AddEntry), so it asks
   // for nothing else; the loop below runs as often either way for what is added.
-  platform::FindFirstEntry(s.Dir.Text() + std::string(pattern), attrMask, rec,
-                           attrMask == DirOnly ? platform::SearchFor::PlainDirectories
-                                               : platform::SearchFor::Admitted);
+  platform::FindFirstEntry(
+      s.Dir.Text() + std::string(pattern), attrMask, rec,
+      attrMask == DirOnly ? platform::SearchFor::PlainDirectories : platform::SearchFor::Admitted);
   if (platform::DosError() != 0) return;
   AddEntry(s, attrMask, rec);
   while (platform::DosError() == 0 && !OutOfMemory() && s.EntryCount < MaxEntries) {
@@ -236,9 +236,7 @@ FileEntry* EntryAt(const PickerState& s, int i) {
   return e;
 }
 
-FileEntry* NextShown(const PickerState& s, FileEntry* e) {
-  return s.Ascending ? e->Next : e->Prev;
-}
+FileEntry* NextShown(const PickerState& s, FileEntry* e) { return s.Ascending ? e->Next : e->Prev; }
 
 std::string EntryName(const FileEntry& e) {
   std::string name = e.Name.Text();

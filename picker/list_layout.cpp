@@ -29,11 +29,20 @@ void PutFrameText(int x, int y, std::string_view text) {
 // End pieces where the separator meets the frame sides.
 std::pair<std::uint8_t, std::uint8_t> SeparatorEnds(int style) {
   switch (style) {
-    case 1: case 6: return {195, 180};
-    case 2: case 7: return {204, 185};
-    case 3: case 8: return {199, 182};
-    case 4: case 9: return {198, 181};
-    default: return {' ', ' '};
+    case 1:
+    case 6:
+      return {195, 180};
+    case 2:
+    case 7:
+      return {204, 185};
+    case 3:
+    case 8:
+      return {199, 182};
+    case 4:
+    case 9:
+      return {198, 181};
+    default:
+      return {' ', ' '};
   }
 }
 
@@ -90,9 +99,9 @@ void DrawBox(PickerState& s) {
       for (int y = s.FrameTop + 1; y <= s.FrameBottom + 1; ++y) {
         platform::PutTextAttr(s.Right + 1, y, platform::ShadowAttr, block);
       }
-      platform::PutTextAttr(s.Left + 1, s.FrameBottom + 1, platform::ShadowAttr,
-                            std::string(static_cast<std::size_t>(s.Right - s.Left),
-                                        static_cast<char>(FullBlock)));
+      platform::PutTextAttr(
+          s.Left + 1, s.FrameBottom + 1, platform::ShadowAttr,
+          std::string(static_cast<std::size_t>(s.Right - s.Left), static_cast<char>(FullBlock)));
     }
   } else {
     platform::DrawFrame(s.Left, s.FrameTop, s.Right, s.FrameBottom, set.FrameFg, set.FrameBg,

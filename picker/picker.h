@@ -19,10 +19,10 @@ struct PickerSettings {
   std::uint8_t FrameStyle = 1;         // 1-4 frame styles; 5-9 the same as 0-4 with a shadow
   std::uint8_t FrameFg = 7;            // frame, header, help and dialog texts
   std::uint8_t FrameBg = 1;
-  std::uint8_t KeyFg = 14;             // key names and dialog titles, on FrameBg
+  std::uint8_t KeyFg = 14;  // key names and dialog titles, on FrameBg
   std::uint8_t ListBg = 0;
-  std::uint8_t FileFg = 15;            // file entries and list-area messages
-  std::uint8_t DirFg = 14;             // directory entries
+  std::uint8_t FileFg = 15;  // file entries and list-area messages
+  std::uint8_t DirFg = 14;   // directory entries
   std::uint8_t HighlightFg = 0;
   std::uint8_t HighlightBg = 3;
   std::uint8_t StartLong = 1;          // non-zero: start in the long box (one column of details)

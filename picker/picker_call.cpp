@@ -4,10 +4,10 @@
 
 #include "picker/picker.h"
 #include "picker/picker_state.h"
-#include "platform/screen/cursor.h"
 #include "platform/dos/directories.h"
 #include "platform/heap.h"
 #include "platform/input/keyboard.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 
 namespace picker {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "picker/picker.h"
-#include "platform/screen/cursor.h"
 #include "platform/dos/directories.h"
 #include "platform/heap.h"
+#include "platform/screen/cursor.h"
 #include "platform/types.h"
 
 namespace picker {
@@ -39,9 +39,9 @@ struct FileEntry {
   platform::CountedString<8> Name;  // before the first ".", or ".."
   platform::CountedString<3> Ext;
   std::uint8_t Attr = 0;
-  std::uint16_t DosIndex = 0;       // position in search order, restores the native order
-  std::int32_t Size = 0;            // as the search reports it; 0 for directories
-  std::uint32_t DateTime = 0;       // packed DOS date (high word) and time (low word)
+  std::uint16_t DosIndex = 0;  // position in search order, restores the native order
+  std::int32_t Size = 0;       // as the search reports it; 0 for directories
+  std::uint32_t DateTime = 0;  // packed DOS date (high word) and time (low word)
   EntryLink Prev;
   EntryLink Next;
 };
@@ -66,8 +66,8 @@ struct PickerState {
   EntryLink Head;
   EntryLink Tail;
   std::uint16_t EntryCount = 0;
-  std::uint16_t DirCount = 0;     // attribute exactly 16, ".." included
-  std::uint64_t TotalBytes = 0;   // wide enough for any 65,535 sizes
+  std::uint16_t DirCount = 0;    // attribute exactly 16, ".." included
+  std::uint64_t TotalBytes = 0;  // wide enough for any 65,535 sizes
 
   std::uint8_t SortOrder = 1;
   bool Ascending = true;
@@ -155,7 +155,7 @@ int PopupLeft(const PickerState& s);
 void ShowHelp(PickerState& s);
 std::string HelpTitle(const PickerState& s);
 void ChangeDirectory(PickerState& s);
-void RefusalBeep();  // a place or name the picker cannot take
+void RefusalBeep();                               // a place or name the picker cannot take
 std::string AskName(PickerState& s, char first);  // first == 0: no first character
 bool TypeName(PickerState& s, char first);        // true: a name was chosen
 int AskNameWhenEmpty(PickerState& s);             // 0 chosen, 1 go on, 99 nothing entered

@@ -17,10 +17,37 @@ enum class CursorShape : std::uint8_t { Line, Block, Hidden };
 // capabilities looked up at start-up). The backend translates its own codes
 // to these so the decoder stays independent of the library.
 enum class TermKey : std::uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  ShiftTab, CtrlLeft, CtrlRight, CtrlHome, CtrlEnd, CtrlPgUp, CtrlPgDn,
-  Enter, Backspace,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  ShiftTab,
+  CtrlLeft,
+  CtrlRight,
+  CtrlHome,
+  CtrlEnd,
+  CtrlPgUp,
+  CtrlPgDn,
+  Enter,
+  Backspace,
 };
 
 // A key already decoded to the DOS keyboard's terms: a plain character, or an
@@ -37,10 +64,10 @@ struct DosKey {
 struct InputEvent {
   enum class Kind : std::uint8_t { Byte, Named, Mouse, Resize, Key, EndOfInput };
   Kind kind = Kind::Byte;
-  std::uint8_t byte = 0;      // Kind::Byte
-  TermKey named{};            // Kind::Named
-  DosKey key{};               // Kind::Key
-  int mouseX = 0, mouseY = 0; // Kind::Mouse: 1-based cell
+  std::uint8_t byte = 0;                     // Kind::Byte
+  TermKey named{};                           // Kind::Named
+  DosKey key{};                              // Kind::Key
+  int mouseX = 0, mouseY = 0;                // Kind::Mouse: 1-based cell
   bool leftDown = false, rightDown = false;  // Kind::Mouse: buttons held
 };
 

@@ -19,7 +19,8 @@ std::array<ReverseEntry, 255> BuildReverse() {
   std::array<ReverseEntry, 255> table{};
   // Byte 0 is left out: its blank glyph belongs to the space.
   for (int b = 1; b < 256; ++b)
-    table[static_cast<std::size_t>(b - 1)] = {Glyphs[static_cast<std::size_t>(b)], static_cast<std::uint8_t>(b)};
+    table[static_cast<std::size_t>(b - 1)] = {Glyphs[static_cast<std::size_t>(b)],
+                                              static_cast<std::uint8_t>(b)};
   std::sort(table.begin(), table.end());
   return table;
 }
@@ -56,16 +57,32 @@ char Cp437ToAscii(std::uint8_t ch) {
   if (ch >= 32 && ch < 127) return static_cast<char>(ch);
   if (ch >= 128) return HighAscii[ch - 128];
   switch (ch) {
-    case 0: return ' ';
-    case 7: return '*';
-    case 9: return 'o';
-    case 16: case 26: return '>';
-    case 17: case 27: return '<';
-    case 18: case 23: case 29: return '|';
-    case 24: case 30: return '^';
-    case 25: case 31: return 'v';
-    case 127: return '^';
-    default: return '?';
+    case 0:
+      return ' ';
+    case 7:
+      return '*';
+    case 9:
+      return 'o';
+    case 16:
+    case 26:
+      return '>';
+    case 17:
+    case 27:
+      return '<';
+    case 18:
+    case 23:
+    case 29:
+      return '|';
+    case 24:
+    case 30:
+      return '^';
+    case 25:
+    case 31:
+      return 'v';
+    case 127:
+      return '^';
+    default:
+      return '?';
   }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/headless_backend.h"
-#include "platform/utf8.h"
 
 #include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/screen/screen.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -116,8 +116,10 @@ std::optional<InputEvent> HeadlessBackend::ReadInput(int timeoutMs) {
   if (script_.empty()) {
     if (drySince_ < 0) drySince_ = now_;
     if (timeoutMs < 0 || now_ - drySince_ >= DryLimitMs)
-      throw ScriptExhausted("script ran dry: the program waits for input and none is left; "
-                            "the screen:\n" + Dump());
+      throw ScriptExhausted(
+          "script ran dry: the program waits for input and none is left; "
+          "the screen:\n" +
+          Dump());
     now_ += timeoutMs;
     return std::nullopt;
   }

@@ -26,7 +26,7 @@ class HeadlessBackend : public Backend {
 
   // Script. delayMs: virtual time between the previous event being read and
   // this one becoming available.
-  void PushKey(KeyCode key, int delayMs = 0);        // as GetKey returns it
+  void PushKey(KeyCode key, int delayMs = 0);  // as GetKey returns it
   void PushKeys(std::initializer_list<KeyCode> keys);
   // Plain characters, code page 437 bytes: 128..255 are typed national
   // characters, never the mouse or extended keys of the same codes.
@@ -37,8 +37,8 @@ class HeadlessBackend : public Backend {
   std::size_t PendingInput() const { return script_.size(); }
 
   // What the backend shows (after the last frame).
-  std::string Row(int y) const;          // 1-based, 80 code page 437 bytes
-  std::string Dump() const;              // every row, glyphs as UTF-8, one line each
+  std::string Row(int y) const;  // 1-based, 80 code page 437 bytes
+  std::string Dump() const;      // every row, glyphs as UTF-8, one line each
   std::uint8_t CharAt(int x, int y) const;
   std::uint8_t AttrAt(int x, int y) const;
   int CursorX() const { return cursorCol_ + 1; }

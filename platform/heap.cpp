@@ -82,7 +82,8 @@ void FreeBlock(void* block, std::size_t bytes) {
   if (offset % Granule != 0 || offset + size > h.top)
     throw std::logic_error("FreeBlock: the block was never allocated");
   // The list is sorted by offset and holds no neighbours that touch.
-  auto next = std::lower_bound(h.freeList.begin(), h.freeList.end(), std::pair{offset, std::size_t{0}});
+  auto next =
+      std::lower_bound(h.freeList.begin(), h.freeList.end(), std::pair{offset, std::size_t{0}});
   if ((next != h.freeList.end() && next->first < offset + size) ||
       (next != h.freeList.begin() && std::prev(next)->first + std::prev(next)->second > offset))
     throw std::logic_error("FreeBlock: the block is already free");

@@ -1,8 +1,8 @@
 #include "platform/state.h"
 
-#include "platform/heap.h"
-
 #include <stdexcept>
+
+#include "platform/heap.h"
 
 namespace platform {
 

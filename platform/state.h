@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/screen/cursor.h"
 #include "platform/dos/dos_state.h"
 #include "platform/heap.h"
 #include "platform/input/key_decoder.h"
 #include "platform/input/keyboard.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/types.h"
@@ -52,11 +52,11 @@ struct PlatformState {
 
   // Keyboard and mouse.
   KeyDecoder decoder;
-  std::deque<DosKey> keys;              // decoded, not yet read
+  std::deque<DosKey> keys;                  // decoded, not yet read
   std::optional<std::uint8_t> pendingScan;  // ReadRawKey's second byte
   int mouseThreshold = 1;
-  int mouseX = 40, mouseY = 13;         // pointer reference (screen centre)
-  int mouseDx = 0, mouseDy = 0;         // motion since the last GetKey
+  int mouseX = 40, mouseY = 13;  // pointer reference (screen centre)
+  int mouseDx = 0, mouseDy = 0;  // motion since the last GetKey
   bool mouseLeft = false, mouseRight = false;
   bool mouseLeftPressed = false, mouseRightPressed = false;  // presses GetKey has not returned
   bool capsLock = false, numLock = false;
@@ -65,7 +65,7 @@ struct PlatformState {
   // Speaker.
   int toneHz = 0;
   std::int64_t toneStart = 0;
-  std::vector<ToneRecord> tones;        // every tone sounded (tests read it)
+  std::vector<ToneRecord> tones;  // every tone sounded (tests read it)
 
   KeyCode lineReaderLastKey = 0;
   HeapState heap;

@@ -15,14 +15,14 @@ using KeyCode = std::uint8_t;
 
 namespace keys {
 inline constexpr KeyCode Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
-inline constexpr KeyCode F1 = 187, F2 = 188, F3 = 189, F4 = 190, F5 = 191, F6 = 192,
-                         F7 = 193, F8 = 194, F9 = 195, F10 = 196;
-inline constexpr KeyCode Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205,
-                         End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
+inline constexpr KeyCode F1 = 187, F2 = 188, F3 = 189, F4 = 190, F5 = 191, F6 = 192, F7 = 193,
+                         F8 = 194, F9 = 195, F10 = 196;
+inline constexpr KeyCode Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205, End = 207,
+                         Down = 208, PgDn = 209, Ins = 210, Del = 211;
 inline constexpr KeyCode ShiftTab = 143, CtrlLeft = 243, CtrlRight = 244, CtrlEnd = 245,
                          CtrlPgDn = 246, CtrlHome = 247, CtrlPgUp = 138;
-inline constexpr KeyCode AltE = 146, AltT = 148, AltO = 152, AltS = 159, AltD = 160,
-                         AltZ = 172, AltC = 174, AltB = 176, AltN = 177;
+inline constexpr KeyCode AltE = 146, AltT = 148, AltO = 152, AltS = 159, AltD = 160, AltZ = 172,
+                         AltC = 174, AltB = 176, AltN = 177;
 inline constexpr KeyCode MouseUp = 128, MouseDown = 129, MouseLeft = 130, MouseRight = 131,
                          MouseRightButton = 132, MouseLeftButton = 133;
 }  // namespace keys

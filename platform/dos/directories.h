@@ -19,7 +19,7 @@ struct SearchRec {
   std::uint8_t Attr = 0;
   std::uint32_t Time = 0;  // packed DOS date (high word) and time (low word)
   std::uint32_t Size = 0;
-  std::string Name;        // 8.3, upper case
+  std::string Name;  // 8.3, upper case
   std::shared_ptr<SearchState> state;
 };
 

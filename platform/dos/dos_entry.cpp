@@ -32,7 +32,8 @@ HostStatus StatusOf(const struct stat& st) {
 
 bool ReadHostStatus(int dirFd, const char* name, HostStatus& out) {
   struct statx sx {};
-  constexpr unsigned wanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
+  constexpr unsigned wanted =
+      STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
   if (statx(dirFd, name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) {
     out = {sx.stx_mode, sx.stx_uid, sx.stx_gid, static_cast<std::int64_t>(sx.stx_size),
            static_cast<std::time_t>(sx.stx_mtime.tv_sec)};
@@ -78,7 +79,9 @@ std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, cons
 namespace {
 
 // Whether local time tm lies in the years DOS can date.
-bool Clamped(const std::tm* tm) { return tm == nullptr || tm->tm_year + 1900 < 1980 || tm->tm_year + 1900 > 2107; }
+bool Clamped(const std::tm* tm) {
+  return tm == nullptr || tm->tm_year + 1900 < 1980 || tm->tm_year + 1900 > 2107;
+}
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dos/dos_paths.h"
-#include "platform/state.h"
 #include "platform/dos/temp_files.h"
+#include "platform/state.h"
 
 namespace platform {
 
@@ -158,9 +158,7 @@ DosFile::~DosFile() {
   if (isOpen) Abandon(*this);
 }
 
-void AssignFile(DosFile& f, std::string_view dosName) {
-  f.name = std::string(dosName);
-}
+void AssignFile(DosFile& f, std::string_view dosName) { f.name = std::string(dosName); }
 
 void OpenFile(DosFile& f, std::size_t recordSize) { OpenExisting(f, recordSize, true); }
 

@@ -15,7 +15,7 @@ namespace platform {
 inline constexpr int EscWaitMs = 50;
 
 struct KeyDecoder {
-  std::string pending;          // bytes of an unfinished sequence
+  std::string pending;  // bytes of an unfinished sequence
   std::int64_t pendingSince = 0;
 };
 

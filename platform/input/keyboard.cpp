@@ -45,8 +45,12 @@ void Take(PlatformState& s, const InputEvent& ev) {
       AddKeys(s, out);
       break;
     }
-    case InputEvent::Kind::Key: s.keys.push_back(ev.key); break;
-    case InputEvent::Kind::Mouse: TakeMouse(s, ev); break;
+    case InputEvent::Kind::Key:
+      s.keys.push_back(ev.key);
+      break;
+    case InputEvent::Kind::Mouse:
+      TakeMouse(s, ev);
+      break;
     case InputEvent::Kind::Resize:
       s.shownValid = false;
       Present();

@@ -98,17 +98,33 @@ bool Type(LineEdit& e, KeyCode code) {
 // False when the key is not one the editor knows.
 bool Edit(LineEdit& e, KeyCode key) {
   switch (key) {
-    case keys::Left: if (e.pos > 0) --e.pos; return true;
-    case keys::Right: if (e.pos < e.text.size()) ++e.pos; return true;
-    case keys::Home: e.pos = 0; return true;
-    case keys::End: e.pos = e.text.size(); return true;
-    case keys::Ins: e.insert = !e.insert; return true;
-    case keys::Del: if (e.pos < e.text.size()) e.text.erase(e.pos, 1); return true;
+    case keys::Left:
+      if (e.pos > 0) --e.pos;
+      return true;
+    case keys::Right:
+      if (e.pos < e.text.size()) ++e.pos;
+      return true;
+    case keys::Home:
+      e.pos = 0;
+      return true;
+    case keys::End:
+      e.pos = e.text.size();
+      return true;
+    case keys::Ins:
+      e.insert = !e.insert;
+      return true;
+    case keys::Del:
+      if (e.pos < e.text.size()) e.text.erase(e.pos, 1);
+      return true;
     case keys::Backspace:
       if (e.pos > 0) e.text.erase(--e.pos, 1);
       return true;
-    case keys::AltD: e.text.clear(); e.pos = 0; return true;
-    default: return false;
+    case keys::AltD:
+      e.text.clear();
+      e.pos = 0;
+      return true;
+    default:
+      return false;
   }
 }
 

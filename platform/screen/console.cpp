@@ -36,9 +36,15 @@ void WriteConsoleText(std::string_view text) {
   PlatformState& s = State();
   for (const char c : text) {
     switch (c) {
-      case '\r': s.cursor.x = 1; break;
-      case '\n': LineFeed(s); break;
-      case '\a': Beep(BellHz, BellMs); break;
+      case '\r':
+        s.cursor.x = 1;
+        break;
+      case '\n':
+        LineFeed(s);
+        break;
+      case '\a':
+        Beep(BellHz, BellMs);
+        break;
       default:
         CellAt(s, s.cursor.x, s.cursor.y) = Cell{static_cast<std::uint8_t>(c), s.textAttr};
         if (++s.cursor.x > ScreenCols) {

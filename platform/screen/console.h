@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void ClearScreen();            // current attribute, cursor to 1, 1
+void ClearScreen();  // current attribute, cursor to 1, 1
 void SetTextColour(int c);
 void SetTextBackground(int c);
 // CR to column 1, LF down a row, BEL beeps, wraps after column 80, a line

@@ -16,11 +16,16 @@ struct FrameChars {
 
 FrameChars FrameFor(int style) {
   switch (style) {
-    case 0: return {' ', ' ', ' ', ' ', ' ', ' '};
-    case 1: return {218, 191, 192, 217, 196, 179};
-    case 2: return {201, 187, 200, 188, 205, 186};
-    case 3: return {214, 183, 211, 189, 196, 186};
-    case 4: return {213, 184, 212, 190, 205, 179};
+    case 0:
+      return {' ', ' ', ' ', ' ', ' ', ' '};
+    case 1:
+      return {218, 191, 192, 217, 196, 179};
+    case 2:
+      return {201, 187, 200, 188, 205, 186};
+    case 3:
+      return {214, 183, 211, 189, 196, 186};
+    case 4:
+      return {213, 184, 212, 190, 205, 179};
     default: {
       const auto ch = static_cast<std::uint8_t>(style);
       return {ch, ch, ch, ch, ch, ch};
@@ -70,7 +75,8 @@ void PutTextAttr(int x, int y, std::uint8_t attr, std::string_view text) {
   long offset = static_cast<long>(y - 1) * ScreenCols + (x - 1);
   for (const char c : text) {
     if (offset >= limit) break;
-    if (offset >= 0) screen[static_cast<std::size_t>(offset)] = Cell{static_cast<std::uint8_t>(c), attr};
+    if (offset >= 0)
+      screen[static_cast<std::size_t>(offset)] = Cell{static_cast<std::uint8_t>(c), attr};
     ++offset;
   }
   Written();
@@ -123,10 +129,25 @@ void DrawHLine(int x1, int x2, int y, int fg, int bg, int style) {
   std::uint8_t ch;
   switch (style) {
     // 5 is the blank frame with a shadow: its line is blank like style 0's.
-    case 0: case 5: ch = ' '; break;
-    case 1: case 3: case 6: case 8: ch = 196; break;
-    case 2: case 4: case 7: case 9: ch = 205; break;
-    default: ch = static_cast<std::uint8_t>(style); break;
+    case 0:
+    case 5:
+      ch = ' ';
+      break;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+      ch = 196;
+      break;
+    case 2:
+    case 4:
+    case 7:
+    case 9:
+      ch = 205;
+      break;
+    default:
+      ch = static_cast<std::uint8_t>(style);
+      break;
   }
   Fill(x1, y, x2, y, ch, ColourAttr(fg, bg));
 }

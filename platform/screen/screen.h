@@ -12,10 +12,10 @@ inline constexpr int ScreenCols = 80;
 // Screen memory at B000h means a monochrome display.
 inline constexpr std::uint16_t MonoSegment = 0xB000, ColourSegment = 0xB800;
 
-int ScreenRows();                 // 25
-std::uint16_t VideoSegment();     // MonoSegment with --mono or a terminal without colours
+int ScreenRows();              // 25
+std::uint16_t VideoSegment();  // MonoSegment with --mono or a terminal without colours
 
-std::uint8_t ColourAttr(int fg, int bg);   // bg * 16 + fg; fg + 128 blinks
+std::uint8_t ColourAttr(int fg, int bg);       // bg * 16 + fg; fg + 128 blinks
 inline constexpr std::uint8_t ShadowAttr = 8;  // dark grey on black
 
 void PutText(int x, int y, int fg, int bg, std::string_view text);  // cut at 80 characters
@@ -29,7 +29,8 @@ void FillArea(int x1, int y1, int x2, int y2, int fg, int bg, std::uint8_t ch);
 // Styles: 0 blanks, 1 single, 2 double, 3 single horizontal/double vertical,
 // 4 double horizontal/single vertical; any other value is the frame character.
 void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style);
-void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg, int style);  // frame and blank inside
+void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg,
+               int style);  // frame and blank inside
 // ─ for styles 1, 3, 6, 8; ═ for 2, 4, 7, 9; blank for 0.
 void DrawHLine(int x1, int x2, int y, int fg, int bg, int style);
 std::string RepeatChar(int count, char ch);

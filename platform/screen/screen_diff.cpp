@@ -30,8 +30,9 @@ void SendRow(PlatformState& s, int row, bool everything) {
     for (int next = end; next < ScreenCols && next - end <= MergeGapCells; ++next) {
       if (changed(next)) end = next + 1;
     }
-    s.backend->WriteCells(row, start, line.subspan(static_cast<std::size_t>(start),
-                                                  static_cast<std::size_t>(end - start)));
+    s.backend->WriteCells(
+        row, start,
+        line.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     col = end;
   }
 }
@@ -45,7 +46,8 @@ void SendFrame(PlatformState& s) {
   // Callers poll the keyboard in loops; an unchanged frame must cost little.
   static_assert(sizeof(Cell) == 2);
   s.unshownSinceMs = -1;
-  if (!everything && !cursorMoved && std::memcmp(s.screen.data(), s.shown.data(), sizeof(s.screen)) == 0)
+  if (!everything && !cursorMoved &&
+      std::memcmp(s.screen.data(), s.shown.data(), sizeof(s.screen)) == 0)
     return;
   for (int row = 0; row < ScreenRows(); ++row) SendRow(s, row, everything);
   if (everything || cursorMoved)

@@ -263,8 +263,7 @@ void TerminalBackend::Redraw() {
 void TerminalBackend::ShowEnlargeRequest() {
   output_.Clear();
   const std::vector<std::string> request = EnlargeRequest(LINES, COLS);
-  for (std::size_t i = 0; i < request.size(); ++i)
-    output_.Message(static_cast<int>(i), request[i]);
+  for (std::size_t i = 0; i < request.size(); ++i) output_.Message(static_cast<int>(i), request[i]);
   output_.Cursor(0, 0, CursorShape::Hidden);
   WriteOut();
 }
@@ -338,9 +337,9 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeoutMs) {
     // Never blocks for long: a resize signalled just before curses starts
     // its read would otherwise go unseen until the next key.
     const int wait =
-        timeoutMs < 0 ? ResizeCheckMs
-                      : static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0,
-                                                                  ResizeCheckMs));
+        timeoutMs < 0
+            ? ResizeCheckMs
+            : static_cast<int>(std::clamp<std::int64_t>(deadline - NowMs(), 0, ResizeCheckMs));
     const std::optional<InputEvent> ev = ReadTerminal(wait);
     if (!ev) {
       if (timeoutMs >= 0 && NowMs() >= deadline) return std::nullopt;

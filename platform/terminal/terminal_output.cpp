@@ -30,7 +30,6 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
-
 std::string WithParams(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
   const char* s = tiparm(format.c_str(), a, b);
@@ -223,8 +222,8 @@ void TerminalOutput::Cells(int row, int col, std::span<const Cell> cells) {
   if (cells.empty()) return;
   const int end = col + static_cast<int>(cells.size());
   // The last cell of a terminal that wraps at once would scroll it.
-  const bool lastCell = row == rows_ - 1 && end == cols_ && strings_.autoMargins &&
-                        !strings_.eatNewline;
+  const bool lastCell =
+      row == rows_ - 1 && end == cols_ && strings_.autoMargins && !strings_.eatNewline;
   if (lastCell && strings_.rmam.empty()) {
     cells = cells.first(cells.size() - 1);
     if (cells.empty()) return;

@@ -100,10 +100,10 @@ class TerminalOutput {
   int rows_ = 25, cols_ = 80;
   std::string out_;
   // What the terminal shows; nothing when not known.
-  std::optional<std::uint8_t> pen_;        // the attribute its text takes
-  bool penNormal_ = false;                 // ... or its own colours, after sgr0
-  std::optional<int> row_, col_;           // its cursor
-  std::optional<CursorShape> shape_;       // its cursor's look
+  std::optional<std::uint8_t> pen_;   // the attribute its text takes
+  bool penNormal_ = false;            // ... or its own colours, after sgr0
+  std::optional<int> row_, col_;      // its cursor
+  std::optional<CursorShape> shape_;  // its cursor's look
 };
 
 }  // namespace platform

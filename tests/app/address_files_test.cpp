@@ -7,8 +7,8 @@
 #include "app/label_printing.h"
 #include "app/label_state.h"
 #include "app_fixture.h"
-#include "platform/state.h"
 #include "platform/screen/windows.h"
+#include "platform/state.h"
 
 namespace app_test {
 namespace {

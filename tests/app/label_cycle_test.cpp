@@ -8,12 +8,12 @@
 #include "app/label_state.h"
 #include "app_fixture.h"
 #include "expected_stream.h"
+#include "platform/input/keyboard.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
-#include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
-#include "platform/speaker.h"
 #include "platform/screen/windows.h"
+#include "platform/speaker.h"
 
 namespace app_test {
 namespace {

@@ -191,7 +191,11 @@ TEST_F(PictureListingTest, FiveDigitNumbersStopAtTheRightFrameColumn) {
 TEST_F(PictureListingTest, ControlBytesInNamesAreGlyphsInsideTheList) {
   // CR, LF, BEL, ESC and backspace would move the console cursor or drive the
   // terminal; they must show as glyphs in their cells and leave the form whole.
-  const std::string index = std::string("A\rB\nC\aD\x1b" "E\bF", 10) + std::string(6, '.');
+  const std::string index = std::string(
+                                "A\rB\nC\aD\x1b"
+                                "E\bF",
+                                10) +
+                            std::string(6, '.');
   const std::string before = Screen();
   const std::string leftOfList = Text(1, 6, 28);
   ASSERT_EQ(List(index).stop, Stop::WaitingForKey);

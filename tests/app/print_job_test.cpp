@@ -6,8 +6,8 @@
 #include "app_fixture.h"
 #include "expected_stream.h"
 #include "platform/input/keyboard.h"
-#include "platform/state.h"
 #include "platform/screen/windows.h"
+#include "platform/state.h"
 
 namespace app_test {
 namespace {

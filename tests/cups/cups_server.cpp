@@ -37,7 +37,8 @@ void MakeFolder(const fs::path& path) {
 
 // A folder that mirrors `from` with links, except the entries named in
 // `real`, which become folders of links of their own.
-void MirrorWithLinks(const fs::path& from, const fs::path& to, const std::vector<std::string>& real) {
+void MirrorWithLinks(const fs::path& from, const fs::path& to,
+                     const std::vector<std::string>& real) {
   MakeFolder(to);
   for (const auto& entry : fs::directory_iterator(from)) {
     const std::string name = entry.path().filename();
@@ -104,8 +105,8 @@ std::string CapturePpd(const std::string& defaultPageSize) {
     const char* text;
     int width, height;  // points
   } const sizes[] = {
-      {"Letter", "Letter", 612, 792},          {"A4", "A4", 595, 842},
-      {"w81h252", "30252 Address", 81, 252},   {"w72h153", "30336 Multi-Purpose", 72, 153},
+      {"Letter", "Letter", 612, 792},        {"A4", "A4", 595, 842},
+      {"w81h252", "30252 Address", 81, 252}, {"w72h153", "30336 Multi-Purpose", 72, 153},
       {"w288h432", "4 x 6 in", 288, 432},
   };
   std::ostringstream ppd;
@@ -171,33 +172,55 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
   const std::string r = root.string();
   socket_ = r + "/cups.sock";
   WriteText(root / "conf/cups-files.conf",
-            "ServerRoot " + r + "/conf\n"
-            "ServerBin " + r + "/serverbin\n"
-            "DataDir " + r + "/data\n"
-            "DocumentRoot " + r + "/data/doc-root\n"
-            "RequestRoot " + r + "/spool\n"
-            "CacheDir " + r + "/cache\n"
-            "StateDir " + r + "/state\n"
-            "TempDir " + r + "/tmp\n"
-            "ErrorLog " + r + "/log/error_log\n"
-            "AccessLog " + r + "/log/access_log\n"
-            "PageLog " + r + "/log/page_log\n"
-            // Queues whose device is a file are how the tests see the output.
-            "FileDevice Yes\n"
-            "SystemGroup root\n");
+            "ServerRoot " + r +
+                "/conf\n"
+                "ServerBin " +
+                r +
+                "/serverbin\n"
+                "DataDir " +
+                r +
+                "/data\n"
+                "DocumentRoot " +
+                r +
+                "/data/doc-root\n"
+                "RequestRoot " +
+                r +
+                "/spool\n"
+                "CacheDir " +
+                r +
+                "/cache\n"
+                "StateDir " +
+                r +
+                "/state\n"
+                "TempDir " +
+                r +
+                "/tmp\n"
+                "ErrorLog " +
+                r +
+                "/log/error_log\n"
+                "AccessLog " +
+                r +
+                "/log/access_log\n"
+                "PageLog " +
+                r +
+                "/log/page_log\n"
+                // Queues whose device is a file are how the tests see the output.
+                "FileDevice Yes\n"
+                "SystemGroup root\n");
   // Only the socket, no network, no browsing; everyone may do everything,
   // since only this test can reach the socket.
   WriteText(root / "conf/cupsd.conf",
-            "Listen " + socket_ + "\n"
-            "Browsing No\n"
-            "BrowseLocalProtocols none\n"
-            "WebInterface No\n"
-            "LogLevel debug\n"
-            "ErrorPolicy abort-job\n"
-            "DefaultAuthType None\n"
-            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-            "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
-            "  </Limit>\n</Policy>\n");
+            "Listen " + socket_ +
+                "\n"
+                "Browsing No\n"
+                "BrowseLocalProtocols none\n"
+                "WebInterface No\n"
+                "LogLevel debug\n"
+                "ErrorPolicy abort-job\n"
+                "DefaultAuthType None\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+                "  </Limit>\n</Policy>\n");
 }
 
 bool CupsServer::Start(std::string& error) {
@@ -261,8 +284,8 @@ bool CupsServer::AddQueue(const std::string& name, const std::string& defaultPag
                           std::string& error) {
   const fs::path ppd = dir_ / ("conf/" + name + "-driver.ppd");
   WriteText(ppd, CapturePpd(defaultPageSize));
-  const ptyharness::CapturedRun added = RunProgram({LPADMIN_PROGRAM, "-p", name, "-E", "-v",
-                                             "file://" + Output(name), "-P", ppd.string()});
+  const ptyharness::CapturedRun added = RunProgram(
+      {LPADMIN_PROGRAM, "-p", name, "-E", "-v", "file://" + Output(name), "-P", ppd.string()});
   if (!added.status || added.status->code != 0) {
     error = "lpadmin: " + added.out + added.err;
     return false;
@@ -272,8 +295,8 @@ bool CupsServer::AddQueue(const std::string& name, const std::string& defaultPag
 
 bool CupsServer::AddDriverQueue(const std::string& name, const std::string& model,
                                 std::string& error) {
-  const ptyharness::CapturedRun added = RunProgram(
-      {LPADMIN_PROGRAM, "-p", name, "-E", "-v", "file://" + Output(name), "-m", model});
+  const ptyharness::CapturedRun added =
+      RunProgram({LPADMIN_PROGRAM, "-p", name, "-E", "-v", "file://" + Output(name), "-m", model});
   if (!added.status || added.status->code != 0) {
     error = "lpadmin -m " + model + ": " + added.out + added.err;
     return false;

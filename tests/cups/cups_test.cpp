@@ -14,9 +14,9 @@
 
 #include "cups_server.h"
 #include "pdf_pages.h"
-#include "printing/label_cut.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
+#include "printing/labels/label_cut.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
 #include "program_session.h"
 
 namespace cups_test {
@@ -48,8 +48,12 @@ std::string PrintWithTessivo(reliability::Program& program) {
     return "no save offer:\n" + program.pty.Screen();
   program.pty.Type("n");
   // The next cycle's form: the job has been sent.
-  if (!program.pty.WaitFor([&] { return program.pty.Screen().find("Save Address") == std::string::npos &&
-                                        program.pty.Screen().find("Printing") == std::string::npos; }, 20000))
+  if (!program.pty.WaitFor(
+          [&] {
+            return program.pty.Screen().find("Save Address") == std::string::npos &&
+                   program.pty.Screen().find("Printing") == std::string::npos;
+          },
+          20000))
     return "the job did not end:\n" + program.pty.Screen();
   const auto status = program.Quit();
   if (!status || status->code != 0) return "tessivo did not end with 0";
@@ -77,8 +81,10 @@ Picture ReadPicture() {
   Picture p;
   for (int r = 0; r < 52; ++r)
     for (int c = 0; c < 88; ++c)
-      p.dots[r][c] = (static_cast<unsigned char>(record[static_cast<std::size_t>(4 + r * 11 + c / 8)]) >>
-                      (7 - c % 8)) & 1;
+      p.dots[r][c] =
+          (static_cast<unsigned char>(record[static_cast<std::size_t>(4 + r * 11 + c / 8)]) >>
+           (7 - c % 8)) &
+          1;
   return p;
 }
 
@@ -166,10 +172,10 @@ void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
             << name << " label " << label << " dot " << row << "," << column;
         const int grey = page.At(at.x, at.y);
         if (solid ? grey >= 128 : grey <= 200) {
-          ADD_FAILURE() << name << " label " << label << ": " << (solid ? "no ink at" : "ink beside")
-                        << " dot row " << row << " column " << column << " (page "
-                        << pageIndex + 1 << ", pixel " << at.x << "," << at.y << ": " << grey
-                        << ")";
+          ADD_FAILURE() << name << " label " << label << ": "
+                        << (solid ? "no ink at" : "ink beside") << " dot row " << row << " column "
+                        << column << " (page " << pageIndex + 1 << ", pixel " << at.x << "," << at.y
+                        << ": " << grey << ")";
           return;
         }
         ++(solid ? dark : light);
@@ -266,8 +272,9 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
 TEST_F(RealCups, CupsfilterTakesThePageSizeOfThePpd) {
   const std::string ppd = server_->Folder("out/dymo.ppd");
   std::ofstream(ppd) << CapturePpd("w81h252");
-  const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
-                        "-p", ppd, Job()}, 60000);
+  const auto run = RunProgram(
+      {CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf", "-p", ppd, Job()},
+      60000);
   ASSERT_TRUE(run.status && run.status->code == 0) << run.err;
   const std::string pdf = server_->Folder("out/ppd.pdf");
   std::ofstream(pdf, std::ios::binary) << run.out;
@@ -282,18 +289,31 @@ TEST_F(RealCups, OnlyATessivoJobGoesToTheFilter) {
     std::string bytes;
     bool tessivo;
   } const cases[] = {
-      {std::string("\x1b" "A\x04", 3) + "rest", true},
-      {std::string("\x1b" "A\x05", 3) + "rest", false},
-      {std::string("\x1b" "@", 2) + "reset first", false},
+      {std::string("\x1b"
+                   "A\x04",
+                   3) +
+           "rest",
+       true},
+      {std::string("\x1b"
+                   "A\x05",
+                   3) +
+           "rest",
+       false},
+      {std::string("\x1b"
+                   "@",
+                   2) +
+           "reset first",
+       false},
       {"plain text\n", false},
   };
   for (const Case& c : cases) {
     const std::string file = server_->Folder("out/typed.bin");
     std::ofstream(file, std::ios::binary) << c.bytes;
-    const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m", "application/pdf",
-                          "--list-filters", file});
+    const auto run = RunProgram({CUPSFILTER_PROGRAM, "-c", server_->FilesConf(), "-m",
+                                 "application/pdf", "--list-filters", file});
     EXPECT_EQ(run.out.find("tessivotopdf") != std::string::npos, c.tessivo)
-        << testing::PrintToString(c.bytes) << "\n" << run.out << run.err;
+        << testing::PrintToString(c.bytes) << "\n"
+        << run.out << run.err;
   }
 }
 

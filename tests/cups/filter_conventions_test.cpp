@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "printing/label_bands.h"
-#include "printing/label_text.h"
-#include "printing/picture_record.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_record.h"
 #include "pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -152,7 +152,9 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
 }
 
 TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
-  dir_.WriteFile("odd.prn", TessivoJob(2) + "\x1b" "Q");  // a command the printer would take
+  dir_.WriteFile("odd.prn", TessivoJob(2) +
+                                "\x1b"
+                                "Q");  // a command the printer would take
   struct Case {
     std::string options, file;
     std::vector<std::string> env;
@@ -211,7 +213,9 @@ TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {
       {{"--version"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
       {{}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
       {{"1", "ann", "title", "1"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
-      {{"1", "ann", "title", "1", "", "job.prn", "extra"}, 2, "",
+      {{"1", "ann", "title", "1", "", "job.prn", "extra"},
+       2,
+       "",
        "tessivotopdf: expected 5 or 6 arguments"},
       {{"-x"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
   };
@@ -228,7 +232,8 @@ TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {
       EXPECT_EQ(run.out, "") << what;
       EXPECT_NE(run.err.find("\nTry 'tessivotopdf --help' for more information.\n"),
                 std::string::npos)
-          << what << "\n" << run.err;
+          << what << "\n"
+          << run.err;
     }
   }
   // The help names every stock.

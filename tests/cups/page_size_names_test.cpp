@@ -60,8 +60,8 @@ TEST(PageSizeForName, RefusesNamesWithoutAUsableSize) {
       // Sizes that are not positive, or no page at all.
       "w0h0", "Custom.0x252", "Custom.-81x252", "na_huge_500x3in", "w81h", "wxh252",
       // Malformed dimensions and units.
-      "om_dk1201_90x29", "oe_x_1.125x3.5ft", "oe_x_1.125by3.5in", "Custom.2x3furlongs",
-      "Custom.", "w81h252x", "oe_30252_1.125x3.5inch", "Letterhead", "A44",
+      "om_dk1201_90x29", "oe_x_1.125x3.5ft", "oe_x_1.125by3.5in", "Custom.2x3furlongs", "Custom.",
+      "w81h252x", "oe_30252_1.125x3.5inch", "Letterhead", "A44",
       // A PWG name has a class, a name and a size.
       "_30252_1.125x3.5in", "oe_1.125x3.5in"};
   for (const char* name : names) EXPECT_FALSE(PageSizeForName(name)) << '"' << name << '"';

@@ -42,8 +42,10 @@ std::optional<GreyImage> ReadPgm(const fs::path& path) {
   in >> magic >> image.width >> image.height >> maxValue;
   in.get();  // the one blank after the header
   if (!in || magic != "P5" || maxValue != 255) return std::nullopt;
-  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  image.pixels.resize(static_cast<std::size_t>(image.width) *
+                      static_cast<std::size_t>(image.height));
+  in.read(reinterpret_cast<char*>(image.pixels.data()),
+          static_cast<std::streamsize>(image.pixels.size()));
   if (!in) return std::nullopt;
   return image;
 }
@@ -52,7 +54,8 @@ std::optional<GreyImage> ReadPgm(const fs::path& path) {
 
 std::vector<GreyImage> RenderPdf(const std::string& pdf, int dpi, std::string& error) {
   testing_support::TempDir out;
-  const auto run = RunProgram({PDFTOPPM_PROGRAM, "-gray", "-r", std::to_string(dpi), pdf, out / "page"});
+  const auto run =
+      RunProgram({PDFTOPPM_PROGRAM, "-gray", "-r", std::to_string(dpi), pdf, out / "page"});
   if (!run.status || run.status->code != 0) {
     error = "pdftoppm " + pdf + ": " + run.err;
     return {};
@@ -85,7 +88,8 @@ std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& err
     GreyImage image;
     image.width = static_cast<int>(bytesPerLine * 8);
     image.height = static_cast<int>(std::max(length, lines.size()));
-    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 255);
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 255);
     for (std::size_t y = 0; y < lines.size(); ++y)
       for (std::size_t x = 0; x < lines[y].size() * 8; ++x)
         if ((lines[y][x / 8] >> (7 - x % 8)) & 1)

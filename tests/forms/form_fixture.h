@@ -12,9 +12,9 @@
 
 #include "forms/form_engine.h"
 #include "forms/form_steps.h"
-#include "platform/screen/cursor.h"
 #include "platform/headless_backend.h"
 #include "platform/program_end.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/types.h"
 

@@ -46,9 +46,14 @@ TEST_P(NationalLettersTest, TypedLettersStayInTheirField) {
   };
   const Case cases[] = {
       {"a u umlaut is no move down", "M\x81ller", "M\x81ller", ""},
-      {"e acute, a circumflex, a grave are no moves or buttons", "\x82\x83\x84\x85", "\x82\x83\x84\x85",
+      {"e acute, a circumflex, a grave are no moves or buttons", "\x82\x83\x84\x85",
+       "\x82\x83\x84\x85", ""},
+      {"a cedilla is no move up",
+       "\x80"
+       "a",
+       "\x80"
+       "a",
        ""},
-      {"a cedilla is no move up", "\x80" "a", "\x80" "a", ""},
       {"a line of F10's code does not finish", "x\xc4y", "x\xc4y", ""},
       {"AE of Alt-E's code asks nothing", "\x92", "\x92", ""},
       {"a acute of Alt-D's code does not clear", "ab\xa0", "ab\xa0", ""},
@@ -92,8 +97,10 @@ TEST_F(MouseMovesTest, TheMouseStillMovesBetweenFields) {
   ThreeFields(OptionAcceptEmpty);
   backend().PushText("ab");
   backend().PushMouse(40, 16, false, false);  // three rows down: field 2
-  backend().PushText("\x81" "7");             // the u umlaut is refused there
-  backend().PushMouse(40, 16, true, false);   // the left button: Next, field 3
+  backend().PushText(
+      "\x81"
+      "7");                                  // the u umlaut is refused there
+  backend().PushMouse(40, 16, true, false);  // the left button: Next, field 3
   backend().PushMouse(40, 16, false, false);
   Keys({keys::F10});
   Run_Form(engine, 1);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixtures.h"
-#include "printing/picture_name.h"
+#include "printing/library/picture_name.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(CommandLine, MistakesGiveOneLineAndAPointerToTheHelp) {
       {{"--f", "list", lib}, "unknown or ambiguous option '--f'"},  // --force or --fit
       {{"-x", "list", lib}, "unknown option '-x'"},
       {{"list", lib, "--threshold"}, "option '--threshold' needs a value"},
-      {{"add", lib, "a.png", "A", "--threshold", "256"}, "--threshold takes a number from 0 to 255"},
+      {{"add", lib, "a.png", "A", "--threshold", "256"},
+       "--threshold takes a number from 0 to 255"},
       {{"add", lib, "a.png", "A", "-t", "12x"}, "--threshold takes a number from 0 to 255"},
       {{"export", lib, "1", "a.png", "--scale", "0"}, "--scale takes a number from 1 to 64"},
       {{"add", lib, "a.png", "A", "--scale", "2"}, "--scale has no use with add"},
@@ -38,7 +39,8 @@ TEST(CommandLine, MistakesGiveOneLineAndAPointerToTheHelp) {
   for (const Case& c : cases) {
     const Result r = Tool(c.args);
     EXPECT_EQ(r.code, 2) << c.said;
-    EXPECT_EQ(r.err, "tessivo-library: " + c.said + "\nTry 'tessivo-library --help' for more information.\n");
+    EXPECT_EQ(r.err, "tessivo-library: " + c.said +
+                         "\nTry 'tessivo-library --help' for more information.\n");
     EXPECT_EQ(r.out, "");
   }
 }
@@ -50,8 +52,9 @@ TEST(CommandLine, OptionsGoAnywhereAndDoubleDashEndsThem) {
   WriteBytes(dir / "b.pbm", Pbm(2, 2, {true, true, true, true}));
   const Result r = Tool({"--inv", "add", dir / "LIB.SDR", "--dith", dir / "b.pbm", "--", "-dash-"});
   EXPECT_EQ(r.code, 1) << r.err;  // inverted black: no dots
-  EXPECT_NE(r.out.find("added picture 1 \"-DASH-\": 2 x 2 pixels in 87 x 52 dots, dithered, inverted"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("added picture 1 \"-DASH-\": 2 x 2 pixels in 87 x 52 dots, dithered, inverted"),
+      std::string::npos)
       << r.out;
 }
 
@@ -88,8 +91,10 @@ TEST(PictureNames, AreUpperCasedCutOrPaddedInCodePage437) {
       {"a name of twenty chars", "A NAME OF TWENTY", true, ""},
       {"exactly sixteen!", "EXACTLY SIXTEEN!", false, ""},
       {"caf\xC3\xA9 \xC3\xB1o\xC3\xB1o", "CAF\x90 \xA5O\xA5O       ", false, ""},  // café ñoño
-      {"\xC3\xA0 la \xC2\xBD", "\x85 LA \xAB          ", false, ""},              // à has no capital there
-      {"\xE2\x82\xAC" "uro", "", false, "\"\xE2\x82\xAC\" is not in code page 437"},
+      {"\xC3\xA0 la \xC2\xBD", "\x85 LA \xAB          ", false, ""},  // à has no capital there
+      {"\xE2\x82\xAC"
+       "uro",
+       "", false, "\"\xE2\x82\xAC\" is not in code page 437"},
       {"\xE2\x98\xBA", "", false, "\"\xE2\x98\xBA\" is not in code page 437"},
       {"bad \xFF byte", "", false, "not valid UTF-8"},
       {"cut \xC3", "", false, "not valid UTF-8"},
@@ -114,7 +119,8 @@ TEST(PictureNames, AreUpperCasedCutOrPaddedInCodePage437) {
 TEST(PictureNames, AreShownInUtf8WithoutTheirPadding) {
   EXPECT_EQ(printing::NameForDisplay("CAF\x90 \xA5O       "), "CAF\xC3\x89 \xC3\x91O");
   EXPECT_EQ(printing::NameForDisplay(std::string("BELL\x07\x00\x00  ", 9)), "BELL?");
-  EXPECT_EQ(printing::NameForDisplay("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");  // box corners
+  EXPECT_EQ(printing::NameForDisplay("\xC9\xCD\xBB"),
+            "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");  // box corners
 }
 
 }  // namespace

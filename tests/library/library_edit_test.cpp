@@ -15,8 +15,8 @@
 #include <set>
 
 #include "library_fixtures.h"
-#include "printing/picture_export.h"
-#include "printing/picture_import.h"
+#include "printing/library/picture_export.h"
+#include "printing/library/picture_import.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ Result ToolInChild(const std::vector<std::string>& args, const std::function<boo
   close(fds[1]);
   Result r;
   char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    r.err.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) r.code = WEXITSTATUS(status);
@@ -82,7 +83,8 @@ class LibraryTest : public ::testing::Test {
   }
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      names.insert(e.path().filename().string());
     return names;
   }
   // The tool's arguments for a command given after the library, "IMAGE"
@@ -116,8 +118,8 @@ TEST_F(LibraryTest, ListShowsTheExampleLibrary) {
   const Result r = Tool({"list", dir / "sample.sdr"});  // found whatever the case
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const char* names[] = {"HOUSE", "HEART", "STAR", "TREE", "ENVELOPE", "BELL", "CAT",
-                         "FLOWER", "SUN", "MOON", "ANCHOR", "KEY", "UMBRELLA", "FISH"};
+  const char* names[] = {"HOUSE",  "HEART", "STAR", "TREE",   "ENVELOPE", "BELL",     "CAT",
+                         "FLOWER", "SUN",   "MOON", "ANCHOR", "KEY",      "UMBRELLA", "FISH"};
   std::string expected = "SAMPLE.SDR and SAMPLE.SHP: 14 pictures\n";
   for (int i = 0; i < 14; ++i) {
     std::string name = names[i];
@@ -156,7 +158,10 @@ TEST_F(LibraryTest, ListMarksDamagedShortAndMismatchedLibraries) {
        {GoodRecord(1), damaged},
        {"good", "no name, damaged"},
        {"LIB.SDR has 1 names but LIB.SHP has 2 pictures", "edits need --force"}},
-      {"a short name", {Name("A"), Bytes{'B', 'C'}}, {GoodRecord(1), GoodRecord(2)}, {"good", "good"},
+      {"a short name",
+       {Name("A"), Bytes{'B', 'C'}},
+       {GoodRecord(1), GoodRecord(2)},
+       {"good", "good"},
        {"LIB.SDR ends inside the name of picture 2: 2 of 16 bytes", "edits need --force"}},
   };
   for (const Case& c : cases) {
@@ -171,7 +176,8 @@ TEST_F(LibraryTest, ListMarksDamagedShortAndMismatchedLibraries) {
       EXPECT_TRUE(line.ends_with("  " + state)) << c.what << ": " << line;
     }
     EXPECT_FALSE(std::getline(lines, line)) << c.what << ": " << line;
-    for (const std::string& t : c.told) EXPECT_NE(r.err.find(t), std::string::npos) << c.what << ": " << r.err;
+    for (const std::string& t : c.told)
+      EXPECT_NE(r.err.find(t), std::string::npos) << c.what << ": " << r.err;
   }
 }
 
@@ -184,13 +190,15 @@ TEST_F(LibraryTest, ExportThenAddGivesTheSameDotBytes) {
     for (const std::string& file : files) {
       for (const char* scale : {"1", "3"}) {
         const std::string image = dir / file;
-        const Result e = Tool({"export", dir / "SAMPLE.SDR", std::to_string(n), image, "--scale", scale});
+        const Result e =
+            Tool({"export", dir / "SAMPLE.SDR", std::to_string(n), image, "--scale", scale});
         ASSERT_EQ(e.code, 0) << e.err;
         const Result a = Tool({"add", dir / "SAMPLE.SDR", image, "copy"});
         ASSERT_EQ(a.code, 0) << a.err;
         ++added;
         const Bytes now = ReadBytes(dir / "SAMPLE.SHP");
-        EXPECT_EQ(RecordAt(now, added), RecordAt(sample, n)) << "picture " << n << " via " << file << " at scale " << scale;
+        EXPECT_EQ(RecordAt(now, added), RecordAt(sample, n))
+            << "picture " << n << " via " << file << " at scale " << scale;
       }
     }
   }
@@ -212,7 +220,8 @@ TEST_F(LibraryTest, ExportWritesOneBitImagesOfTheDots) {
     ASSERT_EQ(image->height, 104);
     for (int y = 0; y < 104; ++y)
       for (int x = 0; x < 176; ++x)
-        ASSERT_EQ(image->grey[static_cast<std::size_t>(y * 176 + x)], printing::DotIn(dots, x / 2, y / 2) ? 0 : 255)
+        ASSERT_EQ(image->grey[static_cast<std::size_t>(y * 176 + x)],
+                  printing::DotIn(dots, x / 2, y / 2) ? 0 : 255)
             << file << " at " << x << "," << y;
   }
   const Bytes png = ReadBytes(dir / "f.png");
@@ -224,10 +233,13 @@ TEST_F(LibraryTest, ExportRefusesWhatItCannotShow) {
   Make({Name("A"), Name("B"), Name("C")}, {GoodRecord(1), Record({1, 2, 3, 4}, 0, 2)});
   const Result missing = Tool({"export", Sdr(), "3", dir / "x.png"});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.err.find("picture 3 has a name but no picture"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("picture 3 has a name but no picture"), std::string::npos)
+      << missing.err;
   const Result beyond = Tool({"export", Sdr(), "4", dir / "x.png"});
   EXPECT_EQ(beyond.code, 2);
-  EXPECT_NE(beyond.err.find("there is no picture 4: the library holds 3 pictures"), std::string::npos) << beyond.err;
+  EXPECT_NE(beyond.err.find("there is no picture 4: the library holds 3 pictures"),
+            std::string::npos)
+      << beyond.err;
   const Result gif = Tool({"export", Sdr(), "1", dir / "x.gif"});
   EXPECT_EQ(gif.code, 2);
   EXPECT_NE(gif.err.find("must end in .png or .pbm"), std::string::npos) << gif.err;
@@ -246,11 +258,19 @@ TEST_F(LibraryTest, RemoveAndMoveRenumberAndSaySo) {
   } cases[] = {
       {{"remove", "2"}, {1, 3, 4, 5}, "removed picture 2 \"P2\"; pictures 3 to 5 are now 2 to 4"},
       {{"remove", "4"}, {1, 2, 3, 5}, "removed picture 4 \"P4\"; picture 5 is now 4"},
-      {{"remove", "5"}, {1, 2, 3, 4}, "removed picture 5 \"P5\"; no other picture changed its number"},
-      {{"move", "1", "4"}, {2, 3, 4, 1, 5}, "picture 1 \"P1\" is now 4; pictures 2 to 4 are now 1 to 3"},
-      {{"move", "5", "2"}, {1, 5, 2, 3, 4}, "picture 5 \"P5\" is now 2; pictures 2 to 4 are now 3 to 5"},
+      {{"remove", "5"},
+       {1, 2, 3, 4},
+       "removed picture 5 \"P5\"; no other picture changed its number"},
+      {{"move", "1", "4"},
+       {2, 3, 4, 1, 5},
+       "picture 1 \"P1\" is now 4; pictures 2 to 4 are now 1 to 3"},
+      {{"move", "5", "2"},
+       {1, 5, 2, 3, 4},
+       "picture 5 \"P5\" is now 2; pictures 2 to 4 are now 3 to 5"},
       {{"move", "2", "3"}, {1, 3, 2, 4, 5}, "picture 2 \"P2\" is now 3; picture 3 is now 2"},
-      {{"move", "4", "2"}, {1, 4, 2, 3, 5}, "picture 4 \"P4\" is now 2; pictures 2 and 3 are now 3 and 4"},
+      {{"move", "4", "2"},
+       {1, 4, 2, 3, 5},
+       "picture 4 \"P4\" is now 2; pictures 2 and 3 are now 3 and 4"},
       {{"move", "3", "3"}, {1, 2, 3, 4, 5}, "picture 3 \"P3\" stays where it is; nothing changed"},
   };
   for (const Case& c : cases) {
@@ -320,16 +340,40 @@ TEST_F(LibraryTest, AFailedWriteLeavesBothFilesAsTheyWere) {
     int err;
     const char* said;
   } cases[] = {
-      {{"add", "IMAGE", "new"}, WriteStep::Create, "LIB.SHP", EACCES, "cannot make a new LIB.SHP in"},
-      {{"add", "IMAGE", "new"}, WriteStep::Write, "LIB.SHP", ENOSPC, "cannot write LIB.SHP: No space left on device"},
-      {{"add", "IMAGE", "new"}, WriteStep::Write, "LIB.SDR", EIO, "cannot write LIB.SDR: Input/output error"},
-      {{"add", "IMAGE", "new"}, WriteStep::Sync, "LIB.SDR", EIO, "cannot write LIB.SDR to the disk"},
+      {{"add", "IMAGE", "new"},
+       WriteStep::Create,
+       "LIB.SHP",
+       EACCES,
+       "cannot make a new LIB.SHP in"},
+      {{"add", "IMAGE", "new"},
+       WriteStep::Write,
+       "LIB.SHP",
+       ENOSPC,
+       "cannot write LIB.SHP: No space left on device"},
+      {{"add", "IMAGE", "new"},
+       WriteStep::Write,
+       "LIB.SDR",
+       EIO,
+       "cannot write LIB.SDR: Input/output error"},
+      {{"add", "IMAGE", "new"},
+       WriteStep::Sync,
+       "LIB.SDR",
+       EIO,
+       "cannot write LIB.SDR to the disk"},
       // The picture file is in place when the index fails: it is put back.
-      {{"add", "IMAGE", "new"}, WriteStep::Rename, "LIB.SDR", EACCES, "cannot put the new LIB.SDR in place"},
+      {{"add", "IMAGE", "new"},
+       WriteStep::Rename,
+       "LIB.SDR",
+       EACCES,
+       "cannot put the new LIB.SDR in place"},
       // A removal writes the index first, and the picture file fails after it.
       {{"remove", "2"}, WriteStep::Write, "LIB.SHP", ENOSPC, "cannot write LIB.SHP"},
       {{"remove", "2"}, WriteStep::Rename, "LIB.SHP", EIO, "cannot put the new LIB.SHP in place"},
-      {{"rename", "1", "x"}, WriteStep::Write, "LIB.SDR", EDQUOT, "cannot write LIB.SDR: Disk quota exceeded"},
+      {{"rename", "1", "x"},
+       WriteStep::Write,
+       "LIB.SDR",
+       EDQUOT,
+       "cannot write LIB.SDR: Disk quota exceeded"},
   };
   const std::string image = BlackImage();
   for (const Case& c : cases) {
@@ -377,8 +421,10 @@ TEST_F(LibraryTest, AnEditKeepsThePermissionsOfBothFiles) {
   fs::permissions(Sdr(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::permissions(Shp(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   ASSERT_EQ(Tool({"remove", Sdr(), "1"}).code, 0);
-  EXPECT_EQ(fs::status(Sdr()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(fs::status(Shp()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_EQ(fs::status(Sdr()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(Shp()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 }
 
 TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
@@ -389,16 +435,19 @@ TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
   const std::string image = BlackImage();
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(lib, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+  fs::permissions(lib, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
   // Root may write in any folder, so the edit runs as an ordinary user.
-  const Result r = ToolInChild({"add", (lib / "LIB.SDR").string(), image, "b"},
-                               [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); });
+  const Result r = ToolInChild({"add", (lib / "LIB.SDR").string(), image, "b"}, [] {
+    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+  });
   if (r.code == kNotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
   EXPECT_EQ(r.code, 2) << r.err;
-  EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(ReadBytes(lib / "LIB.SDR"), Concat({Name("A")}));
   EXPECT_EQ(ReadBytes(lib / "LIB.SHP"), GoodRecord(1));
@@ -444,7 +493,9 @@ TEST_F(LibraryTest, FilesThatDisagreeAreEditedOnlyWithForce) {
   // Forced, picture 3 gets an empty picture so that the new one is number 4.
   const Result forced = Tool({"add", Sdr(), image, "d", "--force"});
   EXPECT_EQ(forced.code, 1) << forced.err;
-  EXPECT_NE(forced.err.find("picture 3 had no picture: it is given an empty one"), std::string::npos) << forced.err;
+  EXPECT_NE(forced.err.find("picture 3 had no picture: it is given an empty one"),
+            std::string::npos)
+      << forced.err;
   Bytes empty(577, 0);
   empty[0] = 0x0B, empty[1] = 0x34, empty[2] = 0x58;
   Bytes black(577, 0xFF);
@@ -457,7 +508,8 @@ TEST_F(LibraryTest, FilesThatDisagreeAreEditedOnlyWithForce) {
   Make({Name("A")}, {GoodRecord(1), GoodRecord(2), GoodRecord(3)});
   const Result renamed = Tool({"rename", "-f", Sdr(), "3", "c"});
   EXPECT_EQ(renamed.code, 1) << renamed.err;
-  EXPECT_NE(renamed.out.find("picture 3 is now \"C\" (had no name)"), std::string::npos) << renamed.out;
+  EXPECT_NE(renamed.out.find("picture 3 is now \"C\" (had no name)"), std::string::npos)
+      << renamed.out;
   EXPECT_EQ(ReadBytes(Sdr()), Concat({Name("A"), Name(""), Name("C")}));
   EXPECT_EQ(ReadBytes(Shp()), Concat({GoodRecord(1), GoodRecord(2), GoodRecord(3)}));
 
@@ -515,9 +567,12 @@ TEST_F(LibraryTest, AddReportsHowTheImageWasMade) {
   MakeFive();
   std::vector<std::uint8_t> grey(200 * 50, 30);
   WriteBytes(dir / "wide.png", GreyPng(200, 50, grey));
-  const Result r = Tool({"add", Sdr(), dir / "wide.png", "Club logo", "--threshold", "40", "--invert"});
+  const Result r =
+      Tool({"add", Sdr(), dir / "wide.png", "Club logo", "--threshold", "40", "--invert"});
   EXPECT_EQ(r.code, 1) << r.err;  // inverted dark grey has no dots
-  EXPECT_EQ(r.out, "added picture 6 \"CLUB LOGO\": 200 x 50 pixels in 88 x 13 dots, threshold 40, inverted\n");
+  EXPECT_EQ(
+      r.out,
+      "added picture 6 \"CLUB LOGO\": 200 x 50 pixels in 88 x 13 dots, threshold 40, inverted\n");
   EXPECT_NE(r.err.find("the picture has no dots"), std::string::npos) << r.err;
 
   dir.WriteFile("notes.txt", "not a picture");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/picture_import.h"
+#include "printing/library/picture_import.h"
 #include "support/temp_dir.h"
 #include "tools/library/cli.h"
 
@@ -31,7 +31,8 @@ inline Bytes ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -53,17 +54,23 @@ inline Bytes Name(const std::string& text) {
 inline Bytes Record(std::vector<std::uint8_t> head, std::uint8_t tail, int seed) {
   Bytes r(577, 0);
   for (std::size_t i = 0; i < head.size(); ++i) r[i] = head[i];
-  for (std::size_t i = 4; i < 576; ++i) r[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) & 0xFF);
+  for (std::size_t i = 4; i < 576; ++i)
+    r[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) & 0xFF);
   r[576] = tail;
   return r;
 }
 inline Bytes GoodRecord(int seed) { return Record({0x0B, 0x34, 0x58, 0x00}, 0x00, seed); }
 
 inline Bytes Slice(const Bytes& b, std::size_t from, std::size_t count) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + count));
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from),
+               b.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
-inline Bytes RecordAt(const Bytes& shp, int number) { return Slice(shp, static_cast<std::size_t>(number - 1) * 577, 577); }
-inline Bytes NameAt(const Bytes& sdr, int number) { return Slice(sdr, static_cast<std::size_t>(number - 1) * 16, 16); }
+inline Bytes RecordAt(const Bytes& shp, int number) {
+  return Slice(shp, static_cast<std::size_t>(number - 1) * 577, 577);
+}
+inline Bytes NameAt(const Bytes& sdr, int number) {
+  return Slice(sdr, static_cast<std::size_t>(number - 1) * 16, 16);
+}
 
 struct Result {
   int code = -1;
@@ -142,7 +149,8 @@ inline Bytes Pbm(int width, int height, const std::vector<bool>& black) {
   for (int y = 0; y < height; ++y) {
     Bytes row(static_cast<std::size_t>(rowBytes), 0);
     for (int x = 0; x < width; ++x) {
-      if (black[static_cast<std::size_t>(y * width + x)]) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (black[static_cast<std::size_t>(y * width + x)])
+        row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     out.insert(out.end(), row.begin(), row.end());
   }
@@ -153,7 +161,8 @@ inline Bytes Pbm(int width, int height, const std::vector<bool>& black) {
 inline std::string DotText(const printing::DotRows& dots) {
   std::string text;
   for (int y = 0; y < printing::PictureHeight; ++y) {
-    for (int x = 0; x < printing::PictureWidth; ++x) text += printing::DotIn(dots, x, y) ? '#' : '.';
+    for (int x = 0; x < printing::PictureWidth; ++x)
+      text += printing::DotIn(dots, x, y) ? '#' : '.';
     text += '\n';
   }
   return text;

@@ -1,12 +1,13 @@
 // Images read and made into 88 x 52 dots: the file formats, the fitting and
 // centring, and the ways grey becomes dots.
+#include "printing/library/picture_import.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "library_fixtures.h"
-#include "printing/picture_import.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ TEST(ReadImage, EveryPngColourTypeGivesTheSameGreyWithAlphaOverWhite) {
       {"RGBA", MakePng(3, 1, PNG_FORMAT_RGBA, rgba)},
       {"16-bit grey", MakePng(3, 1, PNG_FORMAT_LINEAR_Y, gray16)},
       {"16-bit RGBA", MakePng(3, 1, PNG_FORMAT_LINEAR_RGB_ALPHA, rgba16)},
-      {"palette with transparency", MakePng(3, 1, PNG_FORMAT_RGBA_COLORMAP, indexed, paletteRgba, 3)},
+      {"palette with transparency",
+       MakePng(3, 1, PNG_FORMAT_RGBA_COLORMAP, indexed, paletteRgba, 3)},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -74,7 +76,7 @@ TEST(ReadImage, HalfTransparentAndColouredPixelsBecomeTheirGreyOverWhite) {
   std::string error;
   const auto image = ReadImage(MakePng(3, 1, PNG_FORMAT_RGBA, rgba), error);
   ASSERT_TRUE(image) << error;
-  EXPECT_NEAR(image->grey[0], 127, 1);        // half black over white
+  EXPECT_NEAR(image->grey[0], 127, 1);          // half black over white
   EXPECT_NEAR(image->grey[1], 0.299 * 255, 1);  // red
   EXPECT_NEAR(image->grey[2], 0.114 * 255, 1);  // blue
 }
@@ -82,7 +84,8 @@ TEST(ReadImage, HalfTransparentAndColouredPixelsBecomeTheirGreyOverWhite) {
 TEST(ReadImage, PlainAndRawPbmAgreeAndSkipCommentsAndRowPadding) {
   // 10 pixels a row: the raw rows are two bytes, the last 6 bits padding.
   const std::string plain = "P1\n# a comment\n10 2\n1000000001\n0 1 1 1 1 1 1 1 1 0\n";
-  const Bytes raw = {'P', '4', '\n', '#', 'x', '\n', '1', '0', ' ', '2', '\n', 0x80, 0x7F, 0x7F, 0x80 | 0x3F};
+  const Bytes raw = {'P', '4', '\n', '#',  'x',  '\n', '1',        '0',
+                     ' ', '2', '\n', 0x80, 0x7F, 0x7F, 0x80 | 0x3F};
   std::string error;
   const auto a = ReadImage(Bytes(plain.begin(), plain.end()), error);
   ASSERT_TRUE(a) << error;
@@ -135,18 +138,19 @@ TEST(PlaceImage, KeepsTheProportionsOnPaperAndCentres) {
     bool stretch;
     Placement expected;
   } cases[] = {
-      {200, 50, false, {0, 19, 88, 13}},   // wide: 0.733 x 0.183 inch
-      {50, 200, false, {33, 0, 22, 52}},   // tall: 0.181 x 0.722 inch
-      {100, 100, false, {0, 0, 87, 52}},   // square: 0.725 inch a side
-      {1, 1, false, {0, 0, 87, 52}},       // tiny: made as large as it goes
+      {200, 50, false, {0, 19, 88, 13}},  // wide: 0.733 x 0.183 inch
+      {50, 200, false, {33, 0, 22, 52}},  // tall: 0.181 x 0.722 inch
+      {100, 100, false, {0, 0, 87, 52}},  // square: 0.725 inch a side
+      {1, 1, false, {0, 0, 87, 52}},      // tiny: made as large as it goes
       {3, 1, false, {0, 17, 88, 18}},
-      {89, 52, false, {0, 10, 88, 31}},    // square pixels, not the dots' shape
-      {88, 52, false, {0, 0, 88, 52}},     // the library's own shape: dot for dot
-      {264, 156, false, {0, 0, 88, 52}},   // as exported at 3 x 3 pixels a dot
-      {50, 200, true, {0, 0, 88, 52}},     // --fit
+      {89, 52, false, {0, 10, 88, 31}},   // square pixels, not the dots' shape
+      {88, 52, false, {0, 0, 88, 52}},    // the library's own shape: dot for dot
+      {264, 156, false, {0, 0, 88, 52}},  // as exported at 3 x 3 pixels a dot
+      {50, 200, true, {0, 0, 88, 52}},    // --fit
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PlaceImage(c.w, c.h, c.stretch), c.expected) << c.w << " x " << c.h << (c.stretch ? " stretched" : "");
+    EXPECT_EQ(PlaceImage(c.w, c.h, c.stretch), c.expected)
+        << c.w << " x " << c.h << (c.stretch ? " stretched" : "");
   }
 }
 
@@ -176,7 +180,8 @@ TEST(MakePicture, AWideATallAndATinyImageLandInTheirPlaceTheRightWayUp) {
     for (int x = 0; x < PictureWidth; ++x) {
       // Cells that straddle the middle are half grey and stay empty.
       const bool left = x < 43, top = y < 26, inside = x < 87 && x != 43;
-      EXPECT_EQ(DotIn(c.dots, x, y), inside && left == top) << x << "," << y << "\n" << DotText(c.dots);
+      EXPECT_EQ(DotIn(c.dots, x, y), inside && left == top) << x << "," << y << "\n"
+                                                            << DotText(c.dots);
     }
   }
 }
@@ -185,7 +190,8 @@ TEST(MakePicture, ThresholdOtsuAndDitherOnAGreyRamp) {
   // 88 x 52, dot for dot: column x has grey 255 * x / 87.
   GreyImage ramp{88, 52, {}};
   for (int y = 0; y < 52; ++y)
-    for (int x = 0; x < 88; ++x) ramp.grey.push_back(static_cast<std::uint8_t>(std::lround(255.0 * x / 87)));
+    for (int x = 0; x < 88; ++x)
+      ramp.grey.push_back(static_cast<std::uint8_t>(std::lround(255.0 * x / 87)));
   auto columnsWithDots = [](const DotRows& dots) {
     std::string cols;
     for (int x = 0; x < PictureWidth; ++x) {

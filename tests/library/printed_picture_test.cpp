@@ -60,8 +60,11 @@ TEST(PrintedPicture, AnAddedPictureIsPrintedDotForDotByTessivo) {
   ASSERT_TRUE(session.WaitForText("Save Address Before Printing?")) << session.Screen();
   session.Type("n");
   const fs::path printer = dir / "LPT1.PRN";
-  ASSERT_TRUE(session.WaitFor([&] { return fs::exists(printer) && ReadText(printer).ends_with("\x1b" "2"); }))
-      << session.Screen();
+  ASSERT_TRUE(session.WaitFor([&] {
+    return fs::exists(printer) && ReadText(printer).ends_with(
+                                      "\x1b"
+                                      "2");
+  })) << session.Screen();
 
   testing_support::DotRows rows(52, std::string(88, '.'));
   for (int y = 0; y < 52; ++y)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "merge_fixture.h"
-#include "printing/cp437_text.h"
+#include "printing/text/cp437_text.h"
 
 namespace merge_test {
 namespace {

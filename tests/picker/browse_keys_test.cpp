@@ -48,31 +48,32 @@ class NavigationTest : public PickerTest {
 
 TEST_F(NavigationTest, ShortBoxOfTwelve) {
   const Keys to8 = Times(7, keys::Right);
-  Check(12, false,
-        {
-            {"Right to 8", to8, 8, 1},
-            {"Down with nothing below", to8 + Keys{keys::Down}, 8, 1},
-            {"Right", to8 + Keys{keys::Right}, 9, 1},
-            {"End", to8 + Keys{keys::End}, 10, 1},
-            {"Home", to8 + Keys{keys::Home}, 6, 1},
-            {"Up", to8 + Keys{keys::Up}, 3, 1},
-            {"Up on the first row", Keys{keys::Right, keys::Up}, 2, 1},
-            {"Down", Keys{keys::Right, keys::Down}, 7, 1},
-            {"Left on the first entry", Keys{keys::Left}, 1, 1},
-            {"End in the last column", Times(4, keys::Right) + Keys{keys::End}, 5, 1},
-            {"End stops at the last entry", Times(10, keys::Right) + Keys{keys::End}, 12, 1},
-            {"Home in the first column", Times(5, keys::Right) + Keys{keys::Home}, 6, 1},
-            {"Ctrl-End with the last entry on the page", Keys{keys::CtrlEnd}, 12, 1},
-            {"Ctrl-Home", Keys{keys::CtrlEnd, keys::CtrlHome}, 1, 1},
-            {"PgDn on the last page", Keys{keys::PgDn}, 12, 1},
-            {"PgUp on the first page", to8 + Keys{keys::PgUp}, 1, 1},
-            {"mouse down and up", Keys{keys::MouseDown, keys::MouseDown, keys::MouseUp}, 6, 1},
-            {"mouse right", to8 + Keys{keys::MouseRight}, 9, 1},
-            {"mouse right in the last column", Times(4, keys::Right) + Keys{keys::MouseRight}, 5, 1},
-            {"mouse right on the last entry", Times(11, keys::Right) + Keys{keys::MouseRight}, 12, 1},
-            {"mouse left", to8 + Keys{keys::MouseLeft}, 7, 1},
-            {"mouse left in the first column", Times(5, keys::Right) + Keys{keys::MouseLeft}, 6, 1},
-        });
+  Check(
+      12, false,
+      {
+          {"Right to 8", to8, 8, 1},
+          {"Down with nothing below", to8 + Keys{keys::Down}, 8, 1},
+          {"Right", to8 + Keys{keys::Right}, 9, 1},
+          {"End", to8 + Keys{keys::End}, 10, 1},
+          {"Home", to8 + Keys{keys::Home}, 6, 1},
+          {"Up", to8 + Keys{keys::Up}, 3, 1},
+          {"Up on the first row", Keys{keys::Right, keys::Up}, 2, 1},
+          {"Down", Keys{keys::Right, keys::Down}, 7, 1},
+          {"Left on the first entry", Keys{keys::Left}, 1, 1},
+          {"End in the last column", Times(4, keys::Right) + Keys{keys::End}, 5, 1},
+          {"End stops at the last entry", Times(10, keys::Right) + Keys{keys::End}, 12, 1},
+          {"Home in the first column", Times(5, keys::Right) + Keys{keys::Home}, 6, 1},
+          {"Ctrl-End with the last entry on the page", Keys{keys::CtrlEnd}, 12, 1},
+          {"Ctrl-Home", Keys{keys::CtrlEnd, keys::CtrlHome}, 1, 1},
+          {"PgDn on the last page", Keys{keys::PgDn}, 12, 1},
+          {"PgUp on the first page", to8 + Keys{keys::PgUp}, 1, 1},
+          {"mouse down and up", Keys{keys::MouseDown, keys::MouseDown, keys::MouseUp}, 6, 1},
+          {"mouse right", to8 + Keys{keys::MouseRight}, 9, 1},
+          {"mouse right in the last column", Times(4, keys::Right) + Keys{keys::MouseRight}, 5, 1},
+          {"mouse right on the last entry", Times(11, keys::Right) + Keys{keys::MouseRight}, 12, 1},
+          {"mouse left", to8 + Keys{keys::MouseLeft}, 7, 1},
+          {"mouse left in the first column", Times(5, keys::Right) + Keys{keys::MouseLeft}, 6, 1},
+      });
 }
 
 TEST_F(NavigationTest, ShortBoxOverSeveralPages) {
@@ -106,7 +107,8 @@ TEST_F(NavigationTest, LongBox) {
             {"PgUp", Keys{keys::PgDn, keys::PgDn, keys::PgUp}, 9, 5},
             {"Up off the page", Keys{keys::PgDn, keys::Up}, 8, 8},
             {"Right and Left move by one", Keys{keys::Right, keys::Right, keys::Left}, 2, 1},
-            {"mouse sideways does nothing", Keys{keys::Down, keys::MouseRight, keys::MouseLeft}, 2, 1},
+            {"mouse sideways does nothing", Keys{keys::Down, keys::MouseRight, keys::MouseLeft}, 2,
+             1},
         });
 }
 

@@ -51,7 +51,7 @@ class DeepFolderTest : public PickerTest {
 TEST_F(DeepFolderTest, TheDialogHoldsTheWholeTextAndScrollsIt) {
   const std::string deep = MakeDeep("FOLDER0", 7);  // 66 characters
   StartIn(deep);
-  const std::string text = deep + "*.SDR";         // 71
+  const std::string text = deep + "*.SDR";  // 71
   PickUntilDry("*.sdr", {keys::AltC});
   EXPECT_EQ(Field(), MoreLeft + text.substr(text.size() - 51) + Dot) << Dump();
   PickUntilDry("*.sdr", {keys::AltC, keys::Home});
@@ -69,7 +69,8 @@ TEST_F(DeepFolderTest, EnterListsTheFolderWithItsPattern) {
   const Case cases[] = {
       {"unedited", {keys::Enter}, "A.SDR"},
       {"the pattern edited at the end",
-       {keys::Backspace, keys::Backspace, keys::Backspace, 'a', 'd', 'd', keys::Enter}, "C.ADD"},
+       {keys::Backspace, keys::Backspace, keys::Backspace, 'a', 'd', 'd', keys::Enter},
+       "C.ADD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -48,9 +48,9 @@ TEST_F(PickerTest, SplitMaskFindsTheDirectoryAndThePattern) {
   const Case cases[] = {
       {"*.sdr", "C:\\LABELS\\", "*.sdr"},  // a bare pattern is in the start directory
       {"C:\\DATA\\", "C:\\DATA\\", "*.*"},
-      {"D:*.SDR", "D:\\SUB\\", "*.SDR"},      // that drive's current directory
+      {"D:*.SDR", "D:\\SUB\\", "*.SDR"},  // that drive's current directory
       {"d:*.SDR", "D:\\SUB\\", "*.SDR"},
-      {"A:*.SDR", "C:\\LABELS\\", "*.SDR"},   // no drive A: the start directory
+      {"A:*.SDR", "C:\\LABELS\\", "*.SDR"},  // no drive A: the start directory
       {"C:\\DATA\\*.ADD", "C:\\DATA\\", "*.ADD"},
       // A directory typed without its drive is made full from the start directory.
       {"..\\OLD\\*.ADD", "C:\\OLD\\", "*.ADD"},
@@ -79,9 +79,9 @@ TEST_F(PickerTest, AddEntryKeepsOnlyPlainDirectoriesInTheDirectoryPass) {
     bool added;
   };
   const Case cases[] = {
-      {16, 16, "DATA", true},   {16, 17, "RO", false},  {16, 18, "HIDDEN", false},
-      {16, 48, "ARCH", false},  {16, 32, "FILE.TXT", false}, {16, 16, ".", false},
-      {16, 16, "..", true},     {33, 32, "FILE.TXT", true},  {33, 33, "RO.TXT", true},
+      {16, 16, "DATA", true},  {16, 17, "RO", false},       {16, 18, "HIDDEN", false},
+      {16, 48, "ARCH", false}, {16, 32, "FILE.TXT", false}, {16, 16, ".", false},
+      {16, 16, "..", true},    {33, 32, "FILE.TXT", true},  {33, 33, "RO.TXT", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " attr " + std::to_string(c.attr) + " pass " + std::to_string(c.pass));

@@ -167,7 +167,9 @@ TEST_F(PickerTest, WithoutHeaderTheListStartsUnderThePathLine) {
   drive.AddFile("ART.SDR");
   Settings().ShowHeader = 0;
   PickUntilDry("*.sdr");
-  EXPECT_EQ(Text(13, 5, 12), "\xDA\xC4" "C:\\*.sdr\xC4\xC4");
+  EXPECT_EQ(Text(13, 5, 12),
+            "\xDA\xC4"
+            "C:\\*.sdr\xC4\xC4");
   EXPECT_EQ(Text(15, 6, 7), "ART.SDR");
   EXPECT_EQ(Text(13, 14, 1), "\xC0");  // bottom frame on row 14
   EXPECT_EQ(RowText(8).find("Matching"), std::string::npos);

@@ -58,17 +58,32 @@ TEST_F(LongPathTest, EnterTakesOnlyWhatFits) {
   };
   const Case cases[] = {
       {"a file path of 80", {keys::Down, keys::Enter}, 0, "A.SDR", 0, false},
-      {"a longer file path", {keys::Down, keys::Down, keys::Down, keys::Enter, keys::Esc}, 0, "",
-       1, true},
+      {"a longer file path",
+       {keys::Down, keys::Down, keys::Down, keys::Enter, keys::Esc},
+       0,
+       "",
+       1,
+       true},
       // Refused, the same listing goes on: three rows up is A.SDR.
       {"a directory too deep to enter",
        {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Up, keys::Up, keys::Up,
         keys::Enter},
-       0, "A.SDR", 0, true},
-      {"a directory of 80 with its backslash", {keys::Down, keys::Down, keys::Enter}, 1, "ABCD",
-       0, false},
+       0,
+       "A.SDR",
+       0,
+       true},
+      {"a directory of 80 with its backslash",
+       {keys::Down, keys::Down, keys::Enter},
+       1,
+       "ABCD",
+       0,
+       false},
       {"a directory too long to return",
-       {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Esc}, 1, "", 1, true},
+       {keys::Down, keys::Down, keys::Down, keys::Down, keys::Enter, keys::Esc},
+       1,
+       "",
+       1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,7 +101,8 @@ TEST_F(LongPathTest, EnterTakesOnlyWhatFits) {
 
 TEST_F(LongPathTest, ADirectoryThatFitsIsListed) {
   PickUntilDry("*.sdr", {keys::Down, keys::Down, keys::Enter});
-  EXPECT_EQ(Text(15, 7, 51), platform::Concat("\x11", (deep + "ABCD\\*.sdr").substr(85 - 50))) << Dump();
+  EXPECT_EQ(Text(15, 7, 51), platform::Concat("\x11", (deep + "ABCD\\*.sdr").substr(85 - 50)))
+      << Dump();
   EXPECT_EQ(Highlighted().substr(0, 2), "..");
 }
 

@@ -156,7 +156,8 @@ TEST_F(PickerTest, AnEntryTakesThirtyTwoBytesAndAPassAsksForSixtyFour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.free) + " bytes free");
     RestartWithHeap(25 * 160 + c.free);
-    for (; made < c.files; ++made) drive.AddFile(platform::Concat("F", std::to_string(made), ".SDR"));
+    for (; made < c.files; ++made)
+      drive.AddFile(platform::Concat("F", std::to_string(made), ".SDR"));
     std::int16_t code = -1;
     Pick("*.sdr", {keys::Esc}, code);
     EXPECT_EQ(code, c.listed ? picker::result::Escaped : picker::result::NoMemory);

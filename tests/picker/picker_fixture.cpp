@@ -91,13 +91,26 @@ void PickerTest::Push(platform::KeyCode k) {
     backend().PushMouse(mouseX_, mouseY_, false, false);
   };
   switch (k) {
-    case keys::MouseUp: move(0, -2); return;
-    case keys::MouseDown: move(0, 2); return;
-    case keys::MouseLeft: move(-4, 0); return;
-    case keys::MouseRight: move(4, 0); return;
-    case keys::MouseLeftButton: click(true); return;
-    case keys::MouseRightButton: click(false); return;
-    default: backend().PushKey(k);
+    case keys::MouseUp:
+      move(0, -2);
+      return;
+    case keys::MouseDown:
+      move(0, 2);
+      return;
+    case keys::MouseLeft:
+      move(-4, 0);
+      return;
+    case keys::MouseRight:
+      move(4, 0);
+      return;
+    case keys::MouseLeftButton:
+      click(true);
+      return;
+    case keys::MouseRightButton:
+      click(false);
+      return;
+    default:
+      backend().PushKey(k);
   }
 }
 

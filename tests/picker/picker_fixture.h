@@ -62,7 +62,6 @@ class PickerTest : public ::testing::Test {
   void ExpectNoEffect(std::string_view mask, std::initializer_list<platform::KeyCode> before,
                       std::initializer_list<platform::KeyCode> keys);
 
-
  public:
   // The last frame shown, as the user saw it while the picker waited for a key.
   std::string Text(int x, int y, int length) const;

@@ -48,7 +48,7 @@ TEST_F(TypedNamesTest, APlainNameEndsThePicker) {
   };
   const Case cases[] = {
       {{}, "new.sdr", "C:\\LABELS\\NEW.SDR"},  // need not exist
-      {{}, "..\\old.add", "..\\OLD.ADD"},       // as typed
+      {{}, "..\\old.add", "..\\OLD.ADD"},      // as typed
       {{}, "c:\\x.add", "C:\\X.ADD"},
       {{}, "a:new", "A:NEW"},
       {{keys::End, keys::Enter}, "new.sdr", "C:\\LABELS\\SUB\\NEW.SDR"},  // in the listed directory

@@ -57,7 +57,8 @@ TEST(PickerWorkShown, ReadingAndSortingAreShownBeforeTheyRun) {
   const int reading = FrameWith(frames, "Reading files");
   ASSERT_GE(reading, 0) << "\"Reading files\" never reached the terminal";
   EXPECT_EQ(frames[static_cast<std::size_t>(reading)].find("F01"), std::string::npos)
-      << "shown only with the finished list:\n" << frames[static_cast<std::size_t>(reading)];
+      << "shown only with the finished list:\n"
+      << frames[static_cast<std::size_t>(reading)];
   const int listed = FrameWith(frames, "F01", reading);
   ASSERT_GT(listed, reading);
   const int sorting = FrameWith(frames, "Sorting files", listed);

@@ -1,17 +1,17 @@
+#include "platform/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/cp437.h"
 
 namespace platform {
 namespace {
 
 TEST(Cp437Test, GlyphsOfTheScreen) {
   const std::pair<int, char32_t> cases[] = {
-      {0, U' '},    {1, U'☺'},   {7, U'•'},   {13, U'♪'},  {27, U'←'},  {31, U'▼'},
-      {'A', U'A'},  {127, U'⌂'}, {130, U'é'}, {176, U'░'}, {179, U'│'}, {196, U'─'},
-      {201, U'╔'},  {219, U'█'}, {225, U'ß'}, {250, U'·'}, {254, U'■'}, {255, U'\u00A0'},
+      {0, U' '},   {1, U'☺'},   {7, U'•'},   {13, U'♪'},  {27, U'←'},  {31, U'▼'},
+      {'A', U'A'}, {127, U'⌂'}, {130, U'é'}, {176, U'░'}, {179, U'│'}, {196, U'─'},
+      {201, U'╔'}, {219, U'█'}, {225, U'ß'}, {250, U'·'}, {254, U'■'}, {255, U'\u00A0'},
   };
   for (const auto& [byte, glyph] : cases) {
     SCOPED_TRACE("byte " + std::to_string(byte));
@@ -31,10 +31,10 @@ TEST(Cp437Test, EveryGlyphLeadsBackToItsByte) {
 
 TEST(Cp437Test, CapitalsOfLettersThatHaveOne) {
   const std::pair<char32_t, char32_t> cases[] = {
-      {U'a', U'A'}, {U'z', U'Z'}, {U'A', U'A'}, {U'1', U'1'}, {U'ü', U'Ü'}, {U'é', U'É'},
-      {U'ä', U'Ä'}, {U'å', U'Å'}, {U'æ', U'Æ'}, {U'ç', U'Ç'}, {U'ö', U'Ö'}, {U'ñ', U'Ñ'},
-      {U'Ü', U'Ü'}, {U'à', U'à'}, {U'â', U'â'}, {U'ÿ', U'ÿ'}, {U'ß', U'ß'}, {U'σ', U'σ'},
-      {U'÷', U'÷'}, {U'─', U'─'},
+      {U'a', U'A'}, {U'z', U'Z'}, {U'A', U'A'}, {U'1', U'1'}, {U'ü', U'Ü'},
+      {U'é', U'É'}, {U'ä', U'Ä'}, {U'å', U'Å'}, {U'æ', U'Æ'}, {U'ç', U'Ç'},
+      {U'ö', U'Ö'}, {U'ñ', U'Ñ'}, {U'Ü', U'Ü'}, {U'à', U'à'}, {U'â', U'â'},
+      {U'ÿ', U'ÿ'}, {U'ß', U'ß'}, {U'σ', U'σ'}, {U'÷', U'÷'}, {U'─', U'─'},
   };
   for (const auto& [small, capital] : cases) {
     SCOPED_TRACE("U+" + std::to_string(static_cast<std::uint32_t>(small)));

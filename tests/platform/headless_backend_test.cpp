@@ -1,16 +1,17 @@
+#include "platform/headless_backend.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
-#include "platform/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/input/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen/screen.h"
-#include "platform/speaker.h"
 #include "platform/screen/windows.h"
+#include "platform/speaker.h"
 
 namespace platform {
 namespace {

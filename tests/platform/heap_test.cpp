@@ -1,10 +1,11 @@
+#include "platform/heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/headless_backend.h"
-#include "platform/heap.h"
 
 namespace platform {
 namespace {

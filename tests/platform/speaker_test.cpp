@@ -1,7 +1,8 @@
+#include "platform/speaker.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/headless_backend.h"
-#include "platform/speaker.h"
 
 namespace platform {
 namespace {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "preview_fixtures.h"
-#include "printing/draft_font.h"
-#include "printing/label_bands.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/printer_stream.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+#include "printing/stream/draft_font.h"
+#include "printing/stream/printer_stream.h"
 #include "readback.h"
 #include "tools/preview/cli.h"
 
@@ -198,9 +198,9 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
   const fs::path file = dir.Write("list.prn", Bytes(job));
   const Stock& s = StockNamed("dymo-30252");
   constexpr double kPngDpi = 1200;
-  ASSERT_EQ(Preview({file.string(), "--stock", s.name, "-o", (dir.path() / "list.pdf").string()})
-                .status,
-            0);
+  ASSERT_EQ(
+      Preview({file.string(), "--stock", s.name, "-o", (dir.path() / "list.pdf").string()}).status,
+      0);
   ASSERT_EQ(Preview({file.string(), "--stock", s.name, "--dpi", "1200", "-o",
                      (dir.path() / "list.png").string()})
                 .status,
@@ -208,15 +208,16 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
 
   for (const bool pdf : {true, false}) {
     for (int k = 0; k < kLabels; ++k) {
-      const std::string where = std::string(pdf ? "PDF" : "PNG") + " label " + std::to_string(k + 1);
+      const std::string where =
+          std::string(pdf ? "PDF" : "PNG") + " label " + std::to_string(k + 1);
       SCOPED_TRACE(where);
       // Darkness at a point in inches from the label content's corner.
       std::function<double(double, double)> darkness;
       PdfWindow window;
       GreyImage image;
       if (pdf) {
-        window = RenderPdfWindow(dir.path() / "list.pdf", k + 1, kReadDpi, s.contentX,
-                                 s.contentY, 3, 1);
+        window =
+            RenderPdfWindow(dir.path() / "list.pdf", k + 1, kReadDpi, s.contentX, s.contentY, 3, 1);
         darkness = [&](double x, double y) {
           return window.image.DarknessAt((s.contentX + x) * kReadDpi - window.originX,
                                          (s.contentY + y) * kReadDpi - window.originY);
@@ -240,10 +241,13 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
         for (int r = 0; r < printing::kGlyphRows; ++r) {
           for (int c = 0; c < printing::kGlyphColumns; ++c) {
             const bool dot = ((*rows)[static_cast<std::size_t>(r)] >> (4 - c)) & 1;
-            const double x = static_cast<double>(g.at.x + c * g.width / printing::kGlyphCellColumns) /
-                                 printing::kUnitsPerInchX + 1.0 / 144;
+            const double x =
+                static_cast<double>(g.at.x + c * g.width / printing::kGlyphCellColumns) /
+                    printing::kUnitsPerInchX +
+                1.0 / 144;
             const double y = static_cast<double>(g.at.y - top + r * printing::kNeedlePitchY) /
-                                 printing::kUnitsPerInchY + 1.0 / 144;
+                                 printing::kUnitsPerInchY +
+                             1.0 / 144;
             if ((darkness(x, y) > 0.5) != dot) ++wrong;
           }
         }
@@ -313,8 +317,8 @@ TEST(LabelPages, FirstLabelStartsTheSheetAtThatCell) {
   const auto pictures = Pictures(3);
   const fs::path job = dir.Write("job.prn", Bytes(TessivoJob(pictures)));
   const fs::path pdf = dir.path() / "sheet.pdf";
-  const Outcome r = Preview({job.string(), "--stock", "avery-5160", "--first-label", "29", "-o",
-                         pdf.string()});
+  const Outcome r =
+      Preview({job.string(), "--stock", "avery-5160", "--first-label", "29", "-o", pdf.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(PdfPages(pdf).size(), 2u);
   // Cells 29 and 30 of the first sheet, then the first of a new one.
@@ -359,8 +363,8 @@ TEST(LabelPages, StockIsBlackOnWhiteAndProofKeepsThePreviewLook) {
   for (const bool proof : {false, true}) {
     SCOPED_TRACE(proof ? "--proof" : "plain");
     const fs::path png = dir.path() / (proof ? "proof.png" : "plain.png");
-    std::vector<std::string> args = {job.string(), "--stock", "avery-5160", "--dpi",
-                                     std::to_string(kDpi), "-o", png.string()};
+    std::vector<std::string> args = {job.string(),         "--stock", "avery-5160", "--dpi",
+                                     std::to_string(kDpi), "-o",      png.string()};
     if (proof) args.push_back("--proof");
     const Outcome r = Preview(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -406,8 +410,8 @@ TEST(LabelPages, StandardInputToStandardOutput) {
 
   // The program itself between two pipes: one label, a PNG at 1200 dpi.
   const fs::path input = dir.Write("one.prn", Bytes(TessivoJob({pictures[0]})));
-  const std::string command = std::string("cat '") + input.string() + "' | '" +
-                              TESSIVO_BINARY_DIR + "/tessivo-preview' --stock dymo-30252 - -o - " +
+  const std::string command = std::string("cat '") + input.string() + "' | '" + TESSIVO_BINARY_DIR +
+                              "/tessivo-preview' --stock dymo-30252 - -o - " +
                               "--format png --dpi 1200 | cat > '" +
                               (dir.path() / "one.png").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -439,12 +443,11 @@ TEST(LabelPages, PngPagesKeepTheAskedResolution) {
   const std::vector<PictureBytes> roll = {distinct[0], distinct[1], distinct[0], distinct[0]};
   const fs::path rollJob = dir.Write("roll.prn", Bytes(TessivoJob(roll)));
   Outcome r = Preview({rollJob.string(), "--stock", "dymo-30336", "--dpi", "1200", "-o",
-                   (dir.path() / "roll.png").string()});
+                       (dir.path() / "roll.png").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const Stock& s = StockNamed("dymo-30336");
   for (int k = 0; k < 4; ++k) {
-    const GreyImage image =
-        ReadPng(dir.path() / ("roll-" + std::to_string(k + 1) + ".png"));
+    const GreyImage image = ReadPng(dir.path() / ("roll-" + std::to_string(k + 1) + ".png"));
     ASSERT_EQ(image.width, 2.125 * 1200);
     ASSERT_EQ(image.height, 1200);
     ExpectPicture(

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "printing/label_bands.h"
+#include "printing/labels/label_bands.h"
 
 namespace preview_test {
 namespace {
@@ -128,14 +128,15 @@ PdfWindow RenderPdfWindow(const std::filesystem::path& pdf, int page, double dpi
   const int pw = static_cast<int>(std::ceil((left + width) * dpi)) - w.originX;
   const int ph = static_cast<int>(std::ceil((top + height) * dpi)) - w.originY;
   std::ostringstream command;
-  command << "pdftoppm -gray -r " << dpi << " -f " << page << " -l " << page << " -x "
-          << w.originX << " -y " << w.originY << " -W " << pw << " -H " << ph << " "
-          << Quoted(pdf.string()) << " 2>/dev/null";
+  command << "pdftoppm -gray -r " << dpi << " -f " << page << " -l " << page << " -x " << w.originX
+          << " -y " << w.originY << " -W " << pw << " -H " << ph << " " << Quoted(pdf.string())
+          << " 2>/dev/null";
   int status = 0;
   const std::string pgm = Capture(command.str(), status);
   int maxval = 0, consumed = 0;
-  if (status != 0 || std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w.image.width, &w.image.height,
-                                 &maxval, &consumed) != 3 ||
+  if (status != 0 ||
+      std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w.image.width, &w.image.height, &maxval,
+                  &consumed) != 3 ||
       maxval != 255) {
     ADD_FAILURE() << "pdftoppm gave no image: " << command.str();
     return w;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/picture_record.h"
+#include "printing/library/picture_record.h"
 
 namespace preview_test {
 

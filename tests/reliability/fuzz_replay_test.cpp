@@ -46,7 +46,8 @@ TEST(FuzzReplay, EveryKeptInputHoldsItsTargetsInvariants) {
     }
     const std::string log = scratch / (r.target + ".log");
     // Each target makes its scratch folders under TMPDIR; keep them in ours.
-    const int status = std::system(("TMPDIR='" + scratch.path() + "' " + command + " 2>'" + log + "'").c_str());
+    const int status =
+        std::system(("TMPDIR='" + scratch.path() + "' " + command + " 2>'" + log + "'").c_str());
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();

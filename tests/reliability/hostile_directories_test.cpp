@@ -58,7 +58,8 @@ TEST(HostileDirectories, SeventyThousandEntriesListTheFirst65535AndStayUsable) {
   pty.Type(seq::Enter);
   const std::string last = "C:\\" + order[65534];
   EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(8).find(last) != std::string::npos; }, 10000))
-      << "expected " << last << " in the library field:\n" << pty.Screen();
+      << "expected " << last << " in the library field:\n"
+      << pty.Screen();
   const auto status = program.Quit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0);
@@ -75,14 +76,17 @@ TEST(HostileDirectories, NamesThatAreNotUtf8AreListedAndOpenUnderTheirAliases) {
   pty.Type(seq::F6);
   ASSERT_TRUE(pty.WaitForText("~1")) << pty.Screen();
   pty.Type(seq::Enter);
-  EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(14).find("LATIN ONE") != std::string::npos; })) << pty.Screen();
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(14).find("LATIN ONE") != std::string::npos; }))
+      << pty.Screen();
 
   pty.Type(seq::F2);
   ASSERT_TRUE(pty.WaitForText("~1.SDR")) << pty.Screen();
   pty.Type(seq::Enter);
-  EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(8).find("~1.SDR") != std::string::npos; })) << pty.Screen();
+  EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(8).find("~1.SDR") != std::string::npos; }))
+      << pty.Screen();
   pty.Type(seq::F4);
-  EXPECT_TRUE(pty.WaitForText("NOT UTF-8")) << "the alias does not open the file:\n" << pty.Screen();
+  EXPECT_TRUE(pty.WaitForText("NOT UTF-8")) << "the alias does not open the file:\n"
+                                            << pty.Screen();
   pty.Type(" ");
   const std::string sent = pty.Output().substr(before);
   EXPECT_EQ(sent.find("\xff"), std::string::npos) << "a byte of a host name reached the terminal";
@@ -107,7 +111,8 @@ TEST(HostileDirectories, LinkLoopsAreSkippedAndALinkToItselfBrowses) {
   ASSERT_TRUE(pty.WaitForText("ART")) << pty.Screen();
   pty.Pump(200);
   for (const char* skipped : {"LOOP", "A       SDR", "B       SDR"}) {
-    EXPECT_EQ(pty.Screen().find(skipped), std::string::npos) << skipped << " listed:\n" << pty.Screen();
+    EXPECT_EQ(pty.Screen().find(skipped), std::string::npos) << skipped << " listed:\n"
+                                                             << pty.Screen();
   }
   ASSERT_NE(pty.Screen().find("SELF"), std::string::npos) << pty.Screen();
   // Directories come first: SELF at the root, ".." then SELF below it.
@@ -121,8 +126,9 @@ TEST(HostileDirectories, LinkLoopsAreSkippedAndALinkToItselfBrowses) {
   pty.Type(seq::Down);
   pty.Type(seq::Down);
   pty.Type(seq::Enter);
-  EXPECT_TRUE(pty.WaitFor([&] { return pty.Row(8).find("C:\\SELF\\SELF\\SELF\\ART.SDR") != std::string::npos; }))
-      << pty.Screen();
+  EXPECT_TRUE(pty.WaitFor([&] {
+    return pty.Row(8).find("C:\\SELF\\SELF\\SELF\\ART.SDR") != std::string::npos;
+  })) << pty.Screen();
   const auto status = program.Quit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0);

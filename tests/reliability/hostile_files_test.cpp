@@ -15,8 +15,8 @@
 #include "picker/picker.h"
 #include "platform/headless_backend.h"
 #include "platform/program_end.h"
-#include "platform/state.h"
 #include "platform/screen/windows.h"
+#include "platform/state.h"
 #include "program_session.h"
 
 namespace reliability {
@@ -27,7 +27,9 @@ std::string Field(const ptyharness::PtySession& pty, int x, int y, int width) {
   std::string out;
   for (int c = x; c < x + width; ++c) {
     const std::u32string text = pty.Cell(c, y).text;
-    out += text.empty() ? std::string(" ") : text == U"\u00B7" ? std::string(".") : ptyharness::ToUtf8(text);
+    out += text.empty()        ? std::string(" ")
+           : text == U"\u00B7" ? std::string(".")
+                               : ptyharness::ToUtf8(text);
   }
   return out;
 }
@@ -46,9 +48,12 @@ TEST(HostileFiles, AddressFilesOfEverySizeLoadWholeOrNotAtAll) {
   program.dir.WriteFile("S0.ADD", "");
   program.dir.WriteFile("S1.ADD", "\x05");
   program.dir.WriteFile("S92.ADD", AddressRecord("NAME92", "STREET92", "CITY92").substr(0, 92));
-  program.dir.WriteFile("S1000.ADD", AddressRecord("NAME1000", "STREET1000", "CITY1000") + std::string(907, 'J'));
-  program.dir.WriteFile("LENGTHS.ADD", LineWithLength(0, 'A') + LineWithLength(30, 'B') + LineWithLength(31, 'C'));
-  program.dir.WriteFile("L255.ADD", LineWithLength(255, 'D') + LineWithLength(255, 'E') + LineWithLength(255, 'F'));
+  program.dir.WriteFile(
+      "S1000.ADD", AddressRecord("NAME1000", "STREET1000", "CITY1000") + std::string(907, 'J'));
+  program.dir.WriteFile("LENGTHS.ADD",
+                        LineWithLength(0, 'A') + LineWithLength(30, 'B') + LineWithLength(31, 'C'));
+  program.dir.WriteFile(
+      "L255.ADD", LineWithLength(255, 'D') + LineWithLength(255, 'E') + LineWithLength(255, 'F'));
   program.Start();
   ASSERT_TRUE(program.ToForm());
   ptyharness::PtySession& pty = program.pty;
@@ -75,7 +80,8 @@ TEST(HostileFiles, AddressFilesOfEverySizeLoadWholeOrNotAtAll) {
     if (c.notice) {
       ASSERT_TRUE(pty.WaitForText("Not An Address File")) << pty.Screen();
       pty.Type(" ");
-      ASSERT_TRUE(pty.WaitFor([&] { return pty.Screen().find("Not An Address File") == std::string::npos; }));
+      ASSERT_TRUE(pty.WaitFor(
+          [&] { return pty.Screen().find("Not An Address File") == std::string::npos; }));
     }
     pty.WaitFor([&] {
       return Field(pty, 40, 14, 30) == c.name && Field(pty, 40, 16, 30) == c.street &&
@@ -147,7 +153,8 @@ TEST(HostileFiles, LibraryNamesThatAreNoFilesGiveNoListingAndTheBadNameNotice) {
 
 std::set<std::string> Entries(const testing_support::TempDir& dir) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.insert(e.path().filename());
   names.erase("LPT1.LOG");  // what the spooler command printed
   return names;
 }

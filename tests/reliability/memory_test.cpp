@@ -54,7 +54,8 @@ class HeapLimits : public ::testing::Test {
     pty().Pump(300);
   }
   bool LibraryFieldEmpty() {
-    return pty().WaitFor([&] { return pty().Row(8).find("Name : \u00B7\u00B7\u00B7") != std::string::npos; });
+    return pty().WaitFor(
+        [&] { return pty().Row(8).find("Name : \u00B7\u00B7\u00B7") != std::string::npos; });
   }
   void ExpectCleanQuit() {
     const auto status = program_->Quit();
@@ -128,7 +129,8 @@ TEST_F(HeapLimits, HelpPanelScreenBlock) {
   EXPECT_EQ(pty().Screen().find("sort in native DOS order"), std::string::npos) << pty().Screen();
   pty().Type("\r");
   EXPECT_TRUE(pty().WaitFor([&] { return pty().Row(8).find("C:\\ART.SDR") != std::string::npos; }))
-      << "the picker did not go on without its help panel:\n" << pty().Screen();
+      << "the picker did not go on without its help panel:\n"
+      << pty().Screen();
   ExpectCleanQuit();
 
   Start(HelpPanel);
@@ -170,18 +172,27 @@ TEST(MemoryCheck, WholeSessionUnderValgrindHasNoLeakAndNoInvalidAccess) {
   pty.Type(seq::F2);
   ASSERT_TRUE(pty.WaitForText("ART", slow)) << pty.Screen();
   pty.Type(seq::Enter);
-  ASSERT_TRUE(pty.WaitFor([&] { return pty.Row(8).find("C:\\ART.SDR") != std::string::npos; }, slow));
+  ASSERT_TRUE(
+      pty.WaitFor([&] { return pty.Row(8).find("C:\\ART.SDR") != std::string::npos; }, slow));
   pty.Type(seq::F4);
   ASSERT_TRUE(pty.WaitForText("Press Any Key When Ready", slow)) << pty.Screen();
   pty.Type(" ");
   pty.Type(seq::F6);
   ASSERT_TRUE(pty.WaitForText("HOME", slow)) << pty.Screen();
   pty.Type(seq::Enter);
-  ASSERT_TRUE(pty.WaitFor([&] { return pty.Row(14).find("ANN SMITH") != std::string::npos; }, slow));
+  ASSERT_TRUE(
+      pty.WaitFor([&] { return pty.Row(14).find("ANN SMITH") != std::string::npos; }, slow));
   pty.Type("\r2\r2\r\r\r\r");
   ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?", slow)) << pty.Screen();
   pty.Type("ywork\r");
-  ASSERT_TRUE(pty.WaitFor([&] { return ReadAll(program.Printer()).ends_with("\x1b" "2"); }, slow));
+  ASSERT_TRUE(pty.WaitFor(
+      [&] {
+        return ReadAll(program.Printer())
+            .ends_with(
+                "\x1b"
+                "2");
+      },
+      slow));
   ASSERT_TRUE(pty.WaitForText("Enter Graphic Library Name", slow)) << pty.Screen();
   pty.Type(seq::F10);
   const auto status = pty.WaitExit(slow);

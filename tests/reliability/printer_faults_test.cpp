@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/label_bands.h"
+#include "printing/labels/label_bands.h"
 #include "program_session.h"
 
 namespace reliability {
@@ -80,7 +80,8 @@ class PrinterFaults : public ::testing::Test {
     EXPECT_EQ(OpenersOf(dir() / "ART.SHP"), 0) << "the picture file is still open";
     pty().Type(" ");
     ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; }))
-        << "the next form is not the form of a fresh cycle:\n" << pty().Screen();
+        << "the next form is not the form of a fresh cycle:\n"
+        << pty().Screen();
   }
   void ExpectCleanEnd() {
     const auto status = program_->Quit();
@@ -116,7 +117,8 @@ TEST_F(PrinterFaults, SpoolerQuittingMidJobThenTheNextJobPrints) {
   Job("200", "ANN");
   ExpectNoticeThenCleanForm("Printer Error. Check Printer");
   Job("2", "BOB");
-  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; }, 10000)) << pty().Screen();
+  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; }, 10000))
+      << pty().Screen();
   EXPECT_EQ(out.ReadFile("job"), ExpectedJob(dir(), 2, "BOB"));
   ExpectCleanEnd();
 }

@@ -68,7 +68,8 @@ void WriteLibrary(const testing_support::TempDir& dir, const std::string& name, 
     record[0] = 0x0B;
     record[1] = 0x34;
     record[2] = 0x58;
-    for (std::size_t i = 4; i < 576; ++i) record[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(p) * 7) & 0xFF);
+    for (std::size_t i = 4; i < 576; ++i)
+      record[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(p) * 7) & 0xFF);
     records += record;
   }
   dir.WriteFile(name + ".SDR", index);

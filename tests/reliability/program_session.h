@@ -14,9 +14,8 @@ namespace reliability {
 
 // What xterm sends for the keys the tests use.
 namespace seq {
-inline constexpr std::string_view F2 = "\x1bOQ", F4 = "\x1bOS", F6 = "\x1b[17~",
-                                  F10 = "\x1b[21~", Up = "\x1b[A", Down = "\x1b[B",
-                                  End = "\x1b[F", Enter = "\r";
+inline constexpr std::string_view F2 = "\x1bOQ", F4 = "\x1bOS", F6 = "\x1b[17~", F10 = "\x1b[21~",
+                                  Up = "\x1b[A", Down = "\x1b[B", End = "\x1b[F", Enter = "\r";
 }
 
 class Program {

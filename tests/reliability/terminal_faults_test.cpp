@@ -24,14 +24,17 @@ using ptyharness::PtySession;
 // Sequences a terminal would act on if they reached it raw.
 const std::string Title = "\x1b]0;OWNED\x07";
 const std::string Colours = "\x1b[31;7;5mEVIL";
-const std::string Reset = "\x1b" "c";
+const std::string Reset =
+    "\x1b"
+    "c";
 
 TEST(TerminalFaults, IndexBytesReachTheTerminalAsGlyphsOnly) {
   Program program({"--quiet"});
   std::string index;
   for (int b = 0; b < 256; ++b) index += static_cast<char>(b);
   // Each on a line of its own, so the screen shows it whole.
-  for (const std::string& raw : {Title, Colours, Reset}) index += raw + std::string(16 - raw.size(), ' ');
+  for (const std::string& raw : {Title, Colours, Reset})
+    index += raw + std::string(16 - raw.size(), ' ');
   program.dir.WriteFile("RAW.SDR", index);
   program.Start();
   ASSERT_TRUE(program.ToForm());
@@ -128,8 +131,9 @@ TEST(TerminalFaults, ShrinkingTo40By10AndBackKeepsEveryScreen) {
     pty.Resize(10, 40);
     EXPECT_TRUE(pty.WaitForText("enlarge")) << pty.Screen();
     pty.Resize(25, 80);
-    EXPECT_TRUE(pty.WaitFor([&] { return pty.Screen() == before; }))
-        << "before:\n" << before << "after:\n" << pty.Screen();
+    EXPECT_TRUE(pty.WaitFor([&] { return pty.Screen() == before; })) << "before:\n"
+                                                                     << before << "after:\n"
+                                                                     << pty.Screen();
     // Still taking keys: Esc leaves the picker, a key ends the listing or the about screen.
     if (std::string(screen.name) != "form") {
       pty.Type(std::string(screen.name) == "picker" ? "\x1b" : " ");
@@ -167,7 +171,8 @@ TEST(TerminalFaults, OutputThatIsNoTerminalLeavesTheTerminalAlone) {
   testing_support::TempDir dir;
   PtySession pty;
   const std::string before = pty.Stty();
-  pty.Start({"/bin/sh", "-c", "exec '" + std::string(TESSIVO_PROGRAM) + "' >'" + (dir / "out") + "'"});
+  pty.Start(
+      {"/bin/sh", "-c", "exec '" + std::string(TESSIVO_PROGRAM) + "' >'" + (dir / "out") + "'"});
   const auto status = pty.WaitExit(5000);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 1);
@@ -232,8 +237,9 @@ bool WaitForOutput(int master, std::string_view text, int timeoutMs) {
 // must end, not wait for ever or spin on reads that fail.
 TEST(TerminalFaults, TerminalGoneWhileHangUpIsIgnoredEndsWithoutSpinning) {
   testing_support::TempDir dir;
-  hangup::Run run = hangup::StartOnOwnTerminal("trap '' HUP; exec '" + std::string(TESSIVO_PROGRAM) +
-                                               "' --quiet --drive C='" + dir.path() + "' --printer /dev/null");
+  hangup::Run run =
+      hangup::StartOnOwnTerminal("trap '' HUP; exec '" + std::string(TESSIVO_PROGRAM) +
+                                 "' --quiet --drive C='" + dir.path() + "' --printer /dev/null");
   ASSERT_GT(run.pid, 0);
   ASSERT_TRUE(hangup::WaitForOutput(run.master, "Version 1.0", 5000));
   // In the form, where the program waits for a key without limit.

@@ -187,9 +187,9 @@ TEST(TerminalBackend, EveryCursorShapeRequestLeavesTheCursorVisible) {
       {"o", false, CursorLook::Block}, {"L", true, CursorLook::Underline},
       {"B", true, CursorLook::Block},  {"L", true, CursorLook::Underline},
   };
-  for (const TermCase t : {TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
-                           TermCase{"screen", false}, TermCase{"screen-256color", false},
-                           TermCase{"linux", false}}) {
+  for (const TermCase t :
+       {TermCase{"xterm-256color", true}, TermCase{"tmux-256color", true},
+        TermCase{"screen", false}, TermCase{"screen-256color", false}, TermCase{"linux", false}}) {
     SCOPED_TRACE(std::string("TERM=") + t.term);
     PtyOptions options;
     options.term = t.term;
@@ -457,8 +457,8 @@ TEST(TerminalBackend, KeptScreenIsExactlyTheLastScreenWithThePromptBelow) {
     int rows, cols;
     bool prompt;  // run from a shell that then writes its prompt
   };
-  for (const SizeCase c : {SizeCase{25, 80, false}, SizeCase{26, 80, true},
-                           SizeCase{26, 100, true}, SizeCase{30, 80, true}}) {
+  for (const SizeCase c : {SizeCase{25, 80, false}, SizeCase{26, 80, true}, SizeCase{26, 100, true},
+                           SizeCase{30, 80, true}}) {
     SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) +
                  (c.prompt ? ", prompt" : ""));
     PtyOptions options;
@@ -487,7 +487,8 @@ TEST(TerminalBackend, KeptScreenIsExactlyTheLastScreenWithThePromptBelow) {
     for (int y = 1; y <= 25; ++y) {
       if (y == 24) continue;
       EXPECT_TRUE(Cells80(session, y) == last[static_cast<std::size_t>(y - 1)])
-          << "row " << y << " of\n" << session.Screen();
+          << "row " << y << " of\n"
+          << session.Screen();
     }
     EXPECT_TRUE(session.Row(25).starts_with("LAST ROW")) << session.Screen();
     EXPECT_EQ(session.Cell(2, 1).bg.index, titleBefore.bg.index);
@@ -577,7 +578,7 @@ TEST(TerminalBackend, AFrameSendsNothingTheTerminalDoesNotNeed) {
     probe.session.Settle();
     const std::string frame = probe.session.Output().substr(before);
     for (const std::string_view unneeded : {"\x1b[m", "\x1b[0m", "\x1b(B", "\x1b[?25", "\x1b[?12",
-                                           "\x1b[34", "\x1b[1 q", "\x1b[3 q"}) {
+                                            "\x1b[34", "\x1b[1 q", "\x1b[3 q"}) {
       EXPECT_EQ(frame.find(unneeded), std::string::npos)
           << PrintableBytes(std::string(unneeded)) << " in " << PrintableBytes(frame);
     }

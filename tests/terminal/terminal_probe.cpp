@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/cursor.h"
 #include "platform/input/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"

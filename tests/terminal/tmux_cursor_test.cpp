@@ -2,9 +2,8 @@
 // screen) show a hidden cursor only through their own "normal" string:
 // after every shape request the program makes, tmux must report its cursor
 // as shown, at the program's place.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -60,10 +59,10 @@ class TmuxProbe {
     char templ[] = "/tmp/tessivo-tmux-XXXXXX";
     if (mkdtemp(templ) == nullptr) return;
     dir_ = templ;
-    std::ofstream(dir_ + "/tmux.conf") << "set -g default-terminal " << term
-                                       << "\nset -g status off\n";
-    started_ = Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", "80", "-y", "25",
-                     "-e", "LC_ALL=C.UTF-8", TERMINAL_PROBE})
+    std::ofstream(dir_ + "/tmux.conf")
+        << "set -g default-terminal " << term << "\nset -g status off\n";
+    started_ = Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", "80", "-y", "25", "-e",
+                     "LC_ALL=C.UTF-8", TERMINAL_PROBE})
                    .has_value();
   }
   ~TmuxProbe() {
@@ -122,15 +121,16 @@ TEST(TmuxCursor, EveryShapeRequestLeavesTheCursorShown) {
     const char* state;
   };
   const Step steps[] = {
-      {"o", "0"}, {"B", "1 20,18"}, {"o", "0"}, {"L", "1 20,18"},
+      {"o", "0"},       {"B", "1 20,18"}, {"o", "0"},       {"L", "1 20,18"},
       {"B", "1 20,18"}, {"L", "1 20,18"}, {"c", "1 21,19"},
   };
   for (const char* term : {"tmux-256color", "screen"}) {
     SCOPED_TRACE(std::string("TERM=") + term);
     TmuxProbe tmux(term);
     ASSERT_TRUE(tmux.Started());
-    ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Row(1).find("TERMINAL PROBE") != std::string::npos; }))
-        << tmux.Row(1);
+    ASSERT_TRUE(tmux.WaitFor([&] {
+      return tmux.Row(1).find("TERMINAL PROBE") != std::string::npos;
+    })) << tmux.Row(1);
     ASSERT_TRUE(tmux.WaitFor([&] { return tmux.CursorState() == "1 20,18"; }))
         << "at the start: " << tmux.CursorState();
     for (const Step& step : steps) {

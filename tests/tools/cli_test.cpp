@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "preview_fixtures.h"
-#include "printing/picture_library.h"
+#include "printing/library/picture_library.h"
 
 namespace preview {
 namespace {

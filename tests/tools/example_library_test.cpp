@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "preview_fixtures.h"
+#include "printing/library/picture_library.h"
+#include "printing/pages/page_output.h"
 #include "tools/preview/contact_sheet.h"
-#include "printing/picture_library.h"
-#include "printing/page_output.h"
 
 namespace preview {
 namespace {

@@ -1,13 +1,12 @@
 // Reading a picture library and laying out its contact sheet, on small
 // libraries made here.
-#include "printing/picture_library.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "preview_fixtures.h"
+#include "printing/library/picture_library.h"
 #include "tools/preview/contact_sheet.h"
 
 namespace preview {

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/printer_stream.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+#include "printing/stream/printer_stream.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
 
@@ -85,8 +85,8 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   if (!request.stock.empty()) {
     const printing::LabelStock* stock = printing::FindStock(request.stock);
     if (stock == nullptr) {
-      messages.Error("unknown label stock \"" + request.stock + "\" (tessivo-stock); the stocks are " +
-                     StockNames());
+      messages.Error("unknown label stock \"" + request.stock +
+                     "\" (tessivo-stock); the stocks are " + StockNames());
       return std::nullopt;
     }
     messages.Info("the job's tessivo-stock: " + request.stock);
@@ -110,8 +110,8 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
     page = kLetter;
     from = "Letter";
   }
-  printing::LabelLayout layout =
-      printing::LayoutForPage(page->widthInches * kPointsPerInch, page->heightInches * kPointsPerInch);
+  printing::LabelLayout layout = printing::LayoutForPage(page->widthInches * kPointsPerInch,
+                                                         page->heightInches * kPointsPerInch);
   messages.Info("page " + Inches(page->widthInches) + " x " + Inches(page->heightInches) +
                 " in from " + from + ": " + layout.name +
                 (layout.quarterTurn ? ", each label turned a quarter to read along the page" : ""));
@@ -172,7 +172,8 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
 
   std::string error;
   printing::RenderReport report;
-  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {}, &report)) {
+  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {},
+                              &report)) {
     messages.Error(error);
     return exit_code::Failed;
   }
@@ -182,8 +183,11 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Failed;
   }
   std::string done = std::to_string(report.labels) + (report.labels == 1 ? " label" : " labels") +
-                     " on " + std::to_string(report.pages) + (report.pages == 1 ? " page" : " pages");
-  if (report.scale < 1) done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) + "% to fit the label";
+                     " on " + std::to_string(report.pages) +
+                     (report.pages == 1 ? " page" : " pages");
+  if (report.scale < 1)
+    done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) +
+            "% to fit the label";
   messages.Info(done);
   return exit_code::Converted;
 }

@@ -14,7 +14,7 @@ namespace cups_filter {
 namespace exit_code {
 // Usage: a command line CUPS never gives (by hand, say).
 inline constexpr int Converted = 0, Failed = 1, Usage = 2;
-}
+}  // namespace exit_code
 
 struct FilterEnvironment {
   std::optional<std::string> ppd;  // the queue's PPD file (environment variable PPD)

@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   cups_filter::FilterEnvironment environment;
-  if (const char* ppd = std::getenv("PPD"); ppd != nullptr && *ppd != '\0')
-    environment.ppd = ppd;
+  if (const char* ppd = std::getenv("PPD"); ppd != nullptr && *ppd != '\0') environment.ppd = ppd;
   return cups_filter::RunFilter(args, environment, std::cin, std::cout, std::cerr);
 }

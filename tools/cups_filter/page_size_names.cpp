@@ -25,7 +25,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && EqualIgnoringCase(text.substr(text.size() - tail.size()), tail);
+  return text.size() >= tail.size() &&
+         EqualIgnoringCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // A whole decimal number, nothing before or after it.
@@ -60,9 +61,9 @@ std::optional<printing::PageSize> DimensionsWithUnit(std::string_view text, doub
     double inches;
   };
   static constexpr std::array<Unit, 4> kUnits{{{"in", 1.0},
-                                                {"mm", 1.0 / kMillimetresPerInch},
-                                                {"cm", 10.0 / kMillimetresPerInch},
-                                                {"pt", 1.0 / kPointsPerInch}}};
+                                               {"mm", 1.0 / kMillimetresPerInch},
+                                               {"cm", 10.0 / kMillimetresPerInch},
+                                               {"pt", 1.0 / kPointsPerInch}}};
   for (const Unit& unit : kUnits) {
     if (text.size() > unit.suffix.size() && text.ends_with(unit.suffix))
       return Dimensions(text.substr(0, text.size() - unit.suffix.size()), unit.inches);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "printing/page_output.h"
+#include "printing/pages/page_output.h"
 
 namespace cups_filter {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "printing/picture_export.h"
+#include "printing/library/picture_export.h"
 #include "tools/library/commands.h"
 
 namespace library_tool {
@@ -49,16 +49,16 @@ struct Command {
   const char* name;
   std::size_t args;  // after the library
   int (*run)(const Request&, Io);
-  bool edits;      // --force applies
-  bool imports;    // the image options apply
-  bool exports;    // --scale applies
+  bool edits;    // --force applies
+  bool imports;  // the image options apply
+  bool exports;  // --scale applies
 };
 
 constexpr Command kCommands[] = {
-    {"list", 0, List, false, false, false},     {"export", 2, Export, false, false, true},
-    {"add", 2, Add, true, true, false},         {"replace", 2, Replace, true, true, false},
-    {"rename", 2, Rename, true, false, false},  {"remove", 1, Remove, true, false, false},
-    {"move", 2, Move, true, false, false},      {"new", 0, New, false, false, false},
+    {"list", 0, List, false, false, false},    {"export", 2, Export, false, false, true},
+    {"add", 2, Add, true, true, false},        {"replace", 2, Replace, true, true, false},
+    {"rename", 2, Rename, true, false, false}, {"remove", 1, Remove, true, false, false},
+    {"move", 2, Move, true, false, false},     {"new", 0, New, false, false, false},
 };
 
 enum LongOnly : int { FitOption = 256 };
@@ -98,17 +98,20 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  static const option kLong[] = {
-      {"threshold", required_argument, nullptr, 't'}, {"dither", no_argument, nullptr, 'd'},
-      {"invert", no_argument, nullptr, 'i'},          {"fit", no_argument, nullptr, FitOption},
-      {"scale", required_argument, nullptr, 's'},     {"force", no_argument, nullptr, 'f'},
-      {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {{"threshold", required_argument, nullptr, 't'},
+                                 {"dither", no_argument, nullptr, 'd'},
+                                 {"invert", no_argument, nullptr, 'i'},
+                                 {"fit", no_argument, nullptr, FitOption},
+                                 {"scale", required_argument, nullptr, 's'},
+                                 {"force", no_argument, nullptr, 'f'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
 
   Request request;
   bool help = false, version = false;
   std::vector<std::string> given;  // the options that were used, for the check below
-  optind = 0;  // a fresh scan for every call
+  optind = 0;                      // a fresh scan for every call
   opterr = 0;
   const int argc = static_cast<int>(storage.size());
   for (;;) {
@@ -145,13 +148,19 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
         request.force = true;
         given.emplace_back("--force");
         break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
       case ':':
-        return UsageError(err, std::string("option '") + argv[static_cast<std::size_t>(optind - 1)] +
-                                   "' needs a value");
+        return UsageError(err, std::string("option '") +
+                                   argv[static_cast<std::size_t>(optind - 1)] + "' needs a value");
       default:
-        if (optopt != 0) return UsageError(err, std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        if (optopt != 0)
+          return UsageError(err,
+                            std::string("unknown option '-") + static_cast<char>(optopt) + "'");
         return UsageError(err, std::string("unknown or ambiguous option '") +
                                    argv[static_cast<std::size_t>(optind - 1)] + "'");
     }
@@ -168,10 +177,12 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (!command) return UsageError(err, "unknown command '" + words[0] + "'");
   if (words.size() < 2) return UsageError(err, words[0] + ": no library given");
   if (words.size() != command->args + 2)
-    return UsageError(err, words[0] + " takes " +
-                               (command->args == 0 ? std::string("only the library")
-                                                   : "the library and " + std::to_string(command->args) +
-                                                         (command->args == 1 ? " more argument" : " more arguments")));
+    return UsageError(
+        err,
+        words[0] + " takes " +
+            (command->args == 0 ? std::string("only the library")
+                                : "the library and " + std::to_string(command->args) +
+                                      (command->args == 1 ? " more argument" : " more arguments")));
   for (const std::string& option : given) {
     const bool applies = option == "--force"   ? command->edits
                          : option == "--scale" ? command->exports

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "printing/safe_files.h"
+#include "printing/host/safe_files.h"
 
 namespace library_tool {
 

@@ -6,11 +6,11 @@
 #include <iomanip>
 #include <sstream>
 
-#include "printing/host_files.h"
-#include "printing/library_edit.h"
-#include "printing/picture_export.h"
-#include "printing/picture_library.h"
-#include "printing/picture_name.h"
+#include "printing/host/host_files.h"
+#include "printing/library/library_edit.h"
+#include "printing/library/picture_export.h"
+#include "printing/library/picture_library.h"
+#include "printing/library/picture_name.h"
 #include "tools/library/cli.h"
 
 namespace library_tool {
@@ -99,8 +99,8 @@ struct Imported {
   bool empty = false;
 };
 
-std::optional<Imported> ImportImage(const std::string& file, const Request& r, const RecordMarks& marks,
-                                    Io io) {
+std::optional<Imported> ImportImage(const std::string& file, const Request& r,
+                                    const RecordMarks& marks, Io io) {
   const auto bytes = ReadWholeFile(file);
   if (!bytes) {
     Fail(io, file + ": cannot be read");
@@ -119,15 +119,18 @@ std::optional<Imported> ImportImage(const std::string& file, const Request& r, c
   std::ostringstream s;
   s << image->width << " x " << image->height << " pixels in " << pic.placement.width << " x "
     << pic.placement.height << " dots";
-  if (pic.threshold < 0) s << ", dithered";
-  else s << ", threshold " << pic.threshold << (r.import.threshold ? "" : " (from the image)");
+  if (pic.threshold < 0)
+    s << ", dithered";
+  else
+    s << ", threshold " << pic.threshold << (r.import.threshold ? "" : " (from the image)");
   if (r.import.invert) s << ", inverted";
   out.summary = s.str();
   return out;
 }
 
 // Writes the edited entries; the message is said only when it worked.
-int Save(const Opened& o, const std::vector<Entry>& entries, const std::string& done, bool warned, Io io) {
+int Save(const Opened& o, const std::vector<Entry>& entries, const std::string& done, bool warned,
+         Io io) {
   const LibraryContent content = ComposeLibrary(entries, o.marks);
   std::string error;
   if (!WriteLibrary(o.library, content, error, io.fault))
@@ -152,22 +155,32 @@ std::string Renumbered(int first, int last, int by) {
 std::string StateText(const Picture& pic) {
   std::string state;
   switch (pic.state) {
-    case PictureState::Good: state = "good"; break;
-    case PictureState::Damaged: state = "damaged"; break;
-    case PictureState::Short: state = "short"; break;
-    case PictureState::Missing: state = "no picture"; break;
+    case PictureState::Good:
+      state = "good";
+      break;
+    case PictureState::Damaged:
+      state = "damaged";
+      break;
+    case PictureState::Short:
+      state = "short";
+      break;
+    case PictureState::Missing:
+      state = "no picture";
+      break;
   }
   if (!pic.hasName) state = "no name, " + state;
   return state;
 }
 
 std::size_t DisplayWidth(const std::string& utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && LowerAscii(text.substr(text.size() - suffix.size())) == suffix;
+  return text.size() >= suffix.size() &&
+         LowerAscii(text.substr(text.size() - suffix.size())) == suffix;
 }
 
 }  // namespace
@@ -177,12 +190,15 @@ int List(const Request& r, Io io) {
   const auto library = ReadLibrary(r.library, error);
   if (!library) return Fail(io, error);
   const std::size_t count = library->pictures.size();
-  io.out << library->indexPath.filename().string() << " and " << library->picturePath.filename().string()
-         << ": " << (count == 0 ? "no" : std::to_string(count)) << (count == 1 ? " picture" : " pictures") << "\n";
+  io.out << library->indexPath.filename().string() << " and "
+         << library->picturePath.filename().string() << ": "
+         << (count == 0 ? "no" : std::to_string(count)) << (count == 1 ? " picture" : " pictures")
+         << "\n";
   const int width = static_cast<int>(std::to_string(count).size());
   for (const Picture& pic : library->pictures) {
     std::string name = pic.hasName ? NameForDisplay(pic.name) : "";
-    name += std::string(PictureNameSize > DisplayWidth(name) ? PictureNameSize - DisplayWidth(name) : 0, ' ');
+    name += std::string(
+        PictureNameSize > DisplayWidth(name) ? PictureNameSize - DisplayWidth(name) : 0, ' ');
     io.out << std::setw(width) << pic.number << "  " << name << "  " << StateText(pic) << "\n";
   }
   // An empty library has nothing wrong with it, only nothing in it.
@@ -195,14 +211,16 @@ int List(const Request& r, Io io) {
 int Export(const Request& r, Io io) {
   const std::string& file = r.args[1];
   const bool png = EndsWithIgnoringCase(file, ".png");
-  if (!png && !EndsWithIgnoringCase(file, ".pbm")) return Fail(io, file + ": the image must end in .png or .pbm");
+  if (!png && !EndsWithIgnoringCase(file, ".pbm"))
+    return Fail(io, file + ": the image must end in .png or .pbm");
   std::string error;
   const auto library = ReadLibrary(r.library, error);
   if (!library) return Fail(io, error);
   const auto n = PictureNumber(r.args[0], library->pictures.size(), io);
   if (!n) return exit_code::Failed;
   const Picture& pic = library->pictures[static_cast<std::size_t>(*n - 1)];
-  if (pic.state == PictureState::Missing) return Fail(io, "picture " + r.args[0] + " has a name but no picture");
+  if (pic.state == PictureState::Missing)
+    return Fail(io, "picture " + r.args[0] + " has a name but no picture");
 
   const DotRows dots = DotsOfRecord(pic.record);
   std::vector<std::uint8_t> bytes;
@@ -216,10 +234,13 @@ int Export(const Request& r, Io io) {
   const FileContent content[] = {{file, std::move(bytes), std::nullopt}};
   if (!ReplaceFiles(content, error, io.fault)) return Fail(io, error);
   const bool warned = pic.state != PictureState::Good;
-  if (pic.state == PictureState::Damaged) Warn(io, "picture " + r.args[0] + " is damaged; its bytes are shown as dots");
-  if (pic.state == PictureState::Short) Warn(io, "picture " + r.args[0] + " is short; the missing dots are empty");
-  io.out << "picture " << *n << (pic.hasName ? " " + Quoted(pic.name) : std::string()) << " written to " << file
-         << " (" << PictureWidth * r.scale << " x " << PictureHeight * r.scale << " pixels)\n";
+  if (pic.state == PictureState::Damaged)
+    Warn(io, "picture " + r.args[0] + " is damaged; its bytes are shown as dots");
+  if (pic.state == PictureState::Short)
+    Warn(io, "picture " + r.args[0] + " is short; the missing dots are empty");
+  io.out << "picture " << *n << (pic.hasName ? " " + Quoted(pic.name) : std::string())
+         << " written to " << file << " (" << PictureWidth * r.scale << " x "
+         << PictureHeight * r.scale << " pixels)\n";
   return warned ? exit_code::Warnings : exit_code::Done;
 }
 
@@ -230,12 +251,15 @@ int Add(const Request& r, Io io) {
   if (!name) return exit_code::Failed;
   const auto image = ImportImage(r.args[0], r, o->marks, io);
   if (!image) return exit_code::Failed;
-  if (image->empty) Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
+  if (image->empty)
+    Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
   std::vector<Entry> entries = o->entries;
-  entries.push_back({name->bytes, std::vector<std::uint8_t>(image->record.begin(), image->record.end())});
-  return Save(*o, entries,
-              "added " + Describe(entries.back(), static_cast<int>(entries.size())) + ": " + image->summary,
-              name->cut || image->empty, io);
+  entries.push_back(
+      {name->bytes, std::vector<std::uint8_t>(image->record.begin(), image->record.end())});
+  return Save(
+      *o, entries,
+      "added " + Describe(entries.back(), static_cast<int>(entries.size())) + ": " + image->summary,
+      name->cut || image->empty, io);
 }
 
 int Replace(const Request& r, Io io) {
@@ -245,7 +269,8 @@ int Replace(const Request& r, Io io) {
   if (!n) return exit_code::Failed;
   const auto image = ImportImage(r.args[1], r, o->marks, io);
   if (!image) return exit_code::Failed;
-  if (image->empty) Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
+  if (image->empty)
+    Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
   std::vector<Entry> entries = o->entries;
   Entry& e = entries[static_cast<std::size_t>(*n - 1)];
   e.record = std::vector<std::uint8_t>(image->record.begin(), image->record.end());
@@ -294,15 +319,19 @@ int Move(const Request& r, Io io) {
     return exit_code::Done;
   }
   const auto a = entries.begin() + (*from - 1), b = entries.begin() + (*to - 1);
-  if (*from < *to) std::rotate(a, a + 1, b + 1);
-  else std::rotate(b, a, a + 1);
-  const std::string others = *from < *to ? Renumbered(*from + 1, *to, -1) : Renumbered(*to, *from - 1, +1);
+  if (*from < *to)
+    std::rotate(a, a + 1, b + 1);
+  else
+    std::rotate(b, a, a + 1);
+  const std::string others =
+      *from < *to ? Renumbered(*from + 1, *to, -1) : Renumbered(*to, *from - 1, +1);
   return Save(*o, entries, what + " is now " + std::to_string(*to) + "; " + others, false, io);
 }
 
 int New(const Request& r, Io io) {
   fs::path given(r.library);
-  if (given.filename().empty()) return Fail(io, r.library + ": give the library's name, such as CLUB.SDR");
+  if (given.filename().empty())
+    return Fail(io, r.library + ": give the library's name, such as CLUB.SDR");
   if (!given.has_extension()) given += ".SDR";
   if (LowerAscii(given.extension().string()) != ".sdr")
     return Fail(io, r.library + ": a library's index ends in .SDR");
@@ -322,7 +351,8 @@ int New(const Request& r, Io io) {
   const FileContent files[] = {{pictures, {}, std::nullopt}, {index, {}, std::nullopt}};
   std::string error;
   if (!ReplaceFiles(files, error, io.fault)) return Fail(io, error + "; nothing was made");
-  io.out << "made " << index.string() << " and " << pictures.filename().string() << ", an empty library\n";
+  io.out << "made " << index.string() << " and " << pictures.filename().string()
+         << ", an empty library\n";
   return exit_code::Done;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/picture_import.h"
-#include "printing/safe_files.h"
+#include "printing/host/safe_files.h"
+#include "printing/library/picture_import.h"
 
 namespace library_tool {
 

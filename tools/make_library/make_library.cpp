@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/address_record.h"
-#include "printing/picture_record.h"
+#include "printing/labels/address_record.h"
+#include "printing/library/picture_record.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ std::vector<Picture> ParseSource(std::istream& in, std::optional<SourceError>& e
         return {};
       }
       for (int x = 0; x < printing::PictureWidth; ++x) {
-        if (text[static_cast<std::size_t>(x)] == '#') printing::SetDot(pictures.back().record, x, row);
+        if (text[static_cast<std::size_t>(x)] == '#')
+          printing::SetDot(pictures.back().record, x, row);
       }
       ++row;
     } else if (text.empty() || text[0] == ';') {
@@ -61,7 +62,8 @@ std::vector<Picture> ParseSource(std::istream& in, std::optional<SourceError>& e
         error = SourceError{lineNo, "a picture name has 1 to 16 characters"};
         return {};
       }
-      std::copy(printing::PictureRecordHeader.begin(), printing::PictureRecordHeader.end(), p.record.begin());
+      std::copy(printing::PictureRecordHeader.begin(), printing::PictureRecordHeader.end(),
+                p.record.begin());
       pictures.push_back(p);
       row = 0;
     } else {

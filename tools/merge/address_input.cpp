@@ -11,9 +11,9 @@
 #include <span>
 
 #include "platform/text.h"
-#include "printing/address_record.h"
-#include "printing/host_files.h"
-#include "printing/label_text.h"
+#include "printing/host/host_files.h"
+#include "printing/labels/address_record.h"
+#include "printing/labels/label_text.h"
 #include "tools/merge/csv_reader.h"
 #include "tools/merge/text_decoder.h"
 
@@ -238,12 +238,12 @@ class CsvAddresses {
       // A line break inside quotes is no line of the label.
       const char32_t c = f->text[i] == '\n' ? U' ' : f->text[i];
       if (!converter_.Append(c, out)) {
-        diag_.Error(
-            Where(file_, f->at[i]),
-            platform::Concat("\"", converter_.Utf8(std::u32string(1, c)), "\" (U+", Hex(c), ") in the ",
-                             what, " line has no letter in code page 437",
-                             settings_.transliterate ? ", nor any near it"
-                                                     : " (--transliterate prints the nearest letters)"));
+        diag_.Error(Where(file_, f->at[i]),
+                    platform::Concat("\"", converter_.Utf8(std::u32string(1, c)), "\" (U+", Hex(c),
+                                     ") in the ", what, " line has no letter in code page 437",
+                                     settings_.transliterate
+                                         ? ", nor any near it"
+                                         : " (--transliterate prints the nearest letters)"));
         return std::nullopt;
       }
     }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "printing/cp437_text.h"
+#include "printing/text/cp437_text.h"
 #include "tools/merge/diagnostics.h"
 
 namespace merge {

@@ -10,13 +10,13 @@
 #include <set>
 #include <span>
 
-#include "printing/cp437_text.h"
-#include "printing/label_bands.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/label_text.h"
-#include "printing/page_output.h"
-#include "printing/picture_library.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_library.h"
+#include "printing/pages/page_output.h"
+#include "printing/text/cp437_text.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/diagnostics.h"
 #include "tools/merge/job_target.h"

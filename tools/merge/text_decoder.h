@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "printing/cp437_text.h"
+#include "printing/text/cp437_text.h"
 
 namespace merge {
 

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <vector>
 
-#include "printing/host_files.h"
-#include "printing/label_render.h"
-#include "printing/label_stocks.h"
-#include "printing/page_output.h"
-#include "printing/paper_drawing.h"
-#include "printing/picture_library.h"
-#include "printing/printer_stream.h"
+#include "printing/host/host_files.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+#include "printing/library/picture_library.h"
+#include "printing/pages/page_output.h"
+#include "printing/pages/paper_drawing.h"
+#include "printing/stream/printer_stream.h"
 #include "tools/preview/contact_sheet.h"
 
 #ifndef TESSIVO_VERSION
@@ -215,8 +215,8 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         o.version = true;
         break;
       case ':':
-        error = std::string("option ") + argv[static_cast<std::size_t>(optind - 1)] +
-                " needs a value";
+        error =
+            std::string("option ") + argv[static_cast<std::size_t>(optind - 1)] + " needs a value";
         return std::nullopt;
       default:
         error = BadOption(argv, optopt);
@@ -344,8 +344,7 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
-    err << kProgram << ": " << error << "\nTry '" << kProgram
-        << " --help' for more information.\n";
+    err << kProgram << ": " << error << "\nTry '" << kProgram << " --help' for more information.\n";
     return exit_code::Unusable;
   }
   if (options->help) return Say(kUsage, out, err);

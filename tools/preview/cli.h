@@ -13,7 +13,7 @@ inline constexpr int Clean = 0, Warnings = 1, Unusable = 2;
 // The text of --help, --version or --list-stocks could not be written, as
 // tessivo's own --help and --version exit.
 inline constexpr int NotWritten = 1;
-}
+}  // namespace exit_code
 
 // Runs one command line (without the program name): a print file named "-"
 // is read from `in`, an output "-" and the texts of --help, --version and

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "printing/paper_drawing.h"
+#include "printing/pages/paper_drawing.h"
 
 namespace preview {
 

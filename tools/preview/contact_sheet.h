@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/picture_library.h"
-#include "printing/page_output.h"
+#include "printing/library/picture_library.h"
+#include "printing/pages/page_output.h"
 
 namespace preview {
 

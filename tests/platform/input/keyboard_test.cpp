@@ -1,11 +1,12 @@
+#include "platform/input/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/screen/console.h"
 #include "platform/headless_backend.h"
-#include "platform/input/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/speaker.h"
 
@@ -24,18 +25,24 @@ TEST(ToKeyCodeTest, ExtendedKeysByScanCode) {
     std::optional<KeyCode> code;
   };
   const Case cases[] = {
-      {{false, 'a'}, 'a'},        {{false, 0}, 0},          {{false, 200}, 200},
-      {{true, 15}, 143},          {{true, 14}, std::nullopt}, {{true, 16}, 144},
-      {{true, 25}, 153},          {{true, 26}, std::nullopt}, {{true, 29}, std::nullopt},
-      {{true, 30}, 158},          {{true, 38}, 166},        {{true, 39}, std::nullopt},
-      {{true, 43}, std::nullopt}, {{true, 44}, 172},        {{true, 50}, 178},
-      {{true, 51}, std::nullopt}, {{true, 58}, std::nullopt}, {{true, 59}, 187},
-      {{true, 68}, 196},          {{true, 69}, std::nullopt}, {{true, 70}, std::nullopt},
-      {{true, 71}, 199},          {{true, 73}, 201},        {{true, 74}, std::nullopt},
-      {{true, 75}, 203},          {{true, 76}, std::nullopt}, {{true, 77}, 205},
-      {{true, 78}, std::nullopt}, {{true, 79}, 207},        {{true, 119}, 247},
-      {{true, 127}, 255},         {{true, 128}, 134},       {{true, 132}, 138},
-      {{true, 140}, 146},         {{true, 141}, std::nullopt}, {{true, 0}, std::nullopt},
+      {{false, 'a'}, 'a'},         {{false, 0}, 0},
+      {{false, 200}, 200},         {{true, 15}, 143},
+      {{true, 14}, std::nullopt},  {{true, 16}, 144},
+      {{true, 25}, 153},           {{true, 26}, std::nullopt},
+      {{true, 29}, std::nullopt},  {{true, 30}, 158},
+      {{true, 38}, 166},           {{true, 39}, std::nullopt},
+      {{true, 43}, std::nullopt},  {{true, 44}, 172},
+      {{true, 50}, 178},           {{true, 51}, std::nullopt},
+      {{true, 58}, std::nullopt},  {{true, 59}, 187},
+      {{true, 68}, 196},           {{true, 69}, std::nullopt},
+      {{true, 70}, std::nullopt},  {{true, 71}, 199},
+      {{true, 73}, 201},           {{true, 74}, std::nullopt},
+      {{true, 75}, 203},           {{true, 76}, std::nullopt},
+      {{true, 77}, 205},           {{true, 78}, std::nullopt},
+      {{true, 79}, 207},           {{true, 119}, 247},
+      {{true, 127}, 255},          {{true, 128}, 134},
+      {{true, 132}, 138},          {{true, 140}, 146},
+      {{true, 141}, std::nullopt}, {{true, 0}, std::nullopt},
       {{true, 255}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -117,7 +124,8 @@ TEST_F(KeyboardTest, KeyWaitingLeavesTheKeyUnread) {
 }
 
 TEST_F(KeyboardTest, PauseRunsItsStepsOnTheVirtualClock) {
-  const std::pair<int, std::int64_t> cases[] = {{5000, 4900}, {250, 100}, {199, 0}, {100, 0}, {0, 0}};
+  const std::pair<int, std::int64_t> cases[] = {
+      {5000, 4900}, {250, 100}, {199, 0}, {100, 0}, {0, 0}};
   for (const auto& [ms, waited] : cases) {
     SCOPED_TRACE("PauseOrKey(" + std::to_string(ms) + ")");
     const std::int64_t start = NowMs();
@@ -272,17 +280,20 @@ TEST_F(MouseTest, EveryCodeSaysWhereItCameFrom) {
   input.PushMouse(40, 16, false, false);  // moved down
   input.PushBytes("\xc3\xa9");            // e acute typed in UTF-8
   input.PushKeys({keys::AltT, 'k'});
-  input.PushText("\xc4");                 // a line typed, F10's code
-  input.PushMouse(40, 16, true, false);   // a click where it was
+  input.PushText("\xc4");                // a line typed, F10's code
+  input.PushMouse(40, 16, true, false);  // a click where it was
   input.PushMouse(40, 16, false, false);
   struct Expected {
     KeyCode code;
     KeySource source;
   };
   const Expected expected[] = {
-      {129, KeySource::Character},     {keys::MouseDown, KeySource::Mouse},
-      {130, KeySource::Character},     {keys::AltT, KeySource::ExtendedKey},
-      {'k', KeySource::Character},     {196, KeySource::Character},
+      {129, KeySource::Character},
+      {keys::MouseDown, KeySource::Mouse},
+      {130, KeySource::Character},
+      {keys::AltT, KeySource::ExtendedKey},
+      {'k', KeySource::Character},
+      {196, KeySource::Character},
       {keys::MouseLeftButton, KeySource::Mouse},
   };
   for (const Expected& e : expected) {

@@ -1,10 +1,11 @@
+#include "platform/input/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/headless_backend.h"
-#include "platform/input/line_editor.h"
 #include "platform/screen/screen.h"
 
 namespace platform {
@@ -83,8 +84,8 @@ TEST(LineEditorTest, TypedNationalCharactersAreTypedWithOrWithoutTheMouse) {
     settings.mouse = mouse;
     HeadlessSession session(settings);
     HeadlessBackend& input = session.backend();
-    input.PushBytes("\xc3\xbc");       // u umlaut in UTF-8, code 129
-    input.PushText("m\x82\xcb\xa0");  // e acute 130, a line 203, a acute 160
+    input.PushBytes("\xc3\xbc");                       // u umlaut in UTF-8, code 129
+    input.PushText("m\x82\xcb\xa0");                   // e acute 130, a line 203, a acute 160
     if (mouse) input.PushMouse(40, 20, false, false);  // moved down: ignored
     input.PushKey(keys::Enter);
     std::string text;
@@ -120,23 +121,56 @@ TEST(LineEditorTest, ALongerTextScrollsSidewaysAndComesBackWhole) {
   };
   const Case cases[] = {
       {"the end in view, the start marked", twenty, {}, "<MNOPQRST~", 9, "ABCDEFGHIJKLMNOPQRST", 0},
-      {"Home shows the start, the rest marked", twenty, {Home}, "ABCDEFGHI>", 0,
-       "ABCDEFGHIJKLMNOPQRST", 0},
+      {"Home shows the start, the rest marked",
+       twenty,
+       {Home},
+       "ABCDEFGHI>",
+       0,
+       "ABCDEFGHIJKLMNOPQRST",
+       0},
       {"End goes back", twenty, {Home, End}, "<MNOPQRST~", 9, "ABCDEFGHIJKLMNOPQRST", 0},
-      {"Right past the mark scrolls by one", twenty,
-       {Home, Right, Right, Right, Right, Right, Right, Right, Right, Right}, "<CDEFGHIJ>", 8,
-       "ABCDEFGHIJKLMNOPQRST", 0},
-      {"typing in the middle of a scrolled text", twenty, {Home, Right, Right, 'x'},
-       "ABXDEFGHI>", 3, "ABXDEFGHIJKLMNOPQRST", 0},
-      {"shrinking leaves no blank cells behind", twenty,
-       {Backspace, Backspace, Backspace, Backspace, Backspace}, "<HIJKLMNO~", 9,
-       "ABCDEFGHIJKLMNO", 0},
-      {"up to the capacity, then refused", full, {'x'}, "<VWXYZ1234", 9,
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 1},
-      {"inserting grows the text", twenty, {Home, Ins, 'a', 'b'}, "ABABCDEFG>", 2,
-       "ABABCDEFGHIJKLMNOPQRST", 0},
-      {"a start beyond the capacity is cut", full + "56", {Home}, "ABCDEFGHI>", 0,
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", 0},
+      {"Right past the mark scrolls by one",
+       twenty,
+       {Home, Right, Right, Right, Right, Right, Right, Right, Right, Right},
+       "<CDEFGHIJ>",
+       8,
+       "ABCDEFGHIJKLMNOPQRST",
+       0},
+      {"typing in the middle of a scrolled text",
+       twenty,
+       {Home, Right, Right, 'x'},
+       "ABXDEFGHI>",
+       3,
+       "ABXDEFGHIJKLMNOPQRST",
+       0},
+      {"shrinking leaves no blank cells behind",
+       twenty,
+       {Backspace, Backspace, Backspace, Backspace, Backspace},
+       "<HIJKLMNO~",
+       9,
+       "ABCDEFGHIJKLMNO",
+       0},
+      {"up to the capacity, then refused",
+       full,
+       {'x'},
+       "<VWXYZ1234",
+       9,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234",
+       1},
+      {"inserting grows the text",
+       twenty,
+       {Home, Ins, 'a', 'b'},
+       "ABABCDEFG>",
+       2,
+       "ABABCDEFGHIJKLMNOPQRST",
+       0},
+      {"a start beyond the capacity is cut",
+       full + "56",
+       {Home},
+       "ABCDEFGHI>",
+       0,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234",
+       0},
       {"Esc after edits leaves the text", twenty, {AltD, 'q', Esc}, "Q~~~~~~~~~", 1, twenty, 0},
   };
   for (const Case& c : cases) {

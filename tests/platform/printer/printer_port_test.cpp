@@ -1,6 +1,6 @@
 // LPT1 on a file, a device and a "|COMMAND" spooler.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

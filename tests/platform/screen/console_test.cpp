@@ -1,12 +1,13 @@
+#include "platform/screen/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/screen/console.h"
-#include "platform/screen/cursor.h"
 #include "platform/headless_backend.h"
 #include "platform/input/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 
 namespace platform {

@@ -1,12 +1,13 @@
+#include "platform/screen/screen_diff.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "platform/headless_backend.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
-#include "platform/headless_backend.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/screen_diff.h"
 #include "platform/screen/windows.h"
 
 namespace platform {

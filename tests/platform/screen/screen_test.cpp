@@ -1,10 +1,11 @@
+#include "platform/screen/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/headless_backend.h"
-#include "platform/screen/screen.h"
 
 namespace platform {
 namespace {
@@ -26,9 +27,9 @@ TEST_F(ScreenTest, FramesOfEveryStyle) {
     std::uint8_t tl, tr, bl, br, h, v;
   };
   const Case cases[] = {
-      {0, ' ', ' ', ' ', ' ', ' ', ' '},     {1, 218, 191, 192, 217, 196, 179},
-      {2, 201, 187, 200, 188, 205, 186},     {3, 214, 183, 211, 189, 196, 186},
-      {4, 213, 184, 212, 190, 205, 179},     {'*', '*', '*', '*', '*', '*', '*'},
+      {0, ' ', ' ', ' ', ' ', ' ', ' '},   {1, 218, 191, 192, 217, 196, 179},
+      {2, 201, 187, 200, 188, 205, 186},   {3, 214, 183, 211, 189, 196, 186},
+      {4, 213, 184, 212, 190, 205, 179},   {'*', '*', '*', '*', '*', '*', '*'},
       {177, 177, 177, 177, 177, 177, 177},
   };
   for (const Case& c : cases) {
@@ -66,8 +67,8 @@ TEST_F(ScreenTest, PanelBlanksItsInside) {
 }
 
 TEST_F(ScreenTest, HorizontalLineStyles) {
-  const std::pair<int, std::uint8_t> cases[] = {{0, ' '}, {5, ' '}, {1, 196}, {3, 196},
-                                                {6, 196}, {8, 196}, {2, 205}, {4, 205},
+  const std::pair<int, std::uint8_t> cases[] = {{0, ' '}, {5, ' '}, {1, 196},  {3, 196},
+                                                {6, 196}, {8, 196}, {2, 205},  {4, 205},
                                                 {7, 205}, {9, 205}, {'*', '*'}};
   for (const auto& [style, ch] : cases) {
     SCOPED_TRACE("style " + std::to_string(style));
@@ -148,9 +149,7 @@ TEST_F(ScreenTest, ScreenCopiesAreCharacterAttributePairs) {
   EXPECT_EQ(back, bytes);
 }
 
-TEST_F(ScreenTest, MonochromeOnlyWithTheSetting) {
-  EXPECT_EQ(VideoSegment(), ColourSegment);
-}
+TEST_F(ScreenTest, MonochromeOnlyWithTheSetting) { EXPECT_EQ(VideoSegment(), ColourSegment); }
 
 TEST(ScreenMono, MonoSettingReportsTheMonochromeSegment) {
   Settings settings;

@@ -1,12 +1,13 @@
+#include "platform/screen/windows.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "platform/screen/cursor.h"
 #include "platform/headless_backend.h"
+#include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/windows.h"
 
 namespace platform {
 namespace {
@@ -78,8 +79,8 @@ TEST_F(WindowsTest, WindowReachingPastTheScreenRestoresWhatWasOnIt) {
   };
   const Case cases[] = {{70, 20, 90, 30}, {-5, -3, 4, 2}, {30, 12, 20, 8}, {15, 5, 15, 5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
-                 std::to_string(c.x2) + "," + std::to_string(c.y2));
+    SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " + std::to_string(c.x2) +
+                 "," + std::to_string(c.y2));
     FillPattern();
     const auto before = Snapshot();
     OpenWindow(c.x1, c.y1, c.x2, c.y2, 14, 1, 1);

@@ -1,11 +1,12 @@
 // The bytes of a frame, with xterm's strings: the cursor reaches each run
 // by the shortest move from where the terminal's cursor is known to be.
+#include "platform/terminal/terminal_output.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal/terminal_output.h"
 #include "support/printable_bytes.h"
 
 namespace platform {

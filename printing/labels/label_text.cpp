@@ -1,0 +1,24 @@
+#include "printing/labels/label_text.h"
+
+#include "printing/labels/label_bands.h"
+
+namespace printing {
+
+std::string CutToLine(std::string_view text) {
+  return std::string(text.substr(0, std::min(text.size(), LineCapacity)));
+}
+
+std::string PrefixAddressLine(std::string_view line) {
+  return CutToLine(std::string(AddressIndent, ' ') + std::string(CutToLine(line)));
+}
+
+std::vector<std::string> LabelTextLines(std::string_view name, std::string_view street,
+                                        std::string_view city) {
+  std::vector<std::string> lines(BandCount);
+  lines[NameLine] = PrefixAddressLine(name);
+  lines[StreetLine] = PrefixAddressLine(street);
+  lines[CityLine] = PrefixAddressLine(city);
+  return lines;
+}
+
+}  // namespace printing

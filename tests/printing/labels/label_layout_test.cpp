@@ -1,0 +1,220 @@
+// A job cut into labels at the pitch, and the layout a bare page size gets
+// (what a print queue gives a filter).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "preview_fixtures.h"
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_cut.h"
+#include "printing/labels/label_render.h"
+#include "printing/labels/label_stocks.h"
+
+namespace printing {
+namespace {
+
+using preview_test::Bytes;
+
+PictureBytes Picture(int dots) {
+  PictureBytes record{};
+  std::copy(PictureRecordHeader.begin(), PictureRecordHeader.end(), record.begin());
+  for (int i = 0; i < dots; ++i) SetDot(record, (i * 7) % PictureWidth, (i * 5) % PictureHeight);
+  return record;
+}
+
+std::string Label(const PictureBytes& record, const std::string& name) {
+  std::vector<std::string> lines(BandCount);
+  if (!name.empty()) lines[2] = "        " + name;
+  return EncodeLabel(record, lines);
+}
+
+TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
+  const PictureBytes a = Picture(40), b = Picture(90), none{};
+  const std::string A = Label(a, "A"), B = Label(b, "B"), blank = Label(none, "");
+  // ESC "j" and ESC "J": an inch back, an inch on.
+  const std::string back = "\x1bj" + std::string(1, static_cast<char>(kUnitsPerInchY));
+  const std::string on = "\x1bJ" + std::string(1, static_cast<char>(kUnitsPerInchY));
+  struct Case {
+    const char* what;
+    std::string stream;
+    double pitch;
+    std::vector<int> labels;  // each label's distinct marks, or kBlankLabel
+  };
+  const std::vector<Case> cases = {
+      {"three labels, one repeated", A + B + A, 1, {0, 1, 0}},
+      {"a blank label between", A + blank + A, 1, {0, kBlankLabel, 0}},
+      // Fed back to the first label and printed on: it is no longer the
+      // third's, which is what it was.
+      {"paper fed back", A + B + back + back + "X\r" + on + on + A, 1, {2, 1, 0}},
+      {"two inches a label", A + B + A + B, 2, {0, 0}},
+      {"half an inch a label", A, 0.5, {0, 1}},
+      {"nothing printed", "\r\n", 1, {kBlankLabel}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CutJob job = CutLabels(Bytes(std::string(LineSpacingLabel) + c.stream), c.pitch);
+    EXPECT_EQ(job.labels, c.labels);
+    EXPECT_EQ(job.pitch, static_cast<std::int64_t>(c.pitch * kUnitsPerInchY));
+    int distinct = 0;
+    for (int id : c.labels) distinct = std::max(distinct, id + 1);
+    EXPECT_EQ(job.distinct.size(), static_cast<std::size_t>(distinct));
+    // Every mark lies inside its label, from the label's top.
+    for (const auto& dots : job.dotSets) {
+      for (const LabelDot& d : dots) {
+        EXPECT_GE(d.y, 0);
+        EXPECT_LT(d.y, job.pitch);
+      }
+    }
+  }
+
+  // A label's marks are the printer's own, moved up by the paper above it.
+  const Printout alone = InterpretStream(Bytes(std::string(LineSpacingLabel) + B));
+  const CutJob job = CutLabels(Bytes(std::string(LineSpacingLabel) + A + B), 1);
+  ASSERT_EQ(job.distinct.size(), 2u);
+  const LabelMarks second = MarksOf(job, 1);
+  ASSERT_EQ(second.dots.size(), alone.dots.size());
+  for (std::size_t i = 0; i < alone.dots.size(); ++i) {
+    EXPECT_EQ(second.dots[i], (LabelDot{static_cast<std::int32_t>(alone.dots[i].x),
+                                        static_cast<std::int32_t>(alone.dots[i].y)}));
+  }
+  EXPECT_EQ(second.glyphs.size(), alone.glyphs.size());
+
+  // Addresses under one picture: the picture is kept once, each text once.
+  const CutJob list = CutLabels(
+      Bytes(std::string(LineSpacingLabel) + Label(a, "A") + Label(a, "B") + Label(a, "A")), 1);
+  EXPECT_EQ(list.labels, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(list.dotSets.size(), 1u);
+  EXPECT_EQ(list.texts.size(), 2u);
+  EXPECT_EQ(list.distinct, (std::vector<LabelParts>{{0, 0}, {0, 1}}));
+}
+
+TEST(LabelLayout, PageSizeGivesARollLabelASheetOrLabelsAtTheirOwnSize) {
+  struct Case {
+    double width, height;  // points, as a queue gives them
+    const char* name;
+    LayoutKind kind;
+    bool roll, quarterTurn;
+    double labelWidth, labelHeight;  // inches, as the label reads
+  };
+  const std::vector<Case> cases = {
+      // DYMO's driver gives its labels portrait: the label turns a quarter.
+      {81, 252, "dymo-30252", LayoutKind::Stock, true, true, 3.5, 1.125},
+      {252, 81, "dymo-30252", LayoutKind::Stock, true, false, 3.5, 1.125},
+      {72.5, 153, "dymo-30336", LayoutKind::Stock, true, true, 2.125, 1},
+      {180, 72, "roll 2.5 x 1 in", LayoutKind::Stock, true, false, 2.5, 1},
+      {612, 792, "avery-5160", LayoutKind::Stock, false, false, 2.625, 1},
+      {595.28, 841.89, "avery-l7160", LayoutKind::Stock, false, false, 63.5 / 25.4, 38.1 / 25.4},
+      {792, 612, "page 11 x 8.5 in", LayoutKind::OwnSize, false, false, 0, 0},
+      {288, 432, "page 4 x 6 in", LayoutKind::OwnSize, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const LabelLayout l = LayoutForPage(c.width, c.height);
+    EXPECT_EQ(l.name, c.name);
+    EXPECT_EQ(l.kind, c.kind);
+    EXPECT_EQ(l.roll, c.roll);
+    EXPECT_EQ(l.quarterTurn, c.quarterTurn);
+    EXPECT_NEAR(l.page.widthInches * 72, c.width, 1);
+    EXPECT_NEAR(l.page.heightInches * 72, c.height, 1);
+    if (c.kind == LayoutKind::Stock) {
+      EXPECT_NEAR(l.labelWidth, c.labelWidth, 1.0 / 72);
+      EXPECT_NEAR(l.labelHeight, c.labelHeight, 1.0 / 72);
+    }
+  }
+}
+
+// A mark that starts near the end of a label or the paper's edge and runs
+// on past it is kept whole: the content (and the continuous paper) grows
+// to hold it, and a stock scales it down rather than crop it.
+TEST(LabelLayout, MarkRunningPastItsLabelOrThePaperEdgeIsKeptWhole) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    bool paper;  // on the continuous paper, else on roll-4x1
+    int bottom;  // lowest ink below the label's top, 1/216 in
+    int right;   // furthest ink across, 1/720 in
+  };
+  const std::vector<Case> cases = {
+      // The top needle at the label's last feed: its dot is 3 feeds high.
+      {"dot in a label's last feed", std::string("\x1BJ\xD7\x1BK\x01\x00\x80", 8), false, 218, 10},
+      // A character is 9 needle rows high.
+      {"character near a label's end",
+       "\x1BJ\xC8"
+       "A",
+       false, 227, 72},
+      // 240 dpi columns up to the right margin: the last dot overhangs it.
+      {"dot in the paper's last column",
+       std::string("\x1B$\xDF\x01\x1B*\x03\x04\x00\x00\x00\x00\x80", 13), true, 3, 5767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CutJob job = CutLabels(Bytes(c.stream), 1);
+    EXPECT_EQ(job.bottom, c.bottom);
+    EXPECT_EQ(job.right, c.right);
+    const LabelLayout layout = c.paper ? ContinuousPaper() : LayoutForStock(*FindStock("roll-4x1"));
+    JobPlan plan;
+    std::string error;
+    ASSERT_TRUE(PlanJob(layout, job, {}, plan, error)) << error;
+    if (c.paper) {
+      EXPECT_DOUBLE_EQ(plan.pages[0].widthInches, std::max(8.0, c.right / 720.0));
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(plan.contentHeight, c.bottom / 216.0);
+    EXPECT_LT(plan.fit.scale, 1);
+    EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale,
+              plan.layout.labelHeight - plan.layout.labelMargin + 1e-9);
+  }
+}
+
+// Two kilobytes of form feeds on a form of 255 inches, at a pitch of one
+// feed, would be 110 million labels: the cut stops at the limit and the
+// plan refuses the job instead of taking gigabytes.
+TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
+  const std::string stream = std::string(
+                                 "\x1B"
+                                 "C",
+                                 2) +
+                             std::string(1, '\0') + "\xFF" + std::string(2000, '\f');
+  const CutJob job = CutLabels(Bytes(stream), 1.0 / 216);
+  EXPECT_TRUE(job.tooLong);
+  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), kMaxJobLabels);
+  JobPlan plan;
+  std::string error;
+  EXPECT_FALSE(PlanJob(ContinuousPaper(), job, {}, plan, error));
+  EXPECT_NE(error.find("100000 labels"), std::string::npos) << error;
+  const CutJob fits = CutLabels(Bytes(stream.substr(0, 4) + "\f\f"), 1);
+  EXPECT_FALSE(fits.tooLong);
+  EXPECT_EQ(fits.labels.size(), 510u);
+}
+
+// A page smaller than a label's margins (a queue may give any size): the
+// content fills the label's face instead of vanishing at a scale of 0,
+// which also put cairo in an error that dropped the pages after it.
+TEST(LabelLayout, LabelSmallerThanItsMarginsStillTakesEveryLabelOnItsPage) {
+  const PictureBytes record = Picture(200);
+  const std::string stream = std::string(LineSpacingLabel) + Label(record, "ANN") +
+                             Label(record, "BOB") + Label(record, "CY");
+  const LabelLayout layout = LayoutForPage(6, 30);
+  JobPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanJob(layout, CutLabels(Bytes(stream), 1), {}, plan, error)) << error;
+  EXPECT_GT(plan.fit.scale, 0);
+  EXPECT_LE(plan.fit.x + plan.contentWidth * plan.fit.scale, layout.labelWidth + 1e-9);
+  EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale, layout.labelHeight + 1e-9);
+  std::ostringstream pdf;
+  RenderReport report;
+  ASSERT_TRUE(RenderLabels(Bytes(stream), layout, OutputFormat::Pdf, pdf, error, {}, &report))
+      << error;
+  EXPECT_EQ(report.pages, 3);
+  const std::string text = pdf.str();
+  int pages = 0;
+  for (std::size_t at = text.find("/Type /Page %"); at != std::string::npos;
+       at = text.find("/Type /Page %", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 3);
+}
+
+}  // namespace
+}  // namespace printing
