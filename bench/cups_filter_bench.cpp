@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs of each measure; the labels no two alike take many seconds a run.
-constexpr int kRuns = 5, kSlowRuns = 3;
+constexpr int RunCount = 5, SlowRuns = 3;
 
 // Tessivo's jobs repeat one label; `numbered` gives every label a name line
 // of its own.
@@ -175,15 +175,15 @@ int main(int argc, char** argv) {
   std::printf(
       "tessivotopdf on %d labels: median time of %d runs (%d for labels no two alike),\n"
       "largest peak memory; floor: the filter on one label; peer: %s on its PDF\n\n",
-      labels, kRuns, kSlowRuns, havePeer ? PDFTOPDF_PROGRAM : "(no pdftopdf)");
+      labels, RunCount, SlowRuns, havePeer ? PDFTOPDF_PROGRAM : "(no pdftopdf)");
   std::printf("%-11s %-9s %9s %9s %6s %9s | %7s %9s %6s | %8s %9s %6s\n", "stock", "labels", "time",
               "memory", "pages", "PDF", "floor", "memory", "x", "pdftopdf", "memory", "x");
   bool failed = false;
   for (const bool numbered : {false, true}) {
     std::ofstream(job, std::ios::binary | std::ios::trunc) << TessivoJob(labels, numbered);
-    const int runs = numbered ? kSlowRuns : kRuns;
+    const int runs = numbered ? SlowRuns : RunCount;
     for (const std::string stock : {"avery-5160", "dymo-30252"}) {
-      const Run floor = Measure(kRuns, FilterArgs(stock, one), scratch);
+      const Run floor = Measure(RunCount, FilterArgs(stock, one), scratch);
       const Run filter = Measure(runs, FilterArgs(stock, job), pdf);
       Run peer;
       if (havePeer)

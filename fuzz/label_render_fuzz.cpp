@@ -34,44 +34,45 @@ namespace {
 using fuzzing::Check;
 using namespace printing;
 
-constexpr std::size_t kHeaderBytes = 6;
+constexpr std::size_t HeaderBytes = 6;
 // A few labels of Tessivo's own stream; longer inputs add nothing new.
-constexpr std::size_t kMaxStreamBytes = 16 * 1024;
+constexpr std::size_t MaxStreamBytes = 16 * 1024;
 // Drawing is by far the slowest step: jobs beyond these are cut and
 // planned only, so a run stays within milliseconds.
-constexpr std::size_t kMaxRenderedLabels = 40;
-constexpr std::size_t kMaxRenderedPages = 6;
-constexpr double kSlack = 1e-6;  // inches
+constexpr std::size_t MaxRenderedLabels = 40;
+constexpr std::size_t MaxRenderedPages = 6;
+constexpr double Slack = 1e-6;  // inches
 
 // Page sizes a print queue gives, in points: a DYMO label portrait and
 // landscape, Letter, A4, 4 x 6 in, the largest roll side and the smallest
 // page that is not a roll, a label smaller than its margins, and the
 // largest page the filter takes.
-constexpr std::array<std::array<double, 2>, 9> kPages = {{{81, 252},
-                                                          {252, 81},
-                                                          {612, 792},
-                                                          {595.28, 841.89},
-                                                          {288, 432},
-                                                          {180, 500},
-                                                          {181, 181},
-                                                          {6, 30},
-                                                          {14400, 14400}}};
+constexpr std::array<std::array<double, 2>, 9> PageSizesPt = {{{81, 252},
+                                                               {252, 81},
+                                                               {612, 792},
+                                                               {595.28, 841.89},
+                                                               {288, 432},
+                                                               {180, 500},
+                                                               {181, 181},
+                                                               {6, 30},
+                                                               {14400, 14400}}};
 
-constexpr std::array<double, 8> kPitches = {1, 1.125, 0.5, 1.0 / 6, 2, 1.0 / 216, 11, 100};
+constexpr std::array<double, 8> Pitches = {1, 1.125, 0.5, 1.0 / 6, 2, 1.0 / 216, 11, 100};
 
 LabelLayout ChooseLayout(std::uint8_t which, std::uint8_t w, std::uint8_t h) {
   const std::span<const LabelStock> stocks = Stocks();
-  std::size_t i = which % (stocks.size() + 1 + kPages.size() + 1);
+  std::size_t i = which % (stocks.size() + 1 + PageSizesPt.size() + 1);
   if (i < stocks.size()) return LayoutForStock(stocks[i]);
   i -= stocks.size();
   if (i == 0) return ContinuousPaper();
-  if (i - 1 < kPages.size()) return LayoutForPage(kPages[i - 1][0], kPages[i - 1][1]);
+  if (i - 1 < PageSizesPt.size())
+    return LayoutForPage(PageSizesPt[i - 1][0], PageSizesPt[i - 1][1]);
   // Any page up to about 14 inches a side, in steps of 4 points.
   return LayoutForPage(1 + 4.0 * w, 1 + 4.0 * h);
 }
 
 double ChoosePitch(std::uint8_t b) {
-  if (b < kPitches.size()) return kPitches[b];
+  if (b < Pitches.size()) return Pitches[b];
   return b / 32.0;
 }
 
@@ -91,18 +92,18 @@ std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> DotsB
   std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> by;
   for (const Position& d : out.dots) by[d.y / pitch].push_back({d.x, d.y % pitch});
   for (auto& [label, dots] : by) std::sort(dots.begin(), dots.end());
-  std::erase_if(by, [](const auto& entry) { return entry.first >= kMaxJobLabels; });
+  std::erase_if(by, [](const auto& entry) { return entry.first >= MaxJobLabels; });
   return by;
 }
 
 void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   Check(job.pitch >= 1 &&
-            job.pitch == std::max<std::int64_t>(1, std::llround(pitchInches * kUnitsPerInchY)),
+            job.pitch == std::max<std::int64_t>(1, std::llround(pitchInches * UnitsPerInchY)),
         "the pitch is not the one asked for, in feeds");
   const std::int64_t length = std::max<std::int64_t>(out.paperLength, 1);
   const std::int64_t labels = (length + job.pitch - 1) / job.pitch;
-  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, kMaxJobLabels) &&
-            job.tooLong == (labels > kMaxJobLabels),
+  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, MaxJobLabels) &&
+            job.tooLong == (labels > MaxJobLabels),
         "the job has not as many labels as its paper is long, up to the limit");
   std::vector<LabelMarks> marks(job.distinct.size());
   for (std::size_t id = 0; id < job.distinct.size(); ++id) {
@@ -110,7 +111,7 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
     Check(!marks[id].dots.empty() || !marks[id].glyphs.empty(), "a kept label without marks");
     for (const LabelDot& d : marks[id].dots) {
       Check(d.y >= 0 && d.y < job.pitch, "a dot outside its label's pitch");
-      Check(d.x + kUnitsPerInchX / 72 <= job.right, "a dot past the job's right edge");
+      Check(d.x + UnitsPerInchX / 72 <= job.right, "a dot past the job's right edge");
     }
     for (const LabelGlyph& g : marks[id].glyphs) {
       Check(g.y >= 0 && g.y < job.pitch, "a character outside its label's pitch");
@@ -121,7 +122,7 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   std::size_t glyphs = 0;
   for (std::size_t k = 0; k < job.labels.size(); ++k) {
     const int id = job.labels[k];
-    if (id == kBlankLabel) continue;
+    if (id == BlankLabel) continue;
     Check(id >= 0 && static_cast<std::size_t>(id) < job.distinct.size(),
           "a label that is no distinct label");
     const LabelMarks& m = marks[static_cast<std::size_t>(id)];
@@ -134,7 +135,7 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   Check(cut == DotsByLabel(out, job.pitch),
         "the labels do not hold the stream's dots, dot for dot");
   const auto kept = std::count_if(out.glyphs.begin(), out.glyphs.end(), [&](const Glyph& g) {
-    return g.at.y / job.pitch < kMaxJobLabels;
+    return g.at.y / job.pitch < MaxJobLabels;
   });
   Check(glyphs == static_cast<std::size_t>(kept),
         "the labels do not hold every character of the stream");
@@ -148,15 +149,15 @@ struct Reach {
 Reach InkReach(const LabelMarks& marks) {
   std::int64_t right = 0, bottom = 0;
   for (const LabelDot& d : marks.dots) {
-    right = std::max<std::int64_t>(right, d.x + kUnitsPerInchX / 72);
-    bottom = std::max<std::int64_t>(bottom, d.y + kNeedlePitchY);
+    right = std::max<std::int64_t>(right, d.x + UnitsPerInchX / 72);
+    bottom = std::max<std::int64_t>(bottom, d.y + NeedlePitchY);
   }
   for (const LabelGlyph& g : marks.glyphs) {
     right = std::max<std::int64_t>(right, g.x + g.width);
     for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
-      bottom = std::max<std::int64_t>(bottom, p.y + kNeedlePitchY);
+      bottom = std::max<std::int64_t>(bottom, p.y + NeedlePitchY);
   }
-  return {Inches(right, kUnitsPerInchX), Inches(bottom, kUnitsPerInchY)};
+  return {Inches(right, UnitsPerInchX), Inches(bottom, UnitsPerInchY)};
 }
 
 void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& options) {
@@ -176,17 +177,17 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   const double cellH = l.quarterTurn ? l.labelWidth : l.labelHeight;
   if (!paper) {
     Check(plan.fit.x >= 0 && plan.fit.y >= 0 &&
-              plan.fit.x + plan.contentWidth * plan.fit.scale <= l.labelWidth + kSlack &&
-              plan.fit.y + plan.contentHeight * plan.fit.scale <= l.labelHeight + kSlack,
+              plan.fit.x + plan.contentWidth * plan.fit.scale <= l.labelWidth + Slack &&
+              plan.fit.y + plan.contentHeight * plan.fit.scale <= l.labelHeight + Slack,
           "the content does not fit inside its label");
   }
   std::vector<Reach> reach(job.distinct.size());
   for (std::size_t id = 0; id < job.distinct.size(); ++id) {
     reach[id] = InkReach(MarksOf(job, static_cast<int>(id)));
-    Check(reach[id].right <= plan.contentWidth + kSlack,
+    Check(reach[id].right <= plan.contentWidth + Slack,
           "a label's ink reaches past its content's width");
     if (!paper)
-      Check(reach[id].bottom <= plan.contentHeight + kSlack,
+      Check(reach[id].bottom <= plan.contentHeight + Slack,
             "a label's ink reaches below its content");
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -194,7 +195,7 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
     const std::size_t i = static_cast<std::size_t>(options.firstLabel - 1) + k;
     Check(at.page == static_cast<int>(i / perPage), "a label on another page than its cell's");
     const PageSize page = plan.pages[static_cast<std::size_t>(at.page)];
-    Check(at.x >= -kSlack && at.y >= -kSlack, "a label above or left of its page");
+    Check(at.x >= -Slack && at.y >= -Slack, "a label above or left of its page");
     if (paper) {
       // The continuous paper: whole pitches a page, but the last page is
       // only as long as the job fed, so there the label's ink must fit.
@@ -202,12 +203,12 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
       // perforation of the paper.)
       const bool last = static_cast<std::size_t>(at.page) + 1 == plan.pages.size();
       const int id = job.labels[k];
-      const double ink = id == kBlankLabel ? 0 : reach[static_cast<std::size_t>(id)].bottom;
-      Check(at.y + (last ? ink : l.labelHeight) <= page.heightInches + kSlack,
+      const double ink = id == BlankLabel ? 0 : reach[static_cast<std::size_t>(id)].bottom;
+      Check(at.y + (last ? ink : l.labelHeight) <= page.heightInches + Slack,
             "a label below the end of its page");
-      Check(at.x + l.labelWidth <= page.widthInches + kSlack, "a label wider than the paper");
+      Check(at.x + l.labelWidth <= page.widthInches + Slack, "a label wider than the paper");
     } else {
-      Check(at.x + cellW <= page.widthInches + kSlack && at.y + cellH <= page.heightInches + kSlack,
+      Check(at.x + cellW <= page.widthInches + Slack && at.y + cellH <= page.heightInches + Slack,
             "a label's cell reaches past its page");
     }
   }
@@ -266,12 +267,12 @@ void CheckPng(const std::string& png, const JobPlan& plan, double ppi) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::array<std::uint8_t, kHeaderBytes> header{};
-  std::copy_n(data, std::min(size, kHeaderBytes), header.begin());
+  std::array<std::uint8_t, HeaderBytes> header{};
+  std::copy_n(data, std::min(size, HeaderBytes), header.begin());
   const std::span<const std::uint8_t> stream =
       std::span(data, size)
-          .subspan(std::min(size, kHeaderBytes))
-          .first(std::min(size - std::min(size, kHeaderBytes), kMaxStreamBytes));
+          .subspan(std::min(size, HeaderBytes))
+          .first(std::min(size - std::min(size, HeaderBytes), MaxStreamBytes));
 
   const LabelLayout layout = ChooseLayout(header[0], header[1], header[2]);
   RenderOptions options;
@@ -295,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckPlan(plan, job, options);
-  if (job.labels.size() > kMaxRenderedLabels || plan.pages.size() > kMaxRenderedPages) return 0;
+  if (job.labels.size() > MaxRenderedLabels || plan.pages.size() > MaxRenderedPages) return 0;
 
   std::ostringstream rendered;
   RenderReport report;

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzzing::Check;
   const printing::Printout out = printing::InterpretStream(std::span(data, size));
   for (const printing::Position& dot : out.dots) {
-    Check(dot.x >= 0 && dot.x <= printing::kPaperWidthX, "a dot outside the paper's width");
+    Check(dot.x >= 0 && dot.x <= printing::PaperWidthX, "a dot outside the paper's width");
     Check(dot.y >= 0, "a dot above the top of the paper");
-    Check(dot.y + printing::kNeedlePitchY <= out.paperLength, "a dot below the end of the paper");
+    Check(dot.y + printing::NeedlePitchY <= out.paperLength, "a dot below the end of the paper");
   }
   for (const printing::Glyph& g : out.glyphs) {
     Check(g.at.x >= 0 && g.at.y >= 0, "a character above or left of the paper");

@@ -77,8 +77,8 @@ class Cutter final : public MarkSink {
   void Dot(Position at) override {
     if (PastLimit(at.y)) return;
     const std::int64_t top = Open(at.y);
-    job_.right = std::max(job_.right, at.x + kUnitsPerInchX / 72);
-    job_.bottom = std::max(job_.bottom, at.y - top + kNeedlePitchY);
+    job_.right = std::max(job_.right, at.x + UnitsPerInchX / 72);
+    job_.bottom = std::max(job_.bottom, at.y - top + NeedlePitchY);
     open_.dots.push_back({static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y - top)});
   }
 
@@ -86,7 +86,7 @@ class Cutter final : public MarkSink {
     if (PastLimit(g.at.y)) return;
     const std::int64_t top = Open(g.at.y);
     job_.right = std::max(job_.right, g.at.x + g.width);
-    job_.bottom = std::max(job_.bottom, g.at.y - top + kGlyphRows * kNeedlePitchY);
+    job_.bottom = std::max(job_.bottom, g.at.y - top + GlyphRowCount * NeedlePitchY);
     open_.glyphs.push_back({static_cast<std::int32_t>(g.at.x),
                             static_cast<std::int32_t>(g.at.y - top),
                             static_cast<std::int32_t>(g.width), g.code});
@@ -96,12 +96,12 @@ class Cutter final : public MarkSink {
     Close();
     const std::int64_t length = std::max<std::int64_t>(summary.paperLength, 1);
     std::int64_t labels = (length + job_.pitch - 1) / job_.pitch;
-    if (labels > kMaxJobLabels) {
+    if (labels > MaxJobLabels) {
       job_.tooLong = true;
-      labels = kMaxJobLabels;
+      labels = MaxJobLabels;
     }
     const auto count = static_cast<std::size_t>(labels);
-    if (job_.labels.size() < count) job_.labels.resize(count, kBlankLabel);
+    if (job_.labels.size() < count) job_.labels.resize(count, BlankLabel);
     job_.stream = std::move(summary);
     return std::move(job_);
   }
@@ -115,7 +115,7 @@ class Cutter final : public MarkSink {
   Interned<LabelParts> labels_;
 
   bool PastLimit(std::int64_t y) {
-    if (y / job_.pitch < kMaxJobLabels) return false;
+    if (y / job_.pitch < MaxJobLabels) return false;
     job_.tooLong = true;
     return true;
   }
@@ -127,7 +127,7 @@ class Cutter final : public MarkSink {
       Close();
       openIndex_ = index;
       const auto i = static_cast<std::size_t>(index);
-      if (i < job_.labels.size() && job_.labels[i] != kBlankLabel) {
+      if (i < job_.labels.size() && job_.labels[i] != BlankLabel) {
         open_ = MarksOf(job_, job_.labels[i]);
       }
     }
@@ -137,7 +137,7 @@ class Cutter final : public MarkSink {
   void Close() {
     if (openIndex_ < 0) return;
     const auto i = static_cast<std::size_t>(openIndex_);
-    if (job_.labels.size() <= i) job_.labels.resize(i + 1, kBlankLabel);
+    if (job_.labels.size() <= i) job_.labels.resize(i + 1, BlankLabel);
     job_.labels[i] = Keep();
     open_.dots.clear();
     open_.glyphs.clear();
@@ -145,7 +145,7 @@ class Cutter final : public MarkSink {
   }
 
   int Keep() {
-    if (open_.dots.empty() && open_.glyphs.empty()) return kBlankLabel;
+    if (open_.dots.empty() && open_.glyphs.empty()) return BlankLabel;
     LabelParts parts;
     if (!open_.dots.empty()) parts.dots = dotSets_.Keep(open_.dots, job_.dotSets);
     if (!open_.glyphs.empty()) parts.text = texts_.Keep(open_.glyphs, job_.texts);
@@ -158,14 +158,14 @@ class Cutter final : public MarkSink {
 LabelMarks MarksOf(const CutJob& job, int id) {
   LabelMarks marks;
   const LabelParts parts = job.distinct[static_cast<std::size_t>(id)];
-  if (parts.dots != kNoPart) marks.dots = job.dotSets[static_cast<std::size_t>(parts.dots)];
-  if (parts.text != kNoPart) marks.glyphs = job.texts[static_cast<std::size_t>(parts.text)];
+  if (parts.dots != NoPart) marks.dots = job.dotSets[static_cast<std::size_t>(parts.dots)];
+  if (parts.text != NoPart) marks.glyphs = job.texts[static_cast<std::size_t>(parts.text)];
   return marks;
 }
 
 CutJob CutLabels(std::span<const std::uint8_t> stream, double pitchInches) {
   const auto pitch =
-      std::max<std::int64_t>(1, std::llround(pitchInches * static_cast<double>(kUnitsPerInchY)));
+      std::max<std::int64_t>(1, std::llround(pitchInches * static_cast<double>(UnitsPerInchY)));
   Cutter cutter(pitch);
   StreamSummary summary = InterpretStream(stream, cutter);
   return cutter.Finish(std::move(summary));

@@ -32,17 +32,17 @@ struct LabelMarks {
   friend bool operator==(const LabelMarks&, const LabelMarks&) = default;
 };
 
-inline constexpr int kBlankLabel = -1;
+inline constexpr int BlankLabel = -1;
 // A few bytes can feed miles of paper (a form feed on a form of 255
 // inches, at a pitch of a feed): a job is cut at most this many labels long.
-inline constexpr std::int64_t kMaxJobLabels = 100000;
-inline constexpr int kNoPart = -1;
+inline constexpr std::int64_t MaxJobLabels = 100000;
+inline constexpr int NoPart = -1;
 
 // A label as its two parts: its dots (the picture) and its text, each an
-// index into the job's sets, or kNoPart when it has none.
+// index into the job's sets, or NoPart when it has none.
 struct LabelParts {
-  int dots = kNoPart;
-  int text = kNoPart;
+  int dots = NoPart;
+  int text = NoPart;
   friend bool operator==(const LabelParts&, const LabelParts&) = default;
 };
 
@@ -56,7 +56,7 @@ struct CutJob {
   std::vector<LabelParts> distinct;  // each different label once
   // Label k of the job, from the top, is distinct[labels[k]], or blank.
   // At least one label, and as many as the paper is long, but no more
-  // than kMaxJobLabels: then tooLong is set and the rest is left out.
+  // than MaxJobLabels: then tooLong is set and the rest is left out.
   std::vector<int> labels;
   bool tooLong = false;
   std::int64_t right = 0;  // how far across the furthest mark reaches, printer units

@@ -19,15 +19,15 @@
 namespace printing {
 namespace {
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{1, 1, 1};
-constexpr Rgb kOutline{0.55, 0.70, 0.90};
-constexpr double kOutlineWidth = 1.0 / 144;
+constexpr Rgb BlackInk{0, 0, 0};
+constexpr Rgb WhitePaper{1, 1, 1};
+constexpr Rgb Outline{0.55, 0.70, 0.90};
+constexpr double OutlineWidth = 1.0 / 144;
 // The art of a label is recorded in points.
-constexpr double kPointsPerInch = 72;
-constexpr double kDotRadiusPoints = kDotDiameterInches * kPointsPerInch / 2;
-constexpr double kPointsPerUnitX = kPointsPerInch / kUnitsPerInchX;
-constexpr double kPointsPerUnitY = kPointsPerInch / kUnitsPerInchY;
+constexpr double PointsPerInch = 72;
+constexpr double DotRadiusPoints = DotDiameterInches * PointsPerInch / 2;
+constexpr double PointsPerUnitX = PointsPerInch / UnitsPerInchX;
+constexpr double PointsPerUnitY = PointsPerInch / UnitsPerInchY;
 
 double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
@@ -41,19 +41,19 @@ struct DotPen {
 
   // One path for many dots is far faster than one each, and overlapping dots
   // then print as one blot instead of darkening each other.
-  static constexpr std::size_t kDotsPerPath = 4096;
+  static constexpr std::size_t DotsPerPath = 4096;
 
   void Dot(double x, double y) {
-    const double cx = x * kPointsPerUnitX + kDotRadiusPoints;
-    const double cy = y * kPointsPerUnitY + kDotRadiusPoints;
+    const double cx = x * PointsPerUnitX + DotRadiusPoints;
+    const double cy = y * PointsPerUnitY + DotRadiusPoints;
     if (filled) {
       cairo_new_sub_path(cr);
-      cairo_arc(cr, cx, cy, kDotRadiusPoints, 0, 2 * std::numbers::pi);
+      cairo_arc(cr, cx, cy, DotRadiusPoints, 0, 2 * std::numbers::pi);
     } else {
       cairo_move_to(cr, cx, cy);
       cairo_rel_line_to(cr, 0, 0);
     }
-    if (++pending == kDotsPerPath) Flush();
+    if (++pending == DotsPerPath) Flush();
   }
   void Flush() {
     if (pending == 0) return;
@@ -72,7 +72,7 @@ void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, bool filled) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_width(cr, 2 * kDotRadiusPoints);
+  cairo_set_line_width(cr, 2 * DotRadiusPoints);
   DotPen pen{cr, filled};
   for (const LabelDot& d : marks.dots) pen.Dot(d.x, d.y);
   for (const LabelGlyph& g : marks.glyphs) {
@@ -87,14 +87,14 @@ void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, bool filled) {
 cairo_rectangle_t InkExtents(Marks marks) {
   double right = 0, bottom = 0;
   for (const LabelDot& d : marks.dots) {
-    right = std::max(right, d.x * kPointsPerUnitX);
-    bottom = std::max(bottom, d.y * kPointsPerUnitY);
+    right = std::max(right, d.x * PointsPerUnitX);
+    bottom = std::max(bottom, d.y * PointsPerUnitY);
   }
   for (const LabelGlyph& g : marks.glyphs) {
-    right = std::max(right, (g.x + g.width) * kPointsPerUnitX);
-    bottom = std::max(bottom, (g.y + kGlyphRows * kNeedlePitchY) * kPointsPerUnitY);
+    right = std::max(right, (g.x + g.width) * PointsPerUnitX);
+    bottom = std::max(bottom, (g.y + GlyphRowCount * NeedlePitchY) * PointsPerUnitY);
   }
-  return {0, 0, right + 2 * kDotRadiusPoints, bottom + 2 * kDotRadiusPoints};
+  return {0, 0, right + 2 * DotRadiusPoints, bottom + 2 * DotRadiusPoints};
 }
 
 // Art that repeats is drawn once and copied: in a PDF as one form XObject
@@ -109,19 +109,19 @@ class LabelPainter {
   LabelPainter(const CutJob& job, Rgb ink, bool raster)
       : job_(job),
         ink_(ink),
-        copyFrom_(raster ? kImageCopyFrom : kFormCopyFrom),
+        copyFrom_(raster ? ImageCopyFrom : FormCopyFrom),
         raster_(raster),
         labels_(job.distinct.size()),
         dotSets_(job.dotSets.size()),
         texts_(job.texts.size()) {
     for (int id : job.labels) {
-      if (id != kBlankLabel) ++labels_[static_cast<std::size_t>(id)].uses;
+      if (id != BlankLabel) ++labels_[static_cast<std::size_t>(id)].uses;
     }
     for (std::size_t id = 0; id < job.distinct.size(); ++id) {
       const int uses = labels_[id].uses;
       const LabelParts parts = job.distinct[id];
-      if (parts.dots != kNoPart) dotSets_[static_cast<std::size_t>(parts.dots)].uses += uses;
-      if (parts.text != kNoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
+      if (parts.dots != NoPart) dotSets_[static_cast<std::size_t>(parts.dots)].uses += uses;
+      if (parts.text != NoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
     }
     for (std::size_t t = 0; t < job.texts.size(); ++t) {
       for (const LabelGlyph& g : job.texts[t]) {
@@ -145,8 +145,8 @@ class LabelPainter {
       PaintPiece(cr, label, {dots.dots, text.glyphs});
       return;
     }
-    if (parts.dots != kNoPart) PaintPiece(cr, dotSets_[static_cast<std::size_t>(parts.dots)], dots);
-    if (parts.text == kNoPart) return;
+    if (parts.dots != NoPart) PaintPiece(cr, dotSets_[static_cast<std::size_t>(parts.dots)], dots);
+    if (parts.text == NoPart) return;
     Piece& whole = texts_[static_cast<std::size_t>(parts.text)];
     if (whole.uses >= copyFrom_) {
       PaintPiece(cr, whole, text);
@@ -162,7 +162,7 @@ class LabelPainter {
       // Each character from one drawing of it at the top left corner.
       const LabelGlyph atCorner{0, 0, g.width, g.code};
       cairo_save(cr);
-      cairo_translate(cr, g.x * kPointsPerUnitX, g.y * kPointsPerUnitY);
+      cairo_translate(cr, g.x * PointsPerUnitX, g.y * PointsPerUnitY);
       PaintPiece(cr, glyph, {{}, std::span(&atCorner, 1)});
       cairo_restore(cr);
     }
@@ -175,10 +175,10 @@ class LabelPainter {
  private:
   // A form costs about three direct drawings to make (filled discs), an
   // image copy less than one.
-  static constexpr int kFormCopyFrom = 4;
-  static constexpr int kImageCopyFrom = 2;
+  static constexpr int FormCopyFrom = 4;
+  static constexpr int ImageCopyFrom = 2;
   // Pixels kept for copies at any one time.
-  static constexpr std::size_t kImageBudget = 8u << 20;
+  static constexpr std::size_t ImageBudget = 8u << 20;
 
   struct Piece {
     int uses = 0;  // times it is painted in the job
@@ -195,17 +195,17 @@ class LabelPainter {
   bool raster_;
   std::vector<Piece> labels_, dotSets_, texts_;
   std::unordered_map<std::int64_t, Piece> glyphs_;
-  std::size_t budget_ = kImageBudget;
+  std::size_t budget_ = ImageBudget;
 
   static std::int64_t GlyphKey(const LabelGlyph& g) {
     return (std::int64_t{g.width} << 8) | g.code;
   }
   Marks DotsOf(LabelParts p) const {
-    if (p.dots == kNoPart) return {};
+    if (p.dots == NoPart) return {};
     return {job_.dotSets[static_cast<std::size_t>(p.dots)], {}};
   }
   Marks TextOf(LabelParts p) const {
-    if (p.text == kNoPart) return {};
+    if (p.text == NoPart) return {};
     return {{}, job_.texts[static_cast<std::size_t>(p.text)]};
   }
 
@@ -310,8 +310,8 @@ PageSize CellOnPage(const LabelLayout& l) {
 void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
   const LabelLayout& l = job.plan.layout;
   cairo_save(cr);
-  SetColour(cr, kOutline);
-  cairo_set_line_width(cr, kOutlineWidth);
+  SetColour(cr, Outline);
+  cairo_set_line_width(cr, OutlineWidth);
   if (l.kind == LayoutKind::Paper) {
     // A faint line at every label pitch, so each label should sit between two.
     for (int k = 1; k * job.plan.contentHeight < page.heightInches; ++k) {
@@ -339,14 +339,14 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPai
   const LabelLayout& l = plan.layout;
   const PageSize size = plan.pages[static_cast<std::size_t>(page)];
   if (job.proof) {
-    FillBackground(cr, kPaper);
+    FillBackground(cr, PaperColour);
     DrawOutlines(cr, job, size);
   } else if (background) {
-    FillBackground(cr, kWhite);
+    FillBackground(cr, WhitePaper);
   }
   for (; next < plan.places.size() && plan.places[next].page == page; ++next) {
     const int id = job.cut.labels[next];
-    if (id == kBlankLabel) continue;
+    if (id == BlankLabel) continue;
     const LabelPlace& at = plan.places[next];
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
@@ -356,7 +356,7 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPai
       cairo_rotate(cr, -std::numbers::pi / 2);
     }
     cairo_translate(cr, plan.fit.x, plan.fit.y);
-    cairo_scale(cr, plan.fit.scale / kPointsPerInch, plan.fit.scale / kPointsPerInch);
+    cairo_scale(cr, plan.fit.scale / PointsPerInch, plan.fit.scale / PointsPerInch);
     painter.Paint(cr, id);
     cairo_restore(cr);
   }
@@ -384,18 +384,17 @@ void Report(const Job& job, RenderReport* report) {
 
 bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
   const PageSize first = job.plan.pages.front();
-  Surface surface(cairo_pdf_surface_create_for_stream(WriteToStream, &out,
-                                                      first.widthInches * kPointsPerInch,
-                                                      first.heightInches * kPointsPerInch));
-  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, false);
+  Surface surface(cairo_pdf_surface_create_for_stream(
+      WriteToStream, &out, first.widthInches * PointsPerInch, first.heightInches * PointsPerInch));
+  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, false);
   {
     Context cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), kPointsPerInch, kPointsPerInch);
+    cairo_scale(cr.get(), PointsPerInch, PointsPerInch);
     std::size_t next = 0;
     for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
       const PageSize size = job.plan.pages[page];
-      cairo_pdf_surface_set_size(surface.get(), size.widthInches * kPointsPerInch,
-                                 size.heightInches * kPointsPerInch);
+      cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
+                                 size.heightInches * PointsPerInch);
       DrawPage(cr.get(), job, static_cast<int>(page), next, painter, false);
       cairo_show_page(cr.get());
     }
@@ -418,13 +417,13 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
 using ImageSink = std::function<bool(int page, cairo_surface_t* image, std::string& error)>;
 
 bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std::string& error) {
-  LabelPainter painter(job.cut, job.proof ? kInk : kBlack, true);
+  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, true);
   std::size_t next = 0;
   for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
     const PageSize size = job.plan.pages[page];
     const double w = std::ceil(size.widthInches * pixelsPerInch - 1e-6);
     const double h = std::ceil(size.heightInches * pixelsPerInch - 1e-6);
-    if (w > kMaxImageSide || h > kMaxImageSide) {
+    if (w > MaxPngSide || h > MaxPngSide) {
       error = "a page of " + std::to_string(size.widthInches) + " x " +
               std::to_string(size.heightInches) + " in is too large for a PNG image at " +
               std::to_string(static_cast<int>(pixelsPerInch)) + " pixels per inch";
@@ -459,24 +458,24 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
              JobPlan& plan, std::string& error) {
   plan = {};
   if (cut.tooLong) {
-    error = "the job feeds more paper than " + std::to_string(kMaxJobLabels) +
+    error = "the job feeds more paper than " + std::to_string(MaxJobLabels) +
             " labels take at this pitch; print it in parts";
     return false;
   }
   plan.layout = layout;
   LabelLayout& l = plan.layout;
   const int count = static_cast<int>(cut.labels.size());
-  const double pitch = Inches(cut.pitch, kUnitsPerInchY);
+  const double pitch = Inches(cut.pitch, UnitsPerInchY);
   // A mark that runs on past its label's end stays whole, so the content
   // is that much taller (never so for Tessivo's own labels).
-  plan.contentHeight = std::max(pitch, Inches(cut.bottom, kUnitsPerInchY));
-  plan.contentWidth = std::max(kLabelContentWidth, Inches(cut.right, kUnitsPerInchX));
+  plan.contentHeight = std::max(pitch, Inches(cut.bottom, UnitsPerInchY));
+  plan.contentWidth = std::max(LabelContentWidth, Inches(cut.right, UnitsPerInchX));
 
   if (l.kind == LayoutKind::Paper) {
     // The printer lets a character wider than the line run past the
     // paper's edge, and a dot in the last column overhangs it: the page
     // widens to keep them.
-    l.page.widthInches = std::max(l.page.widthInches, Inches(cut.right, kUnitsPerInchX));
+    l.page.widthInches = std::max(l.page.widthInches, Inches(cut.right, UnitsPerInchX));
     // Whole labels a page, so no label is cut by a page's edge.
     const int perPage = std::max(1, static_cast<int>(l.page.heightInches / pitch + 1e-9));
     l.columns = 1;
@@ -522,7 +521,7 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
     // The last page only as long as the paper the job fed, at least an inch.
     const double pageLength = l.rows * plan.contentHeight;
     const double length =
-        Inches(std::max(cut.stream.paperLength, cut.stream.head.y), kUnitsPerInchY);
+        Inches(std::max(cut.stream.paperLength, cut.stream.head.y), UnitsPerInchY);
     for (int p = 0; p < pageCount; ++p) {
       plan.pages[static_cast<std::size_t>(p)] = {
           l.page.widthInches, std::clamp(length - p * pageLength, 1.0, std::max(1.0, pageLength))};

@@ -18,12 +18,12 @@
 namespace printing {
 
 struct RenderOptions {
-  double pitchInches = kDefaultPitch;  // the paper one label takes in the job
-  int firstLabel = 1;                  // the cell of a sheet the first label goes in, from 1
+  double pitchInches = DefaultPitch;  // the paper one label takes in the job
+  int firstLabel = 1;                 // the cell of a sheet the first label goes in, from 1
   // The preview's look: tinted paper, ink, each label's outline (the pitch
   // lines on the continuous paper). Otherwise black on white and nothing else.
   bool proof = false;
-  double pixelsPerInch = kDefaultPixelsPerInch;  // of a PNG
+  double pixelsPerInch = DefaultPixelsPerInch;  // of a PNG
 };
 
 struct RenderReport {
@@ -52,7 +52,7 @@ struct JobPlan {
 // least 3 inches across (the picture and 30 text columns), wider if a mark
 // reaches further, and one pitch down, taller if a mark runs on further.
 // Fails with `error` set when the first label does not name a cell of the
-// sheet, or when the job is cut off at kMaxJobLabels.
+// sheet, or when the job is cut off at MaxJobLabels.
 bool PlanJob(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
              JobPlan& plan, std::string& error);
 

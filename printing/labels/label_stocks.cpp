@@ -10,32 +10,32 @@ namespace {
 
 constexpr double Mm(double mm) { return mm / 25.4; }
 
-constexpr PageSize kLetter{8.5, 11};
-constexpr PageSize kA4{Mm(210), Mm(297)};
+constexpr PageSize LetterPage{8.5, 11};
+constexpr PageSize A4Page{Mm(210), Mm(297)};
 // What a roll label printer cannot print right at the edge, and what keeps a
 // scaled label clear of a sheet's die cut.
-constexpr double kLabelMargin = 1.0 / 16;
+constexpr double LabelMargin = 1.0 / 16;
 
 constexpr LabelStock Roll(std::string_view name, double width, double height, bool metric = false) {
   return {name, StockKind::Roll, {},     {width, height}, 1,     1, width, height, 0,
-          0,    width,           height, kLabelMargin,    metric};
+          0,    width,           height, LabelMargin,     metric};
 }
 
 // The sheets' geometry as their makers publish it: margins to the first
 // label's corner and the pitches from one label to the next.
-constexpr std::array kStocks = {
+constexpr std::array StockTable = {
     Roll("dymo-30252", 3.5, 1.125),
     Roll("dymo-30336", 2.125, 1),
     Roll("brother-dk1201", Mm(90), Mm(29), true),
     Roll("roll-4x1", 4, 1),
-    LabelStock{"avery-5160", StockKind::Sheet, "Letter", kLetter, 3, 10, 2.625, 1, 0.1875, 0.5,
-               2.75, 1, kLabelMargin},
-    LabelStock{"avery-5161", StockKind::Sheet, "Letter", kLetter, 2, 10, 4, 1, 0.15625, 0.5, 4.1875,
-               1, kLabelMargin},
-    LabelStock{"avery-l7160", StockKind::Sheet, "A4", kA4, 3, 7, Mm(63.5), Mm(38.1), Mm(7.25),
-               Mm(15.15), Mm(66.04), Mm(38.1), kLabelMargin, true},
-    LabelStock{"avery-l7159", StockKind::Sheet, "A4", kA4, 3, 8, Mm(63.5), Mm(33.9), Mm(6.45),
-               Mm(12.9), Mm(66.6), Mm(33.9), kLabelMargin, true},
+    LabelStock{"avery-5160", StockKind::Sheet, "Letter", LetterPage, 3, 10, 2.625, 1, 0.1875, 0.5,
+               2.75, 1, LabelMargin},
+    LabelStock{"avery-5161", StockKind::Sheet, "Letter", LetterPage, 2, 10, 4, 1, 0.15625, 0.5,
+               4.1875, 1, LabelMargin},
+    LabelStock{"avery-l7160", StockKind::Sheet, "A4", A4Page, 3, 7, Mm(63.5), Mm(38.1), Mm(7.25),
+               Mm(15.15), Mm(66.04), Mm(38.1), LabelMargin, true},
+    LabelStock{"avery-l7159", StockKind::Sheet, "A4", A4Page, 3, 8, Mm(63.5), Mm(33.9), Mm(6.45),
+               Mm(12.9), Mm(66.6), Mm(33.9), LabelMargin, true},
 };
 
 std::string Number(double v) {
@@ -51,18 +51,18 @@ std::string SizeOf(const LabelStock& s) {
   return Number(s.labelWidth * 25.4) + " x " + Number(s.labelHeight * 25.4) + " mm";
 }
 
-constexpr double kPoint = 1.0 / 72;
-bool Near(double a, double b) { return std::abs(a - b) <= kPoint; }
+constexpr double InchesPerPoint = 1.0 / 72;
+bool Near(double a, double b) { return std::abs(a - b) <= InchesPerPoint; }
 
-constexpr double kRollLimit = 2.5;    // shorter side of a page that is one label
-constexpr double kPageMargin = 0.25;  // what most printers cannot reach on a plain page
+constexpr double RollLimit = 2.5;    // shorter side of a page that is one label
+constexpr double PageMargin = 0.25;  // what most printers cannot reach on a plain page
 
 }  // namespace
 
-std::span<const LabelStock> Stocks() { return kStocks; }
+std::span<const LabelStock> Stocks() { return StockTable; }
 
 const LabelStock* FindStock(std::string_view name) {
-  for (const LabelStock& s : kStocks) {
+  for (const LabelStock& s : StockTable) {
     if (s.name == name) return &s;
   }
   return nullptr;
@@ -99,12 +99,12 @@ LabelLayout LayoutForStock(const LabelStock& s) {
 }
 
 LabelLayout LayoutForPage(double widthPoints, double heightPoints) {
-  const double w = widthPoints * kPoint, h = heightPoints * kPoint;
+  const double w = widthPoints * InchesPerPoint, h = heightPoints * InchesPerPoint;
   const double longSide = std::max(w, h), shortSide = std::min(w, h);
-  if (shortSide <= kRollLimit + 1e-9) {
+  if (shortSide <= RollLimit + 1e-9) {
     LabelLayout l;
     l.name = "roll " + Size(longSide, shortSide);
-    for (const LabelStock& s : kStocks) {
+    for (const LabelStock& s : StockTable) {
       if (s.kind == StockKind::Roll && Near(s.labelWidth, longSide) &&
           Near(s.labelHeight, shortSide)) {
         l = LayoutForStock(s);
@@ -121,18 +121,18 @@ LabelLayout LayoutForPage(double widthPoints, double heightPoints) {
     l.left = l.top = 0;
     l.pitchX = w;
     l.pitchY = h;
-    l.labelMargin = kLabelMargin;
+    l.labelMargin = LabelMargin;
     return l;
   }
-  if (Near(w, kLetter.widthInches) && Near(h, kLetter.heightInches))
+  if (Near(w, LetterPage.widthInches) && Near(h, LetterPage.heightInches))
     return LayoutForStock(*FindStock("avery-5160"));
-  if (Near(w, kA4.widthInches) && Near(h, kA4.heightInches))
+  if (Near(w, A4Page.widthInches) && Near(h, A4Page.heightInches))
     return LayoutForStock(*FindStock("avery-l7160"));
   LabelLayout l;
   l.name = "page " + Size(w, h);
   l.kind = LayoutKind::OwnSize;
   l.page = {w, h};
-  l.left = l.top = kPageMargin;
+  l.left = l.top = PageMargin;
   return l;
 }
 

@@ -95,7 +95,7 @@ ContentFit FitContent(double contentWidth, double contentHeight, double labelWid
 
 // The size of one label's content on a job printed as Tessivo prints: the
 // picture and 30 text columns at 10 per inch across, one label pitch down.
-inline constexpr double kLabelContentWidth = 3.0;
-inline constexpr double kDefaultPitch = 1.0;
+inline constexpr double LabelContentWidth = 3.0;
+inline constexpr double DefaultPitch = 1.0;
 
 }  // namespace printing

@@ -142,7 +142,7 @@ std::optional<OutputFormat> FormatFor(const std::filesystem::path& out) {
 Surface RenderImage(PageSize page, double pixelsPerInch, const DrawFunction& draw) {
   const int w = Pixels(page.widthInches, pixelsPerInch);
   const int h = Pixels(page.heightInches, pixelsPerInch);
-  if (w > kMaxImageSide || h > kMaxImageSide) return nullptr;
+  if (w > MaxPngSide || h > MaxPngSide) return nullptr;
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   Draw(surface.get(), pixelsPerInch, draw);
@@ -172,7 +172,7 @@ WriteResult WriteDrawing(std::ostream& out, const std::string& name, OutputForma
   // A long sheet would pass cairo's image limit; it is drawn smaller instead,
   // and the caller says so.
   const double longest = std::max(page.widthInches, page.heightInches);
-  result.pixelsPerInch = std::min(pixelsPerInch, std::floor(kMaxImageSide / longest));
+  result.pixelsPerInch = std::min(pixelsPerInch, std::floor(MaxPngSide / longest));
   if (result.pixelsPerInch < 1) {
     result.error = name + ": the page is too long for a PNG image; write a PDF";
     return result;

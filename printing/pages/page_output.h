@@ -35,9 +35,9 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
-inline constexpr double kDefaultPixelsPerInch = 144;
+inline constexpr double DefaultPixelsPerInch = 144;
 // cairo's limit for either side of an image.
-inline constexpr int kMaxImageSide = 32767;
+inline constexpr int MaxPngSide = 32767;
 
 // The drawing as an image in memory; null if cairo cannot make one that size.
 Surface RenderImage(PageSize page, double pixelsPerInch, const DrawFunction& draw);

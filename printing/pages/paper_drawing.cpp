@@ -9,7 +9,7 @@ namespace {
 
 // Dots per path: one stroke for many dots is far faster than one each, and
 // overlapping dots then print as one blot instead of darkening each other.
-constexpr std::size_t kDotsPerStroke = 4096;
+constexpr std::size_t DotsPerStroke = 4096;
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -33,10 +33,10 @@ void DrawDots(cairo_t* cr, std::span<const Position> dots, double x, double y, d
   const double radius = diameter / 2;
   std::size_t pending = 0;
   for (const Position& p : dots) {
-    cairo_move_to(cr, x + static_cast<double>(p.x) / kUnitsPerInchX + radius,
-                  y + static_cast<double>(p.y) / kUnitsPerInchY + radius);
+    cairo_move_to(cr, x + static_cast<double>(p.x) / UnitsPerInchX + radius,
+                  y + static_cast<double>(p.y) / UnitsPerInchY + radius);
     cairo_rel_line_to(cr, 0, 0);
-    if (++pending == kDotsPerStroke) {
+    if (++pending == DotsPerStroke) {
       cairo_stroke(cr);
       pending = 0;
     }
@@ -51,8 +51,8 @@ void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, doubl
   const double scale = cellWidth * 10;
   std::vector<Position> dots;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph g{{static_cast<std::int64_t>(i) * kPicaCellX, 0},
-                  kPicaCellX,
+    const Glyph g{{static_cast<std::int64_t>(i) * PicaCellX, 0},
+                  PicaCellX,
                   static_cast<unsigned char>(text[i])};
     const auto glyphDots = GlyphDots(g);
     dots.insert(dots.end(), glyphDots.begin(), glyphDots.end());
@@ -60,7 +60,7 @@ void DrawDraftText(cairo_t* cr, double x, double y, std::string_view text, doubl
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_scale(cr, scale, scale);
-  DrawDots(cr, dots, 0, 0, kDotDiameterInches, colour);
+  DrawDots(cr, dots, 0, 0, DotDiameterInches, colour);
   cairo_restore(cr);
 }
 

@@ -14,13 +14,13 @@ namespace printing {
 
 // Diameter of a needle strike: one needle pitch, so that dots of
 // neighbouring needles just touch, as a ribbon prints them.
-inline constexpr double kDotDiameterInches = 1.0 / 72;
+inline constexpr double DotDiameterInches = 1.0 / 72;
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
 };
-inline constexpr Rgb kPaper{1.0, 0.995, 0.975};
-inline constexpr Rgb kInk{0.10, 0.10, 0.16};
+inline constexpr Rgb PaperColour{1.0, 0.995, 0.975};
+inline constexpr Rgb Ink{0.10, 0.10, 0.16};
 
 void FillBackground(cairo_t* cr, Rgb colour);
 

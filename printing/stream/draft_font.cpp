@@ -3,38 +3,38 @@
 namespace printing {
 namespace {
 
-constexpr unsigned char kFirst = 32;
-constexpr unsigned char kLast = 126;
+constexpr unsigned char First = 32;
+constexpr unsigned char LastCode = 126;
 
-constexpr GlyphRows kGlyphs[] = {
+constexpr GlyphRows GlyphTable[] = {
 #include "draft_font.inc"
 };
-static_assert(std::size(kGlyphs) == kLast - kFirst + 1,
+static_assert(std::size(GlyphTable) == LastCode - First + 1,
               "one drawing for every printable character");
 
 }  // namespace
 
 const GlyphRows* FindGlyph(unsigned char code) {
   const auto c = static_cast<unsigned char>(code & 0x7F);
-  if (c < kFirst || c > kLast) return nullptr;
-  return &kGlyphs[c - kFirst];
+  if (c < First || c > LastCode) return nullptr;
+  return &GlyphTable[c - First];
 }
 
 std::vector<Position> GlyphDots(const Glyph& glyph) {
   std::vector<Position> dots;
   const GlyphRows* rows = FindGlyph(glyph.code);
   if (!rows) return dots;
-  for (int r = 0; r < kGlyphRows; ++r) {
+  for (int r = 0; r < GlyphRowCount; ++r) {
     const unsigned bits = (*rows)[static_cast<std::size_t>(r)];
-    const std::int64_t y = glyph.at.y + r * kNeedlePitchY;
-    for (int c = 0; c < kGlyphColumns; ++c) {
+    const std::int64_t y = glyph.at.y + r * NeedlePitchY;
+    for (int c = 0; c < GlyphColumns; ++c) {
       if (!(bits & (0x10u >> c))) continue;
-      const std::int64_t x = glyph.at.x + c * glyph.width / kGlyphCellColumns;
+      const std::int64_t x = glyph.at.x + c * glyph.width / GlyphCellColumns;
       dots.push_back({x, y});
       // Neighbouring dots of a row are joined by a dot between them, as the
       // printer strikes horizontal strokes at its full 120 per inch.
-      if (c + 1 < kGlyphColumns && (bits & (0x10u >> (c + 1)))) {
-        dots.push_back({x + glyph.width / (2 * kGlyphCellColumns), y});
+      if (c + 1 < GlyphColumns && (bits & (0x10u >> (c + 1)))) {
+        dots.push_back({x + glyph.width / (2 * GlyphCellColumns), y});
       }
     }
   }

@@ -10,13 +10,13 @@
 
 namespace printing {
 
-inline constexpr int kGlyphRows = 9;
-inline constexpr int kGlyphColumns = 5;
+inline constexpr int GlyphRowCount = 9;
+inline constexpr int GlyphColumns = 5;
 // Dot positions across a 10-per-inch cell: five dots and a blank gap.
-inline constexpr int kGlyphCellColumns = 6;
+inline constexpr int GlyphCellColumns = 6;
 
 // Row r (0 = top needle) of a glyph; bit 4 is the leftmost dot position.
-using GlyphRows = std::array<std::uint8_t, kGlyphRows>;
+using GlyphRows = std::array<std::uint8_t, GlyphRowCount>;
 
 // The drawing of a character code. Codes above 127 fall back on the same
 // character without its top bit, as the printer's second half mirrors the

@@ -11,17 +11,17 @@
 
 namespace {
 
-constexpr int kRows = 9;
-constexpr int kColumns = 5;
-constexpr int kFirst = 32;
-constexpr int kLast = 126;
+constexpr int FontRows = 9;
+constexpr int FontColumns = 5;
+constexpr int First = 32;
+constexpr int LastCode = 126;
 
 struct FontError {
   int line;
   std::string text;
 };
 
-using Glyphs = std::array<std::optional<std::array<std::uint8_t, kRows>>, kLast - kFirst + 1>;
+using Glyphs = std::array<std::optional<std::array<std::uint8_t, FontRows>>, LastCode - First + 1>;
 
 Glyphs ParseFont(std::istream& in) {
   Glyphs glyphs;
@@ -29,7 +29,7 @@ Glyphs ParseFont(std::istream& in) {
   int lineNumber = 0;
   int current = -1;  // code of the character being drawn
   int row = 0;
-  std::array<std::uint8_t, kRows> rows{};
+  std::array<std::uint8_t, FontRows> rows{};
   while (std::getline(in, line)) {
     ++lineNumber;
     if (current < 0) {
@@ -38,26 +38,26 @@ Glyphs ParseFont(std::istream& in) {
         throw FontError{lineNumber, "expected a header [c]"};
       }
       current = static_cast<unsigned char>(line[1]);
-      if (current < kFirst || current > kLast) throw FontError{lineNumber, "not printable ASCII"};
-      if (glyphs[current - kFirst]) throw FontError{lineNumber, "character drawn twice"};
+      if (current < First || current > LastCode) throw FontError{lineNumber, "not printable ASCII"};
+      if (glyphs[current - First]) throw FontError{lineNumber, "character drawn twice"};
       row = 0;
       rows = {};
       continue;
     }
-    if (line.size() != kColumns || line.find_first_not_of("#.") != std::string::npos) {
+    if (line.size() != FontColumns || line.find_first_not_of("#.") != std::string::npos) {
       throw FontError{lineNumber, "a row is 5 of '#' or '.'"};
     }
     std::uint8_t bits = 0;
     for (char c : line) bits = static_cast<std::uint8_t>((bits << 1) | (c == '#' ? 1 : 0));
     rows[row++] = bits;
-    if (row == kRows) {
-      glyphs[current - kFirst] = rows;
+    if (row == FontRows) {
+      glyphs[current - First] = rows;
       current = -1;
     }
   }
   if (current >= 0) throw FontError{lineNumber, "the last character has fewer than 9 rows"};
-  for (int c = kFirst; c <= kLast; ++c) {
-    if (!glyphs[c - kFirst]) {
+  for (int c = First; c <= LastCode; ++c) {
+    if (!glyphs[c - First]) {
       throw FontError{lineNumber, "character " + std::to_string(c) + " is not drawn"};
     }
   }
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[2]);
   out << "// Generated from draft_font.txt by tessivo_make_draft_font; edit the drawing.\n";
-  for (int c = kFirst; c <= kLast; ++c) {
+  for (int c = First; c <= LastCode; ++c) {
     out << "{{";
-    const auto& rows = *glyphs[c - kFirst];
-    for (int r = 0; r < kRows; ++r) out << (r ? ", " : "") << static_cast<int>(rows[r]);
+    const auto& rows = *glyphs[c - First];
+    for (int r = 0; r < FontRows; ++r) out << (r ? ", " : "") << static_cast<int>(rows[r]);
     out << "}},  // " << c << "\n";
   }
   out.close();

@@ -15,16 +15,16 @@ inline constexpr std::uint8_t NUL = 0x00, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 
 }
 
 // Column width of each graphics density of ESC "*", in 1/720 inch.
-constexpr std::array<std::int64_t, 8> kDensityColumnX = {12, 6, 6, 3, 9, 10, 8, 5};
-constexpr int kMaxTabs = 32;
+constexpr std::array<std::int64_t, 8> DensityColumnX = {12, 6, 6, 3, 9, 10, 8, 5};
+constexpr int MaxTabs = 32;
 // The bit-image commands whose density ESC "?" may change, in the order of
 // Settings::reassigned.
-constexpr std::string_view kReassignable = "KLYZ";
+constexpr std::string_view Reassignable = "KLYZ";
 // Commands that change the look of the text (bold, italic, underline, the
 // character set...) but not where anything goes: the preview skips them.
-constexpr std::string_view kLookSettings = "EFGH45TO<6789#=>";
+constexpr std::string_view LookSettings = "EFGH45TO<6789#=>";
 // The last one, 19 hexadecimal, is ESC EM: the sheet feeder.
-constexpr std::string_view kLookSettingsWithValue = "-SUsxkpRtIma/qir%N\x19";
+constexpr std::string_view LookSettingsWithValue = "-SUsxkpRtIma/qir%N\x19";
 
 std::string Hex(std::uint8_t b) {
   char hex[4];
@@ -41,10 +41,10 @@ std::string CommandName(std::uint8_t cmd) {
 
 // Everything ESC "@" puts back to the power-on state.
 struct Settings {
-  std::int64_t lineSpacing = kUnitsPerInchY / 6;
-  std::int64_t pageLength = 11 * kUnitsPerInchY;
+  std::int64_t lineSpacing = UnitsPerInchY / 6;
+  std::int64_t pageLength = 11 * UnitsPerInchY;
   std::int64_t leftMargin = 0;
-  std::int64_t rightMargin = kPaperWidthX;
+  std::int64_t rightMargin = PaperWidthX;
   bool elite = false;      // 12 characters per inch
   bool fifteen = false;    // 15 characters per inch
   bool condensed = false;  // about 17 characters per inch
@@ -93,10 +93,10 @@ class Interpreter {
   std::uint8_t Next() { return in_[pos_++]; }
 
   std::int64_t PitchCell() const {
-    if (set_.elite) return kUnitsPerInchX / 12;
-    if (set_.fifteen) return kUnitsPerInchX / 15;
-    if (set_.condensed) return kUnitsPerInchX * 7 / 120;
-    return kPicaCellX;
+    if (set_.elite) return UnitsPerInchX / 12;
+    if (set_.fifteen) return UnitsPerInchX / 15;
+    if (set_.condensed) return UnitsPerInchX * 7 / 120;
+    return PicaCellX;
   }
 
   std::int64_t CharacterCell() const {
@@ -131,7 +131,7 @@ class Interpreter {
     if (head().x + w > set_.rightMargin && head().x > set_.leftMargin) LineFeed();
     const std::int64_t width = CharacterCell();  // the line end ended SO
     sink_.Character({head(), width, code});
-    Mark(head(), 9 * kNeedlePitchY);
+    Mark(head(), 9 * NeedlePitchY);
     head().x += width;
   }
 
@@ -182,19 +182,19 @@ class Interpreter {
   }
 
   void StrikeNeedle(int needle) {
-    const Position p{head().x, head().y + needle * kNeedlePitchY};
+    const Position p{head().x, head().y + needle * NeedlePitchY};
     sink_.Dot(p);
-    Mark(p, kNeedlePitchY);
+    Mark(p, NeedlePitchY);
   }
 
   void Density(std::size_t start, std::string_view name, int mode) {
-    if (mode < 0 || mode >= static_cast<int>(kDensityColumnX.size())) {
+    if (mode < 0 || mode >= static_cast<int>(DensityColumnX.size())) {
       // The length is known even when the density is not: one byte a column.
       Warn(start, std::string(name) + " with unknown density " + std::to_string(mode) +
                       ", drawn at 60 dots per inch");
       mode = 0;
     }
-    Graphics(start, name, kDensityColumnX[static_cast<std::size_t>(mode)], 1);
+    Graphics(start, name, DensityColumnX[static_cast<std::size_t>(mode)], 1);
   }
 
   // Skips a list that ends with a NUL byte (tab stops and channels).
@@ -203,7 +203,7 @@ class Interpreter {
       if (!Need(1, start, name)) return false;
       const std::uint8_t b = Next();
       if (b == ctl::NUL) return true;
-      if (into && into->size() < kMaxTabs) into->push_back(b);
+      if (into && into->size() < MaxTabs) into->push_back(b);
     }
   }
 
@@ -219,19 +219,19 @@ class Interpreter {
         CarriageReturn();
         return;
       case '0':
-        set_.lineSpacing = kUnitsPerInchY / 8;
+        set_.lineSpacing = UnitsPerInchY / 8;
         return;
       case '1':
-        set_.lineSpacing = 7 * kNeedlePitchY;
+        set_.lineSpacing = 7 * NeedlePitchY;
         return;
       case '2':
-        set_.lineSpacing = kUnitsPerInchY / 6;
+        set_.lineSpacing = UnitsPerInchY / 6;
         return;
       case '3':
         if (param(1)) set_.lineSpacing = Next();
         return;
       case 'A':
-        if (param(1)) set_.lineSpacing = Next() * kNeedlePitchY;
+        if (param(1)) set_.lineSpacing = Next() * NeedlePitchY;
         return;
       case 'J':
         if (param(1)) Feed(Next());
@@ -246,16 +246,16 @@ class Interpreter {
           set_.pageLength = lines * set_.lineSpacing;
         } else if (param(1)) {
           const std::uint8_t inches = Next();
-          if (inches != 0) set_.pageLength = inches * kUnitsPerInchY;
+          if (inches != 0) set_.pageLength = inches * UnitsPerInchY;
         }
-        if (set_.pageLength <= 0) set_.pageLength = 11 * kUnitsPerInchY;
+        if (set_.pageLength <= 0) set_.pageLength = 11 * UnitsPerInchY;
         return;
       }
       case 'K':
       case 'L':
       case 'Y':
       case 'Z':
-        Density(start, name, set_.reassigned[kReassignable.find(static_cast<char>(cmd))]);
+        Density(start, name, set_.reassigned[Reassignable.find(static_cast<char>(cmd))]);
         return;
       case '*':
         if (param(1)) Density(start, name, Next());
@@ -267,8 +267,8 @@ class Interpreter {
         if (!param(2)) return;
         const std::uint8_t which = Next();
         const std::uint8_t mode = Next();
-        const auto at = kReassignable.find(static_cast<char>(which));
-        if (at == std::string_view::npos || mode >= kDensityColumnX.size()) {
+        const auto at = Reassignable.find(static_cast<char>(which));
+        if (at == std::string_view::npos || mode >= DensityColumnX.size()) {
           Warn(start, "ESC \"?\" with a command or density this printer does not have, skipped");
         } else {
           set_.reassigned[at] = mode;
@@ -300,7 +300,7 @@ class Interpreter {
         return;
       case 'Q':
         if (param(1)) {
-          const std::int64_t x = std::min(Next() * PitchCell(), kPaperWidthX);
+          const std::int64_t x = std::min(Next() * PitchCell(), PaperWidthX);
           if (x > set_.leftMargin)
             set_.rightMargin = x;
           else
@@ -385,8 +385,8 @@ class Interpreter {
         if (param(2)) pos_ += 2;
         return;
       default:
-        if (kLookSettings.find(static_cast<char>(cmd)) != std::string_view::npos) return;
-        if (kLookSettingsWithValue.find(static_cast<char>(cmd)) != std::string_view::npos) {
+        if (LookSettings.find(static_cast<char>(cmd)) != std::string_view::npos) return;
+        if (LookSettingsWithValue.find(static_cast<char>(cmd)) != std::string_view::npos) {
           if (param(1)) pos_ += 1;
           return;
         }

@@ -14,11 +14,11 @@ namespace printing {
 // density divides (60, 72, 80, 90, 120, 144 and 240 dots per inch). Down:
 // 1/216 inch, the finest paper feed. Both count from the top left corner of
 // the first page.
-inline constexpr std::int64_t kUnitsPerInchX = 720;
-inline constexpr std::int64_t kUnitsPerInchY = 216;
-inline constexpr std::int64_t kNeedlePitchY = kUnitsPerInchY / 72;  // needles are 1/72 inch apart
-inline constexpr std::int64_t kPaperWidthX = 8 * kUnitsPerInchX;
-inline constexpr std::int64_t kPicaCellX = kUnitsPerInchX / 10;  // 10 characters per inch
+inline constexpr std::int64_t UnitsPerInchX = 720;
+inline constexpr std::int64_t UnitsPerInchY = 216;
+inline constexpr std::int64_t NeedlePitchY = UnitsPerInchY / 72;  // needles are 1/72 inch apart
+inline constexpr std::int64_t PaperWidthX = 8 * UnitsPerInchX;
+inline constexpr std::int64_t PicaCellX = UnitsPerInchX / 10;  // 10 characters per inch
 
 struct Position {
   std::int64_t x = 0;
@@ -30,7 +30,7 @@ struct Position {
 // and the width of the cell, which the pitch and double width decide.
 struct Glyph {
   Position at;
-  std::int64_t width = kPicaCellX;
+  std::int64_t width = PicaCellX;
   unsigned char code = ' ';
 };
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Where Debian's CUPS keeps its programs and data.
-constexpr const char* kDebianServerBin = "/usr/lib/cups";
-constexpr const char* kDebianDataDir = "/usr/share/cups";
+constexpr const char* DebianServerBin = "/usr/lib/cups";
+constexpr const char* DebianDataDir = "/usr/share/cups";
 
 // Whatever the umask: cupsd runs the filters as the user lp, who must pass
 // through every folder to reach them and read what they read.
@@ -163,9 +163,9 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
   fs::permissions(root / "tmp", fs::perms(01777));
 
   // Debian's filters and backends, and beside them the staged filter.
-  MirrorWithLinks(kDebianServerBin, root / "serverbin", {"filter"});
+  MirrorWithLinks(DebianServerBin, root / "serverbin", {"filter"});
   CopyFile(STAGED_FILTER, root / "serverbin/filter/tessivotopdf", fs::perms(0755));
-  MirrorWithLinks(kDebianDataDir, root / "data", {"mime"});
+  MirrorWithLinks(DebianDataDir, root / "data", {"mime"});
   for (const char* file : {"tessivo.types", "tessivo.convs"})
     CopyFile(fs::path(STAGED_MIME_DIR) / file, root / "data/mime" / file, fs::perms(0644));
 

@@ -26,24 +26,24 @@ namespace fs = std::filesystem;
 
 // Every job of these tests: picture 8 (the flower) of the sample library,
 // 31 labels: more than a sheet of every sheet stock holds.
-constexpr int kLabels = 31;
-constexpr int kPicture = 8;
-constexpr int kDpi = 144;
+constexpr int LabelCount = 31;
+constexpr int PictureNumber = 8;
+constexpr int Dpi = 144;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs tessivo on the sample library and prints one job of kLabels labels
+// Runs tessivo on the sample library and prints one job of LabelCount labels
 // to `printer`; `env` is added to its environment.
 std::string PrintWithTessivo(reliability::Program& program) {
   for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"})
     fs::copy_file(fs::path(EXAMPLES_DIR) / f, fs::path(program.dir.path()) / f);
   program.Start();
   if (!program.ToForm()) return "no form:\n" + program.pty.Screen();
-  program.TypeLabel("SAMPLE.SDR", std::to_string(kPicture), std::to_string(kLabels), "Ann Smith",
-                    "1 Elm Street", "Salem, OR 97301");
+  program.TypeLabel("SAMPLE.SDR", std::to_string(PictureNumber), std::to_string(LabelCount),
+                    "Ann Smith", "1 Elm Street", "Salem, OR 97301");
   if (!program.pty.WaitForText("Save Address Before Printing?"))
     return "no save offer:\n" + program.pty.Screen();
   program.pty.Type("n");
@@ -77,7 +77,7 @@ struct Picture {
 
 Picture ReadPicture() {
   const std::string shp = ReadAll(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP");
-  const std::string record = shp.substr((kPicture - 1) * 577, 577);
+  const std::string record = shp.substr((PictureNumber - 1) * 577, 577);
   Picture p;
   for (int r = 0; r < 52; ++r)
     for (int c = 0; c < 88; ++c)
@@ -95,7 +95,7 @@ printing::JobPlan PlanFor(const printing::LabelLayout& layout, const std::string
                                              bytes.size());
   printing::JobPlan plan;
   std::string error;
-  EXPECT_TRUE(printing::PlanJob(layout, printing::CutLabels(stream, printing::kDefaultPitch), {},
+  EXPECT_TRUE(printing::PlanJob(layout, printing::CutLabels(stream, printing::DefaultPitch), {},
                                 plan, error))
       << error;
   return plan;
@@ -154,12 +154,12 @@ int Matches(const GreyImage& page, const printing::JobPlan& plan, int label, con
 // light, on the right page.
 void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
                                          const printing::JobPlan& plan, const Picture& flower,
-                                         int dpi = kDpi, Pixel offset = {}) {
-  ASSERT_EQ(plan.places.size(), static_cast<std::size_t>(kLabels));
+                                         int dpi = Dpi, Pixel offset = {}) {
+  ASSERT_EQ(plan.places.size(), static_cast<std::size_t>(LabelCount));
   ASSERT_EQ(pages.size(), plan.pages.size());
   const std::string& name = plan.layout.name;
   int dark = 0, light = 0;
-  for (int label = 0; label < kLabels; ++label) {
+  for (int label = 0; label < LabelCount; ++label) {
     const int pageIndex = plan.places[static_cast<std::size_t>(label)].page;
     const GreyImage& page = pages[static_cast<std::size_t>(pageIndex)];
     for (int row = 0; row < 52; ++row) {
@@ -237,11 +237,11 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
   } const cases[] = {
       {{"-o", "tessivo-stock=avery-5160"}, "avery-5160", {612, 792}, 2},
       {{"-o", "tessivo-stock=avery-l7159"}, "avery-l7159", {595.28, 841.89}, 2},
-      {{"-o", "tessivo-stock=dymo-30252"}, "dymo-30252", {252, 81}, kLabels},
+      {{"-o", "tessivo-stock=dymo-30252"}, "dymo-30252", {252, 81}, LabelCount},
       // From the page size: a roll label given portrait, as DYMO's driver
       // gives it, is turned; Letter and A4 are the common sheets.
-      {{"-o", "media=oe_30252-address_1.125x3.5in"}, "", {81, 252}, kLabels},
-      {{"-o", "PageSize=w72h153"}, "", {72, 153}, kLabels},
+      {{"-o", "media=oe_30252-address_1.125x3.5in"}, "", {81, 252}, LabelCount},
+      {{"-o", "PageSize=w72h153"}, "", {72, 153}, LabelCount},
       {{"-o", "media=Letter"}, "", {612, 792}, 2},
       {{"-o", "media=A4"}, "", {595.28, 841.89}, 2},
   };
@@ -262,7 +262,7 @@ TEST_F(RealCups, CupsfilterLaysTheJobOutOnTheStockTheJobAsksFor) {
         c.stock.empty() ? printing::LayoutForPage(c.page.width, c.page.height)
                         : printing::LayoutForStock(*printing::FindStock(c.stock));
     std::string error;
-    const auto images = RenderPdf(pdf, kDpi, error);
+    const auto images = RenderPdf(pdf, Dpi, error);
     ASSERT_FALSE(images.empty()) << error;
     ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
     if (HasFailure()) return;
@@ -278,7 +278,7 @@ TEST_F(RealCups, CupsfilterTakesThePageSizeOfThePpd) {
   ASSERT_TRUE(run.status && run.status->code == 0) << run.err;
   const std::string pdf = server_->Folder("out/ppd.pdf");
   std::ofstream(pdf, std::ios::binary) << run.out;
-  ExpectPages(pdf, {81, 252}, kLabels, "PPD w81h252");
+  ExpectPages(pdf, {81, 252}, LabelCount, "PPD w81h252");
   EXPECT_NE(run.err.find("INFO: tessivotopdf:"), std::string::npos) << run.err;
 }
 
@@ -325,7 +325,7 @@ TEST_F(RealCups, QueuesPrintOnTheirMediaOrTheStockTheJobNames) {
     PageSizePoints page;
     int pages;
   } const cases[] = {
-      {"dymo", "w81h252", {}, "", {81, 252}, kLabels},
+      {"dymo", "w81h252", {}, "", {81, 252}, LabelCount},
       {"letter", "Letter", {}, "avery-5160", {612, 792}, 2},
       {"letter", "Letter", {"-o", "tessivo-stock=avery-5161"}, "avery-5161", {612, 792}, 2},
       {"letter", "Letter", {"-o", "media=A4"}, "avery-l7160", {595.28, 841.89}, 2},
@@ -348,7 +348,7 @@ TEST_F(RealCups, QueuesPrintOnTheirMediaOrTheStockTheJobNames) {
     const printing::LabelLayout layout =
         c.stock.empty() ? printing::LayoutForPage(c.page.width, c.page.height)
                         : printing::LayoutForStock(*printing::FindStock(c.stock));
-    const auto images = RenderPdf(server_->Output(c.queue), kDpi, error);
+    const auto images = RenderPdf(server_->Output(c.queue), Dpi, error);
     ASSERT_FALSE(images.empty()) << error;
     ExpectPicturesWhereTheStockPutsThem(images, PlanFor(layout, Job()), flower);
     if (HasFailure()) return;
@@ -366,8 +366,8 @@ TEST_F(RealCups, TessivoPrintsThroughLpToALabelPrinterQueue) {
   ASSERT_EQ(server_->LastJobState("labelwriter"), 9) << server_->ErrorLog();
 
   const std::string pdf = server_->Output("labelwriter");
-  ExpectPages(pdf, {81, 252}, kLabels, "labelwriter");
-  const auto images = RenderPdf(pdf, kDpi, error);
+  ExpectPages(pdf, {81, 252}, LabelCount, "labelwriter");
+  const auto images = RenderPdf(pdf, Dpi, error);
   ASSERT_FALSE(images.empty()) << error;
   ExpectPicturesWhereTheStockPutsThem(images, PlanFor(printing::LayoutForPage(81, 252), Job()),
                                       ReadPicture());
@@ -387,9 +387,9 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
 
   std::vector<GreyImage> labels = ReadDymoLabels(ReadAll(server_->Output("dymo")), error);
   ASSERT_TRUE(error.empty()) << error;
-  ASSERT_EQ(labels.size(), static_cast<std::size_t>(2 * kLabels));
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(2 * LabelCount));
   // The driver's default: 300 dpi, 3.5 inches of roll a label.
-  constexpr int kDymoDpi = 300;
+  constexpr int DymoDpi = 300;
   for (const GreyImage& label : labels) ASSERT_EQ(label.height, 1050);
 
   // The driver keeps its own margins, so where the page's corner lies in
@@ -404,7 +404,7 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   const auto search = [&](Pixel around, int reach, int step) {
     for (int dy = around.y - reach; dy <= around.y + reach; dy += step) {
       for (int dx = around.x - reach; dx <= around.x + reach; dx += step) {
-        const int m = Matches(labels[0], plan, 0, flower, kDymoDpi, {dx, dy});
+        const int m = Matches(labels[0], plan, 0, flower, DymoDpi, {dx, dy});
         if (m > bestMatches) {
           bestMatches = m;
           best = {dx, dy};
@@ -419,7 +419,7 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   int sumX = 0, sumY = 0, places = 0;
   for (int dy = best.y - 10; dy <= best.y + 10; ++dy) {
     for (int dx = best.x - 10; dx <= best.x + 10; ++dx) {
-      if (Matches(labels[0], plan, 0, flower, kDymoDpi, {dx, dy}) < bestMatches) continue;
+      if (Matches(labels[0], plan, 0, flower, DymoDpi, {dx, dy}) < bestMatches) continue;
       sumX += dx;
       sumY += dy;
       ++places;
@@ -427,9 +427,9 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   }
   best = {sumX / places, sumY / places};
   for (int copy = 0; copy < 2; ++copy) {
-    const std::vector<GreyImage> pages(labels.begin() + copy * kLabels,
-                                       labels.begin() + (copy + 1) * kLabels);
-    ExpectPicturesWhereTheStockPutsThem(pages, plan, flower, kDymoDpi, best);
+    const std::vector<GreyImage> pages(labels.begin() + copy * LabelCount,
+                                       labels.begin() + (copy + 1) * LabelCount);
+    ExpectPicturesWhereTheStockPutsThem(pages, plan, flower, DymoDpi, best);
     if (HasFailure()) return;
   }
 }

@@ -7,7 +7,7 @@ namespace {
 
 using cups_filter::ReadJobOptions;
 
-constexpr double kPt = 1 / 72.0;
+constexpr double Pt = 1 / 72.0;
 
 TEST(ReadJobOptions, FindsTheStockAndThePageSize) {
   struct Case {
@@ -18,11 +18,11 @@ TEST(ReadJobOptions, FindsTheStockAndThePageSize) {
   } const cases[] = {
       // As the scheduler writes them, the stock among the job's other options.
       {"finishings=3 media=A4 number-up=1 tessivo-stock=avery-5160 PageSize=A4", "avery-5160", "A4",
-       595.2756 * kPt, 841.8898 * kPt},
+       595.2756 * Pt, 841.8898 * Pt},
       {"tessivo-stock='dymo-30336'", "dymo-30336", "", 0, 0},
       {"tessivo-stock=\"brother-dk1201\" media=Letter", "brother-dk1201", "Letter", 8.5, 11},
       // PageSize is the queue's own name for the size; it wins over media.
-      {"media=A4 PageSize=w81h252", "", "w81h252", 81 * kPt, 252 * kPt},
+      {"media=A4 PageSize=w81h252", "", "w81h252", 81 * Pt, 252 * Pt},
       // media may also name a tray or a type, before or after the size.
       {"media=Tray1,oe_30252-address_1.125x3.5in", "", "oe_30252-address_1.125x3.5in", 1.125, 3.5},
       {"media=Letter,Plain", "", "Letter", 8.5, 11},

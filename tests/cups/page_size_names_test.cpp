@@ -10,8 +10,8 @@ namespace {
 using cups_filter::DefaultPageSizeOfPpd;
 using cups_filter::PageSizeForName;
 
-constexpr double kMm = 1 / 25.4;
-constexpr double kPt = 1 / 72.0;
+constexpr double InchesPerMm = 1 / 25.4;
+constexpr double Pt = 1 / 72.0;
 
 struct SizeCase {
   const char* name;
@@ -22,29 +22,29 @@ TEST(PageSizeForName, ReadsEveryKindOfNameAsGiven) {
   const SizeCase cases[] = {
       // PWG self-describing, in inches and millimetres; portrait stays portrait.
       {"oe_30252-address_1.125x3.5in", 1.125, 3.5},
-      {"om_dk1201_90x29mm", 90 * kMm, 29 * kMm},
+      {"om_dk1201_90x29mm", 90 * InchesPerMm, 29 * InchesPerMm},
       {"na_letter_8.5x11in", 8.5, 11},
-      {"iso_a4_210x297mm", 210 * kMm, 297 * kMm},
+      {"iso_a4_210x297mm", 210 * InchesPerMm, 297 * InchesPerMm},
       {"oe_multi_part_name_4x1in", 4, 1},
-      {"jis_b5_182x257mm", 182 * kMm, 257 * kMm},
+      {"jis_b5_182x257mm", 182 * InchesPerMm, 257 * InchesPerMm},
       // wNNNhNNN in points.
-      {"w81h252", 81 * kPt, 252 * kPt},
-      {"w153h72", 153 * kPt, 1},
-      {"w81.5h252", 81.5 * kPt, 252 * kPt},
+      {"w81h252", 81 * Pt, 252 * Pt},
+      {"w153h72", 153 * Pt, 1},
+      {"w81.5h252", 81.5 * Pt, 252 * Pt},
       // Custom sizes: points, or the unit given.
-      {"Custom.81x252", 81 * kPt, 252 * kPt},
+      {"Custom.81x252", 81 * Pt, 252 * Pt},
       {"Custom.2x3in", 2, 3},
-      {"Custom.90x29mm", 90 * kMm, 29 * kMm},
-      {"Custom.9x2.9cm", 90 * kMm, 29 * kMm},
+      {"Custom.90x29mm", 90 * InchesPerMm, 29 * InchesPerMm},
+      {"Custom.9x2.9cm", 90 * InchesPerMm, 29 * InchesPerMm},
       {"custom.72x72pt", 1, 1},
       // Common names, in any case, and a PPD's borderless variant.
       {"Letter", 8.5, 11},
       {"letter", 8.5, 11},
-      {"A4", 210 * kMm, 297 * kMm},
-      {"a4", 210 * kMm, 297 * kMm},
+      {"A4", 210 * InchesPerMm, 297 * InchesPerMm},
+      {"a4", 210 * InchesPerMm, 297 * InchesPerMm},
       {"Legal", 8.5, 14},
       {"Letter.Fullbleed", 8.5, 11},
-      {" A4\n", 210 * kMm, 297 * kMm},
+      {" A4\n", 210 * InchesPerMm, 297 * InchesPerMm},
   };
   for (const SizeCase& c : cases) {
     const auto size = PageSizeForName(c.name);
@@ -77,8 +77,8 @@ TEST(DefaultPageSizeOfPpd, UsesThePaperDimensionOfTheDefault) {
       "*DefaultPageSize: w81h252\n");
   const auto size = DefaultPageSizeOfPpd(ppd);
   ASSERT_TRUE(size);
-  EXPECT_NEAR(size->widthInches, 80 * kPt, 1e-9);
-  EXPECT_NEAR(size->heightInches, 250 * kPt, 1e-9);
+  EXPECT_NEAR(size->widthInches, 80 * Pt, 1e-9);
+  EXPECT_NEAR(size->heightInches, 250 * Pt, 1e-9);
 }
 
 TEST(DefaultPageSizeOfPpd, FallsBackOnTheNameAndOtherwiseGivesNothing) {
@@ -86,8 +86,8 @@ TEST(DefaultPageSizeOfPpd, FallsBackOnTheNameAndOtherwiseGivesNothing) {
     const char* text;
     double width, height;  // 0: no size
   } const cases[] = {
-      {"*DefaultPageSize: A4\n", 210 * kMm, 297 * kMm},
-      {"*DefaultPageSize: w81h252\n*PaperDimension w81h252: \"bad\"\n", 81 * kPt, 252 * kPt},
+      {"*DefaultPageSize: A4\n", 210 * InchesPerMm, 297 * InchesPerMm},
+      {"*DefaultPageSize: w81h252\n*PaperDimension w81h252: \"bad\"\n", 81 * Pt, 252 * Pt},
       {"*DefaultPageSize: Odd\n*PaperDimension Odd/Odd size: \"144 72\"\n", 2, 1},
       {"*DefaultPageSize: Odd\n", 0, 0},
       {"*PaperDimension Letter/Letter: \"612 792\"\n", 0, 0},

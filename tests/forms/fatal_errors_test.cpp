@@ -27,7 +27,7 @@ void SixFields(FormEngine& e) {
 std::int16_t someInteger = 0;
 platform::CountedString<30> someText;
 
-const Misuse kMisuses[] = {
+const Misuse MisuseCases[] = {
     {"FieldCountZero", [](FormEngine& e) { Create_Fields(e, 0); },
      "Error 1: Invalid value of 0 in Create_Fields with a MaxInputFields of 40"},
     {"FieldCountAboveMax", [](FormEngine& e) { Create_Fields(e, 41); },
@@ -157,7 +157,7 @@ TEST_P(FatalErrorTest, WritesMessageWaitsForKeyAndExitsWith10) {
   EXPECT_TRUE(platform::KeyWaiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Misuses, FatalErrorTest, ::testing::ValuesIn(kMisuses),
+INSTANTIATE_TEST_SUITE_P(Misuses, FatalErrorTest, ::testing::ValuesIn(MisuseCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // The number in an error 2 message, after "Available ".

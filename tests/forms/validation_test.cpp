@@ -13,7 +13,7 @@ namespace keys = platform::keys;
 
 using ValidationTest = FormTest;
 
-const std::string kInvalidNumber = "Invalid number - press any key ... and make correction!";
+const std::string InvalidNumber = "Invalid number - press any key ... and make correction!";
 
 std::string Centred(const std::string& text) {
   const std::size_t left = (80 - text.size()) / 2;
@@ -46,12 +46,12 @@ TEST_F(PromptTest, InvalidAndOutOfRangeNumbers) {
       {"600", 0, 500, "Error value must be in the range 0 to 500 - press any key & correct"},
       {"-101", -100, -1, "Error value must be in the range -100 to -1 - press any key & correct"},
       {"99999999", 0, 0, range0To32767},
-      {"1.5", 0, 0, kInvalidNumber},
-      {"2E3", 0, 0, kInvalidNumber},
-      {"5-", 0, 0, kInvalidNumber},
-      {"-", 0, 0, kInvalidNumber},
-      {"", 0, 0, kInvalidNumber},  // AcceptEmpty off
-      {"99999999999", 0, 0, kInvalidNumber},
+      {"1.5", 0, 0, InvalidNumber},
+      {"2E3", 0, 0, InvalidNumber},
+      {"5-", 0, 0, InvalidNumber},
+      {"-", 0, 0, InvalidNumber},
+      {"", 0, 0, InvalidNumber},  // AcceptEmpty off
+      {"99999999999", 0, 0, InvalidNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "\"" << c.typed << "\" in " << c.min << ".." << c.max);
@@ -69,7 +69,7 @@ TEST_F(PromptTest, InvalidAndOutOfRangeNumbers) {
 TEST_F(PromptTest, PromptsAppearWithoutBeepsWhenBeepIsOff) {
   OneIntegerField(number, "###", 0, 0, 0);
   Set_Beep(engine, false);
-  EXPECT_EQ(PromptFor("1.5"), Centred(kInvalidNumber));
+  EXPECT_EQ(PromptFor("1.5"), Centred(InvalidNumber));
   EXPECT_TRUE(backend().Tones().empty());
 }
 

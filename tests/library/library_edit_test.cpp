@@ -24,11 +24,11 @@ using namespace library_fixtures;
 namespace fs = std::filesystem;
 using printing::WriteStep;
 
-constexpr int kNotPrepared = 77;
+constexpr int NotPrepared = 77;
 
 // The tool run in a child process that `prepare` sets up first (another
 // user, a resource limit), so that the change ends with it. Its code is
-// kNotPrepared when `prepare` fails.
+// NotPrepared when `prepare` fails.
 Result ToolInChild(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -36,9 +36,9 @@ Result ToolInChild(const std::vector<std::string>& args, const std::function<boo
   if (child < 0) return {};
   if (child == 0) {
     close(fds[0]);
-    if (!prepare()) _exit(kNotPrepared);
+    if (!prepare()) _exit(NotPrepared);
     const Result r = Tool(args);
-    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(kNotPrepared + 1);
+    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(NotPrepared + 1);
     _exit(r.code);
   }
   close(fds[1]);
@@ -444,7 +444,7 @@ TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
   const Result r = ToolInChild({"add", (lib / "LIB.SDR").string(), image, "b"}, [] {
     return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
   });
-  if (r.code == kNotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
+  if (r.code == NotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"),
             std::string::npos)
@@ -476,7 +476,7 @@ TEST_F(LibraryTest, ARealWriteErrorAtEitherFileLeavesBothAsTheyWere) {
       const rlimit limit{c.limit, c.limit};
       return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     });
-    ASSERT_NE(r.code, kNotPrepared) << c.said;
+    ASSERT_NE(r.code, NotPrepared) << c.said;
     ExpectRefusedAsItWas(r, c.said, before);
   }
 }

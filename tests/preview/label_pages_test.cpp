@@ -32,8 +32,8 @@ namespace {
 using printing::PictureBytes;
 namespace fs = std::filesystem;
 
-constexpr double kMm = 1 / 25.4;
-constexpr double kMargin = 1.0 / 16;  // kept clear inside a label when its content is scaled
+constexpr double InchesPerMm = 1 / 25.4;
+constexpr double Margin = 1.0 / 16;  // kept clear inside a label when its content is scaled
 
 // The stocks as their makers publish them: the page in points, the grid,
 // the first label's corner and the pitches in inches; and what a label's
@@ -48,21 +48,24 @@ struct Stock {
   double contentX, contentY;
 };
 
-const std::vector<Stock> kStocks = {
-    {"dymo-30252", 252, 81, 1, 1, 0, 0, 0, 0, 1, kMargin, kMargin},
-    {"dymo-30336", 153, 72, 1, 1, 0, 0, 0, 0, 2.0 / 3, kMargin, kMargin},
-    {"brother-dk1201", 90 * kMm * 72, 29 * kMm * 72, 1, 1, 0, 0, 0, 0, 1, kMargin, kMargin},
-    {"roll-4x1", 288, 72, 1, 1, 0, 0, 0, 0, 1, kMargin, 0},
-    {"avery-5160", 612, 792, 3, 10, 0.1875, 0.5, 2.75, 1, 2.5 / 3, kMargin, kMargin},
-    {"avery-5161", 612, 792, 2, 10, 0.15625, 0.5, 4.1875, 1, 1, kMargin, 0},
-    {"avery-l7160", 210 * kMm * 72, 297 * kMm * 72, 3, 7, 7.25 * kMm, 15.15 * kMm, 66.04 * kMm,
-     38.1 * kMm, (2.5 - 2 * kMargin) / 3, kMargin, kMargin},
-    {"avery-l7159", 210 * kMm * 72, 297 * kMm * 72, 3, 8, 6.45 * kMm, 12.9 * kMm, 66.6 * kMm,
-     33.9 * kMm, (2.5 - 2 * kMargin) / 3, kMargin, kMargin},
+const std::vector<Stock> StockTable = {
+    {"dymo-30252", 252, 81, 1, 1, 0, 0, 0, 0, 1, Margin, Margin},
+    {"dymo-30336", 153, 72, 1, 1, 0, 0, 0, 0, 2.0 / 3, Margin, Margin},
+    {"brother-dk1201", 90 * InchesPerMm * 72, 29 * InchesPerMm * 72, 1, 1, 0, 0, 0, 0, 1, Margin,
+     Margin},
+    {"roll-4x1", 288, 72, 1, 1, 0, 0, 0, 0, 1, Margin, 0},
+    {"avery-5160", 612, 792, 3, 10, 0.1875, 0.5, 2.75, 1, 2.5 / 3, Margin, Margin},
+    {"avery-5161", 612, 792, 2, 10, 0.15625, 0.5, 4.1875, 1, 1, Margin, 0},
+    {"avery-l7160", 210 * InchesPerMm * 72, 297 * InchesPerMm * 72, 3, 7, 7.25 * InchesPerMm,
+     15.15 * InchesPerMm, 66.04 * InchesPerMm, 38.1 * InchesPerMm, (2.5 - 2 * Margin) / 3, Margin,
+     Margin},
+    {"avery-l7159", 210 * InchesPerMm * 72, 297 * InchesPerMm * 72, 3, 8, 6.45 * InchesPerMm,
+     12.9 * InchesPerMm, 66.6 * InchesPerMm, 33.9 * InchesPerMm, (2.5 - 2 * Margin) / 3, Margin,
+     Margin},
 };
 
 const Stock& StockNamed(const std::string& name) {
-  for (const Stock& s : kStocks) {
+  for (const Stock& s : StockTable) {
     if (name == s.name) return s;
   }
   throw std::invalid_argument(name);
@@ -110,20 +113,20 @@ void ExpectPicture(const PictureBytes& record, double scale, Darkness darkness,
   EXPECT_EQ(wrong, 0) << where << ": " << wrong << " dots differ from the record, first " << first;
 }
 
-constexpr double kReadDpi = 1440;
+constexpr double ReadDpi = 1440;
 
 // Label `record` looked for in a PDF at `spot`.
 void ExpectPictureInPdf(const fs::path& pdf, const Spot& spot, double scale,
                         const PictureBytes& record, const std::string& where) {
   const double w = scale * (printing::PictureWidth / 120.0 + 1.0 / 72);
   const double h = scale * ((printing::PictureHeight + 4) / 72.0 + 1.0 / 72);
-  const PdfWindow window = RenderPdfWindow(pdf, spot.page, kReadDpi, spot.x, spot.y, w, h);
+  const PdfWindow window = RenderPdfWindow(pdf, spot.page, ReadDpi, spot.x, spot.y, w, h);
   if (window.image.pixels.empty()) return;
   ExpectPicture(
       record, scale,
       [&](double x, double y) {
-        return window.image.DarknessAt((spot.x + x) * kReadDpi - window.originX,
-                                       (spot.y + y) * kReadDpi - window.originY);
+        return window.image.DarknessAt((spot.x + x) * ReadDpi - window.originX,
+                                       (spot.y + y) * ReadDpi - window.originY);
       },
       where);
 }
@@ -152,7 +155,7 @@ std::vector<PictureBytes> Pictures(int count) {
 
 TEST(LabelPages, EachStockPutsLabelKInCellKDotForDotAtItsScale) {
   ScratchDir dir;
-  for (const Stock& s : kStocks) {
+  for (const Stock& s : StockTable) {
     SCOPED_TRACE(s.name);
     const int cells = s.columns * s.rows;
     const bool roll = cells == 1;
@@ -187,8 +190,8 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
   ScratchDir dir;
   const PictureBytes picture = TestPicture(5);
   std::string job(printing::LineSpacingLabel);
-  constexpr int kLabels = 6;
-  for (int k = 0; k < kLabels; ++k) {
+  constexpr int LabelCount = 6;
+  for (int k = 0; k < LabelCount; ++k) {
     std::vector<std::string> lines(printing::BandCount);
     lines[2] = "        No. " + std::to_string(k + 1) + " of a list";
     lines[6] = "        " + std::string(static_cast<std::size_t>(k + 1), '#') + " Street";
@@ -197,7 +200,7 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
   const printing::Printout printed = printing::InterpretStream(Bytes(job));
   const fs::path file = dir.Write("list.prn", Bytes(job));
   const Stock& s = StockNamed("dymo-30252");
-  constexpr double kPngDpi = 1200;
+  constexpr double PngDpi = 1200;
   ASSERT_EQ(
       Preview({file.string(), "--stock", s.name, "-o", (dir.path() / "list.pdf").string()}).status,
       0);
@@ -207,7 +210,7 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
             0);
 
   for (const bool pdf : {true, false}) {
-    for (int k = 0; k < kLabels; ++k) {
+    for (int k = 0; k < LabelCount; ++k) {
       const std::string where =
           std::string(pdf ? "PDF" : "PNG") + " label " + std::to_string(k + 1);
       SCOPED_TRACE(where);
@@ -217,36 +220,36 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
       GreyImage image;
       if (pdf) {
         window =
-            RenderPdfWindow(dir.path() / "list.pdf", k + 1, kReadDpi, s.contentX, s.contentY, 3, 1);
+            RenderPdfWindow(dir.path() / "list.pdf", k + 1, ReadDpi, s.contentX, s.contentY, 3, 1);
         darkness = [&](double x, double y) {
-          return window.image.DarknessAt((s.contentX + x) * kReadDpi - window.originX,
-                                         (s.contentY + y) * kReadDpi - window.originY);
+          return window.image.DarknessAt((s.contentX + x) * ReadDpi - window.originX,
+                                         (s.contentY + y) * ReadDpi - window.originY);
         };
       } else {
         image = ReadPng(dir.path() / ("list-" + std::to_string(k + 1) + ".png"));
         darkness = [&](double x, double y) {
-          return image.DarknessAt((s.contentX + x) * kPngDpi, (s.contentY + y) * kPngDpi);
+          return image.DarknessAt((s.contentX + x) * PngDpi, (s.contentY + y) * PngDpi);
         };
       }
       ExpectPicture(picture, 1, darkness, where);
       int wrong = 0, glyphs = 0;
-      const std::int64_t top = k * printing::kUnitsPerInchY;
+      const std::int64_t top = k * printing::UnitsPerInchY;
       for (const printing::Glyph& g : printed.glyphs) {
-        if (g.at.y < top || g.at.y >= top + printing::kUnitsPerInchY) continue;
+        if (g.at.y < top || g.at.y >= top + printing::UnitsPerInchY) continue;
         // A blank prints nothing: the blanks before the address stand on
         // the picture.
         const printing::GlyphRows* rows = printing::FindGlyph(g.code);
         if (!rows || g.code == ' ') continue;
         ++glyphs;
-        for (int r = 0; r < printing::kGlyphRows; ++r) {
-          for (int c = 0; c < printing::kGlyphColumns; ++c) {
+        for (int r = 0; r < printing::GlyphRowCount; ++r) {
+          for (int c = 0; c < printing::GlyphColumns; ++c) {
             const bool dot = ((*rows)[static_cast<std::size_t>(r)] >> (4 - c)) & 1;
             const double x =
-                static_cast<double>(g.at.x + c * g.width / printing::kGlyphCellColumns) /
-                    printing::kUnitsPerInchX +
+                static_cast<double>(g.at.x + c * g.width / printing::GlyphCellColumns) /
+                    printing::UnitsPerInchX +
                 1.0 / 144;
-            const double y = static_cast<double>(g.at.y - top + r * printing::kNeedlePitchY) /
-                                 printing::kUnitsPerInchY +
+            const double y = static_cast<double>(g.at.y - top + r * printing::NeedlePitchY) /
+                                 printing::UnitsPerInchY +
                              1.0 / 144;
             if ((darkness(x, y) > 0.5) != dot) ++wrong;
           }
@@ -289,13 +292,13 @@ TEST(LabelPages, PortraitRollPageTurnsTheLabelAQuarter) {
   };
   for (const int k : {0, 2, 9}) {
     const std::string where = "label " + std::to_string(k + 1);
-    const PdfWindow window = RenderPdfWindow(pdf, k + 1, kReadDpi, 0, 0, 81.0 / 72, 3.5);
+    const PdfWindow window = RenderPdfWindow(pdf, k + 1, ReadDpi, 0, 0, 81.0 / 72, 3.5);
     ExpectPicture(
         pictures[static_cast<std::size_t>(k)], 1,
         [&](double x, double y) {
           const Point p = onPage(x, y);
-          return window.image.DarknessAt(p.x * kReadDpi - window.originX,
-                                         p.y * kReadDpi - window.originY);
+          return window.image.DarknessAt(p.x * ReadDpi - window.originX,
+                                         p.y * ReadDpi - window.originY);
         },
         "PDF " + where);
     const GreyImage image =
@@ -351,26 +354,26 @@ TEST(LabelPages, StockIsBlackOnWhiteAndProofKeepsThePreviewLook) {
   ScratchDir dir;
   const Stock& s = StockNamed("avery-5160");
   const fs::path job = dir.Write("job.prn", Bytes(TessivoJob(Pictures(2))));
-  constexpr int kDpi = 288;  // a dot is four pixels round: its centre is all ink
-  const int outlineX = static_cast<int>(std::lround(s.left * kDpi));
-  const int midCellY = static_cast<int>((s.top + 5 * s.pitchY + 0.5) * kDpi);
+  constexpr int Dpi = 288;  // a dot is four pixels round: its centre is all ink
+  const int outlineX = static_cast<int>(std::lround(s.left * Dpi));
+  const int midCellY = static_cast<int>((s.top + 5 * s.pitchY + 0.5) * Dpi);
   // The centre of the first dot of label 1's full top row.
   const Point dot = DotCentre(0, 0, s.scale);
   const Spot first = CellSpot(s, 0);
-  const int dotX = static_cast<int>((first.x + dot.x) * kDpi);
-  const int dotY = static_cast<int>((first.y + dot.y) * kDpi);
+  const int dotX = static_cast<int>((first.x + dot.x) * Dpi);
+  const int dotY = static_cast<int>((first.y + dot.y) * Dpi);
 
   for (const bool proof : {false, true}) {
     SCOPED_TRACE(proof ? "--proof" : "plain");
     const fs::path png = dir.path() / (proof ? "proof.png" : "plain.png");
-    std::vector<std::string> args = {job.string(),         "--stock", "avery-5160", "--dpi",
-                                     std::to_string(kDpi), "-o",      png.string()};
+    std::vector<std::string> args = {job.string(),        "--stock", "avery-5160", "--dpi",
+                                     std::to_string(Dpi), "-o",      png.string()};
     if (proof) args.push_back("--proof");
     const Outcome r = Preview(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const PngColours image = ReadPngColours(png);
-    ASSERT_EQ(image.width, 8.5 * kDpi);
-    ASSERT_EQ(image.height, 11 * kDpi);
+    ASSERT_EQ(image.width, 8.5 * Dpi);
+    ASSERT_EQ(image.height, 11 * Dpi);
     // Plain: white paper, black ink. Proof: the tinted paper and dark blue ink.
     const std::uint32_t paper = image.At(5, 5), ink = image.At(dotX, dotY);
     if (proof) {
@@ -538,7 +541,7 @@ TEST(LabelPages, ListStocksAndVersion) {
                            "avery-l7159     sheet  A4, 3 x 8 labels of 63.5 x 33.9 mm\n"}) {
     EXPECT_NE(list.out.find(line), std::string::npos) << list.out;
   }
-  for (const Stock& s : kStocks) {
+  for (const Stock& s : StockTable) {
     EXPECT_NE(list.out.find(std::string(s.name) + " "), std::string::npos) << s.name;
   }
   const Outcome version = Preview({"--version"});

@@ -16,11 +16,11 @@ namespace {
 
 using namespace printing;
 
-const std::filesystem::path kExamples = std::filesystem::path(TESSIVO_SOURCE_DIR) / "examples";
+const std::filesystem::path Examples = std::filesystem::path(TESSIVO_SOURCE_DIR) / "examples";
 
 // The picture names in the order of the library's source text.
 std::vector<std::string> SourceNames() {
-  std::ifstream in(kExamples / "sample-pictures.txt");
+  std::ifstream in(Examples / "sample-pictures.txt");
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("name: ", 0) == 0) names.push_back(line.substr(6));
@@ -30,7 +30,7 @@ std::vector<std::string> SourceNames() {
 
 TEST(ExampleLibrary, SheetHasOneCellPerPictureWithItsNumberAndName) {
   std::string error;
-  const auto lib = ReadLibrary(kExamples / "SAMPLE.SDR", error);
+  const auto lib = ReadLibrary(Examples / "SAMPLE.SDR", error);
   ASSERT_TRUE(lib) << error;
   EXPECT_TRUE(lib->problems.empty());
   const auto names = SourceNames();
@@ -48,19 +48,19 @@ TEST(ExampleLibrary, SheetHasOneCellPerPictureWithItsNumberAndName) {
 
 TEST(ExampleLibrary, EachCellShowsItsOwnPicture) {
   std::string error;
-  const auto lib = ReadLibrary(kExamples / "SAMPLE.SDR", error);
+  const auto lib = ReadLibrary(Examples / "SAMPLE.SDR", error);
   ASSERT_TRUE(lib) << error;
   const SheetPlan plan = PlanSheet(*lib);
   // Fine enough that a pixel at a dot's centre shows only that dot.
-  constexpr double kPpi = 600;
-  const Surface image = RenderImage(plan.page, kPpi, [&](cairo_t* cr) { DrawSheet(cr, plan); });
+  constexpr double Ppi = 600;
+  const Surface image = RenderImage(plan.page, Ppi, [&](cairo_t* cr) { DrawSheet(cr, plan); });
   ASSERT_TRUE(image);
 
   const double radius = 1.0 / 144;
   for (const SheetCell& cell : plan.cells) {
     SCOPED_TRACE("picture " + cell.numberText);
-    const double left = cell.x + (kCellWidth - PictureWidth / 120.0) / 2;
-    const double top = cell.y + kPictureTopInCell;
+    const double left = cell.x + (SheetCellWidth - PictureWidth / 120.0) / 2;
+    const double top = cell.y + PictureTopInCell;
     int wrong = 0;
     for (int y = 0; y < PictureHeight; ++y) {
       for (int x = 0; x < PictureWidth; ++x) {
@@ -69,8 +69,8 @@ TEST(ExampleLibrary, EachCellShowsItsOwnPicture) {
         // Dots of the next columns overlap a dot's edge; judge an empty
         // place only where they are empty too.
         if (!set && (PictureDot(r, x - 1, y) || PictureDot(r, x + 1, y))) continue;
-        const int px = static_cast<int>((left + x / 120.0 + radius) * kPpi);
-        const int py = static_cast<int>((top + y / 72.0 + radius) * kPpi);
+        const int px = static_cast<int>((left + x / 120.0 + radius) * Ppi);
+        const int py = static_cast<int>((top + y / 72.0 + radius) * Ppi);
         const double dark = preview_test::Darkness(image.get(), px, py);
         if (set ? dark < 0.6 : dark > 0.3) ++wrong;
       }

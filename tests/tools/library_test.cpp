@@ -144,10 +144,10 @@ TEST(ContactSheet, OneCellPerPictureNumberedInRowsOfEight) {
     SCOPED_TRACE("cell " + std::to_string(i));
     EXPECT_EQ(c.numberText, std::to_string(i + 1));
     EXPECT_EQ(c.picture, &lib.pictures[i]);
-    EXPECT_DOUBLE_EQ(c.x, plan.cells[i % kSheetColumns].x);
-    EXPECT_DOUBLE_EQ(c.y - plan.cells[0].y, static_cast<double>(i / kSheetColumns) * kCellHeight);
-    EXPECT_LE(c.x + kCellWidth, plan.page.widthInches);
-    EXPECT_LE(c.y + kCellHeight, plan.page.heightInches);
+    EXPECT_DOUBLE_EQ(c.x, plan.cells[i % SheetColumns].x);
+    EXPECT_DOUBLE_EQ(c.y - plan.cells[0].y, static_cast<double>(i / SheetColumns) * CellHeight);
+    EXPECT_LE(c.x + SheetCellWidth, plan.page.widthInches);
+    EXPECT_LE(c.y + CellHeight, plan.page.heightInches);
   }
   EXPECT_EQ(plan.cells[0].nameText, "N0");
   EXPECT_EQ(plan.cells[9].nameText, "(no name)");

@@ -15,10 +15,10 @@ namespace cups_filter {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: tessivotopdf job-id user title copies options [file]";
-constexpr const char* kVersion = "tessivotopdf " TESSIVO_VERSION;
-constexpr double kPointsPerInch = 72;
-constexpr const char* kHelp =
+constexpr const char* UsageText = "Usage: tessivotopdf job-id user title copies options [file]";
+constexpr const char* VersionText = "tessivotopdf " TESSIVO_VERSION;
+constexpr double PointsPerInch = 72;
+constexpr const char* HelpText =
     "The CUPS filter that prints a Tessivo job (Epson 9-pin label graphics) as PDF\n"
     "label pages: the job from FILE, or from standard input when no FILE is given,\n"
     "the PDF on standard output, messages for CUPS on standard error.\n"
@@ -30,10 +30,10 @@ constexpr const char* kHelp =
     "other pages get the labels one under another.\n"
     "\n"
     "Stocks: ";
-constexpr const char* kHelpEnd =
+constexpr const char* HelpEnd =
     "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
-constexpr printing::PageSize kLetter{8.5, 11};
+constexpr printing::PageSize LetterPage{8.5, 11};
 
 // The job's messages. CUPS shows the last INFO: line as the printer's state
 // and logs the rest; each message is one line.
@@ -107,11 +107,11 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   }
   if (!page) {
     messages.Warning("no page size in the job or the printer's PPD; taking Letter");
-    page = kLetter;
+    page = LetterPage;
     from = "Letter";
   }
-  printing::LabelLayout layout = printing::LayoutForPage(page->widthInches * kPointsPerInch,
-                                                         page->heightInches * kPointsPerInch);
+  printing::LabelLayout layout = printing::LayoutForPage(page->widthInches * PointsPerInch,
+                                                         page->heightInches * PointsPerInch);
   messages.Info("page " + Inches(page->widthInches) + " x " + Inches(page->heightInches) +
                 " in from " + from + ": " + layout.name +
                 (layout.quarterTurn ? ", each label turned a quarter to read along the page" : ""));
@@ -124,11 +124,11 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
               std::istream& in, std::ostream& out, std::ostream& err) {
   Messages messages{err};
   if (args.size() == 1 && args[0] == "--help") {
-    out << kUsage << "\n\n" << kHelp << StockNames() << ".\n\n" << kHelpEnd;
+    out << UsageText << "\n\n" << HelpText << StockNames() << ".\n\n" << HelpEnd;
     return exit_code::Converted;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    out << kVersion << "\n";
+    out << VersionText << "\n";
     return exit_code::Converted;
   }
   if (args.size() != 5 && args.size() != 6) {

@@ -10,10 +10,10 @@ namespace cups_filter {
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double PointsPerInch = 72;
+constexpr double MillimetresPerInch = 25.4;
 // Wider than any roll or sheet a CUPS queue feeds (A0 is 46.8 in long).
-constexpr double kLargestSideInches = 200;
+constexpr double LargestSideInches = 200;
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -39,7 +39,7 @@ std::optional<double> Number(std::string_view text) {
 }
 
 std::optional<printing::PageSize> Checked(double widthInches, double heightInches) {
-  const auto usable = [](double side) { return side > 0 && side <= kLargestSideInches; };
+  const auto usable = [](double side) { return side > 0 && side <= LargestSideInches; };
   if (!usable(widthInches) || !usable(heightInches)) return std::nullopt;
   return printing::PageSize{widthInches, heightInches};
 }
@@ -60,11 +60,11 @@ std::optional<printing::PageSize> DimensionsWithUnit(std::string_view text, doub
     std::string_view suffix;
     double inches;
   };
-  static constexpr std::array<Unit, 4> kUnits{{{"in", 1.0},
-                                               {"mm", 1.0 / kMillimetresPerInch},
-                                               {"cm", 10.0 / kMillimetresPerInch},
-                                               {"pt", 1.0 / kPointsPerInch}}};
-  for (const Unit& unit : kUnits) {
+  static constexpr std::array<Unit, 4> Units{{{"in", 1.0},
+                                              {"mm", 1.0 / MillimetresPerInch},
+                                              {"cm", 10.0 / MillimetresPerInch},
+                                              {"pt", 1.0 / PointsPerInch}}};
+  for (const Unit& unit : Units) {
     if (text.size() > unit.suffix.size() && text.ends_with(unit.suffix))
       return Dimensions(text.substr(0, text.size() - unit.suffix.size()), unit.inches);
   }
@@ -79,7 +79,7 @@ std::optional<printing::PageSize> PointsName(std::string_view name) {
   const auto w = Number(name.substr(1, h - 1));
   const auto l = Number(name.substr(h + 1));
   if (!w || !l) return std::nullopt;
-  return Checked(*w / kPointsPerInch, *l / kPointsPerInch);
+  return Checked(*w / PointsPerInch, *l / PointsPerInch);
 }
 
 std::optional<printing::PageSize> PwgName(std::string_view name) {
@@ -92,7 +92,7 @@ std::optional<printing::PageSize> PwgName(std::string_view name) {
   const std::string_view size = name.substr(last + 1);
   if (size.ends_with("in")) return Dimensions(size.substr(0, size.size() - 2), 1.0);
   if (size.ends_with("mm"))
-    return Dimensions(size.substr(0, size.size() - 2), 1.0 / kMillimetresPerInch);
+    return Dimensions(size.substr(0, size.size() - 2), 1.0 / MillimetresPerInch);
   return std::nullopt;
 }
 
@@ -101,13 +101,13 @@ std::optional<printing::PageSize> CommonName(std::string_view name) {
     std::string_view name;
     double width, height;  // inches
   };
-  static constexpr std::array<Common, 4> kCommon{{
+  static constexpr std::array<Common, 4> CommonSizes{{
       {"Letter", 8.5, 11},
       {"Legal", 8.5, 14},
-      {"A4", 210 / kMillimetresPerInch, 297 / kMillimetresPerInch},
-      {"A5", 148 / kMillimetresPerInch, 210 / kMillimetresPerInch},
+      {"A4", 210 / MillimetresPerInch, 297 / MillimetresPerInch},
+      {"A5", 148 / MillimetresPerInch, 210 / MillimetresPerInch},
   }};
-  for (const Common& c : kCommon)
+  for (const Common& c : CommonSizes)
     if (EqualIgnoringCase(name, c.name)) return printing::PageSize{c.width, c.height};
   return std::nullopt;
 }
@@ -127,7 +127,7 @@ std::optional<printing::PageSize> PageSizeForName(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.size() > 7 && EqualIgnoringCase(name.substr(0, 7), "Custom.")) {
     // Points unless a unit says otherwise, as CUPS reads custom sizes.
-    return DimensionsWithUnit(name.substr(7), 1.0 / kPointsPerInch);
+    return DimensionsWithUnit(name.substr(7), 1.0 / PointsPerInch);
   }
   if (auto size = PwgName(name)) return size;
   if (auto size = PointsName(name)) return size;
@@ -163,7 +163,7 @@ std::optional<printing::PageSize> DefaultPageSizeOfPpd(std::istream& ppd) {
     if (space == std::string::npos) break;
     const auto w = Number(Trimmed(std::string_view(value).substr(0, space)));
     const auto h = Number(Trimmed(std::string_view(value).substr(space + 1)));
-    if (w && h) return Checked(*w / kPointsPerInch, *h / kPointsPerInch);
+    if (w && h) return Checked(*w / PointsPerInch, *h / PointsPerInch);
     break;
   }
   return PageSizeForName(defaultName);

@@ -13,9 +13,9 @@
 namespace library_tool {
 namespace {
 
-constexpr const char* kProgram = "tessivo-library";
+constexpr const char* ProgramName = "tessivo-library";
 
-constexpr const char* kUsage =
+constexpr const char* UsageText =
     "Usage: tessivo-library COMMAND LIBRARY.SDR [ARGUMENTS] [OPTIONS]\n"
     "\n"
     "Makes and edits Print Master picture libraries: the .SDR index of names\n"
@@ -54,7 +54,7 @@ struct Command {
   bool exports;  // --scale applies
 };
 
-constexpr Command kCommands[] = {
+constexpr Command CommandTable[] = {
     {"list", 0, List, false, false, false},    {"export", 2, Export, false, false, true},
     {"add", 2, Add, true, true, false},        {"replace", 2, Replace, true, true, false},
     {"rename", 2, Rename, true, false, false}, {"remove", 1, Remove, true, false, false},
@@ -64,7 +64,8 @@ constexpr Command kCommands[] = {
 enum LongOnly : int { FitOption = 256 };
 
 int UsageError(std::ostream& err, const std::string& message) {
-  err << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
+  err << ProgramName << ": " << message << "\nTry '" << ProgramName
+      << " --help' for more information.\n";
   return exit_code::Failed;
 }
 
@@ -80,7 +81,7 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& text, const ch
   out << text;
   out.flush();
   if (!out) {
-    err << kProgram << ": cannot write the " << what << "\n";
+    err << ProgramName << ": cannot write the " << what << "\n";
     return exit_code::Warnings;
   }
   return exit_code::Done;
@@ -92,21 +93,21 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
                const printing::WriteFault& fault) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
-  storage.emplace_back(kProgram);
+  storage.emplace_back(ProgramName);
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  static const option kLong[] = {{"threshold", required_argument, nullptr, 't'},
-                                 {"dither", no_argument, nullptr, 'd'},
-                                 {"invert", no_argument, nullptr, 'i'},
-                                 {"fit", no_argument, nullptr, FitOption},
-                                 {"scale", required_argument, nullptr, 's'},
-                                 {"force", no_argument, nullptr, 'f'},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, 'V'},
-                                 {nullptr, 0, nullptr, 0}};
+  static const option LongOptionTable[] = {{"threshold", required_argument, nullptr, 't'},
+                                           {"dither", no_argument, nullptr, 'd'},
+                                           {"invert", no_argument, nullptr, 'i'},
+                                           {"fit", no_argument, nullptr, FitOption},
+                                           {"scale", required_argument, nullptr, 's'},
+                                           {"force", no_argument, nullptr, 'f'},
+                                           {"help", no_argument, nullptr, 'h'},
+                                           {"version", no_argument, nullptr, 'V'},
+                                           {nullptr, 0, nullptr, 0}};
 
   Request request;
   bool help = false, version = false;
@@ -115,7 +116,7 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
   opterr = 0;
   const int argc = static_cast<int>(storage.size());
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":t:dis:fhV", kLong, nullptr);
+    const int c = getopt_long(argc, argv.data(), ":t:dis:fhV", LongOptionTable, nullptr);
     if (c == -1) break;
     switch (c) {
       case 't': {
@@ -165,13 +166,14 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
                                    argv[static_cast<std::size_t>(optind - 1)] + "'");
     }
   }
-  if (help) return Emit(out, err, kUsage, "help text");
-  if (version) return Emit(out, err, std::string(kProgram) + " " TESSIVO_VERSION "\n", "version");
+  if (help) return Emit(out, err, UsageText, "help text");
+  if (version)
+    return Emit(out, err, std::string(ProgramName) + " " TESSIVO_VERSION "\n", "version");
 
   std::vector<std::string> words(argv.begin() + optind, argv.end() - 1);
   if (words.empty()) return UsageError(err, "no command given");
   const Command* command = nullptr;
-  for (const Command& c : kCommands) {
+  for (const Command& c : CommandTable) {
     if (words[0] == c.name) command = &c;
   }
   if (!command) return UsageError(err, "unknown command '" + words[0] + "'");

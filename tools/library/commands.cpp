@@ -19,14 +19,14 @@ using namespace printing;
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kProgram = "tessivo-library";
+constexpr const char* ProgramName = "tessivo-library";
 
 int Fail(Io io, const std::string& message) {
-  io.err << kProgram << ": " << message << "\n";
+  io.err << ProgramName << ": " << message << "\n";
   return exit_code::Failed;
 }
 
-void Warn(Io io, const std::string& message) { io.err << kProgram << ": " << message << "\n"; }
+void Warn(Io io, const std::string& message) { io.err << ProgramName << ": " << message << "\n"; }
 
 std::string Quoted(const std::string& storedName) {
   std::string quoted(1, '"');

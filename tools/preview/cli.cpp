@@ -29,9 +29,9 @@ namespace preview {
 using namespace printing;
 namespace {
 
-constexpr const char* kProgram = "tessivo-preview";
+constexpr const char* ProgramName = "tessivo-preview";
 
-constexpr const char* kUsage =
+constexpr const char* UsageText =
     "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
     "       tessivo-preview --list-stocks\n"
@@ -69,37 +69,37 @@ struct Options {
   bool library = false;
   std::string output;
   std::optional<OutputFormat> format;
-  double pixelsPerInch = kDefaultPixelsPerInch;
+  double pixelsPerInch = DefaultPixelsPerInch;
   const LabelStock* stock = nullptr;
   bool proof = false;
   int firstLabel = 1;
   bool firstLabelGiven = false;
-  double pitch = kDefaultPitch;
+  double pitch = DefaultPitch;
   bool pitchGiven = false;
   bool help = false, version = false, listStocks = false;
 };
 
 enum Long : int {
-  kFormat = 256,
-  kStock,
-  kProof,
-  kFirstLabel,
-  kPitch,
-  kLibrary,
-  kDpi,
-  kListStocks,
+  Format = 256,
+  StockOptionId,
+  ProofOptionId,
+  FirstLabel,
+  Pitch,
+  LibraryOptionId,
+  Dpi,
+  ListStocks,
 };
 
-constexpr option kLongOptions[] = {
+constexpr option LongOptionTable[] = {
     {"output", required_argument, nullptr, 'o'},
-    {"format", required_argument, nullptr, kFormat},
-    {"stock", required_argument, nullptr, kStock},
-    {"proof", no_argument, nullptr, kProof},
-    {"first-label", required_argument, nullptr, kFirstLabel},
-    {"pitch", required_argument, nullptr, kPitch},
-    {"library", required_argument, nullptr, kLibrary},
-    {"dpi", required_argument, nullptr, kDpi},
-    {"list-stocks", no_argument, nullptr, kListStocks},
+    {"format", required_argument, nullptr, Format},
+    {"stock", required_argument, nullptr, StockOptionId},
+    {"proof", no_argument, nullptr, ProofOptionId},
+    {"first-label", required_argument, nullptr, FirstLabel},
+    {"pitch", required_argument, nullptr, Pitch},
+    {"library", required_argument, nullptr, LibraryOptionId},
+    {"dpi", required_argument, nullptr, Dpi},
+    {"list-stocks", no_argument, nullptr, ListStocks},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -119,7 +119,7 @@ std::string BadOption(const std::vector<char*>& argv, int shortOption) {
   if (given.rfind("--", 0) == 0) {
     const std::string name = given.substr(2, given.find('=') - 2);
     int matches = 0;
-    for (const option* o = kLongOptions; o->name; ++o) {
+    for (const option* o = LongOptionTable; o->name; ++o) {
       if (std::string_view(o->name).substr(0, name.size()) == name) ++matches;
     }
     if (matches > 1) return "ambiguous option " + given;
@@ -134,7 +134,7 @@ std::string BadOption(const std::vector<char*>& argv, int shortOption) {
 std::optional<Options> ParseArguments(std::span<const std::string> args, std::string& error) {
   // getopt_long wants a C argument vector; it may reorder the pointers but
   // not the strings.
-  std::vector<std::string> storage{kProgram};
+  std::vector<std::string> storage{ProgramName};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
@@ -145,14 +145,14 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
   optind = 0;  // a fresh scan for every command line
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":o:hV", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv.data(), ":o:hV", LongOptionTable, nullptr);
     if (c == -1) break;
     const char* value = optarg;
     switch (c) {
       case 'o':
         o.output = value;
         break;
-      case kFormat: {
+      case Format: {
         const std::string f = LowerAscii(value);
         if (f == "pdf") {
           o.format = OutputFormat::Pdf;
@@ -164,31 +164,31 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         }
         break;
       }
-      case kStock:
+      case StockOptionId:
         o.stock = FindStock(value);
         if (!o.stock) {
           error = std::string("no stock named ") + value + " (--list-stocks names them)";
           return std::nullopt;
         }
         break;
-      case kProof:
+      case ProofOptionId:
         o.proof = true;
         break;
-      case kFirstLabel:
+      case FirstLabel:
         if (!Parse(value, o.firstLabel) || o.firstLabel < 1) {
           error = "--first-label takes a label number from 1";
           return std::nullopt;
         }
         o.firstLabelGiven = true;
         break;
-      case kPitch:
+      case Pitch:
         if (!Parse(value, o.pitch) || !(o.pitch > 0) || o.pitch > 100) {
           error = "--pitch takes inches, more than 0 and at most 100";
           return std::nullopt;
         }
         o.pitchGiven = true;
         break;
-      case kLibrary:
+      case LibraryOptionId:
         if (!o.input.empty()) {
           error = "give one print file or one library";
           return std::nullopt;
@@ -196,7 +196,7 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         o.input = value;
         o.library = true;
         break;
-      case kDpi: {
+      case Dpi: {
         int dpi = 0;
         if (!Parse(value, dpi) || dpi < 10 || dpi > 1200) {
           error = "--dpi takes a number from 10 to 1200";
@@ -205,7 +205,7 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         o.pixelsPerInch = dpi;
         break;
       }
-      case kListStocks:
+      case ListStocks:
         o.listStocks = true;
         break;
       case 'h':
@@ -292,7 +292,7 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   }
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
-    err << kProgram << ": " << error << "\n";
+    err << ProgramName << ": " << error << "\n";
     return exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
@@ -332,7 +332,7 @@ int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   out << text;
   out.flush();
   if (out) return exit_code::Clean;
-  err << kProgram << ": cannot write to standard output"
+  err << ProgramName << ": cannot write to standard output"
       << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
   return exit_code::NotWritten;
 }
@@ -344,11 +344,13 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
-    err << kProgram << ": " << error << "\nTry '" << kProgram << " --help' for more information.\n";
+    err << ProgramName << ": " << error << "\nTry '" << ProgramName
+        << " --help' for more information.\n";
     return exit_code::Unusable;
   }
-  if (options->help) return Say(kUsage, out, err);
-  if (options->version) return Say(std::string(kProgram) + " " + TESSIVO_VERSION + "\n", out, err);
+  if (options->help) return Say(UsageText, out, err);
+  if (options->version)
+    return Say(std::string(ProgramName) + " " + TESSIVO_VERSION + "\n", out, err);
   if (options->listStocks) {
     std::string text;
     for (const LabelStock& s : Stocks()) text += DescribeStock(s) + "\n";

@@ -9,22 +9,22 @@ namespace preview {
 using namespace printing;
 namespace {
 
-constexpr Rgb kFrame{0.80, 0.80, 0.80};
-constexpr Rgb kFaintInk{0.70, 0.70, 0.72};
-constexpr Rgb kWarning{0.80, 0.10, 0.10};
-constexpr double kNumberCell = 0.1;  // 10 characters per inch
-constexpr double kNameCell = 0.058;  // 16 characters fit a cell
-constexpr double kMarkCell = 0.07;
+constexpr Rgb FrameColour{0.80, 0.80, 0.80};
+constexpr Rgb FaintInk{0.70, 0.70, 0.72};
+constexpr Rgb WarningColour{0.80, 0.10, 0.10};
+constexpr double NumberCell = 0.1;  // 10 characters per inch
+constexpr double NameCell = 0.058;  // 16 characters fit a cell
+constexpr double MarkCell = 0.07;
 // The picture as the printer prints it: 88 columns at 120 per inch, 52 rows
 // of needles at 72 per inch.
-constexpr double kPrintedWidth = PictureWidth / 120.0;
-constexpr double kPrintedHeight = PictureHeight / 72.0;
+constexpr double PrintedPictureWidth = PictureWidth / 120.0;
+constexpr double PrintedHeight = PictureHeight / 72.0;
 
 std::vector<Position> PictureDots(const std::vector<std::uint8_t>& record) {
   std::vector<Position> dots;
   for (int y = 0; y < PictureHeight; ++y) {
     for (int x = 0; x < PictureWidth; ++x) {
-      if (PictureDot(record, x, y)) dots.push_back({x * kUnitsPerInchX / 120, y * kNeedlePitchY});
+      if (PictureDot(record, x, y)) dots.push_back({x * UnitsPerInchX / 120, y * NeedlePitchY});
     }
   }
   return dots;
@@ -49,42 +49,41 @@ double CentredText(double left, double width, std::size_t chars, double cell) {
 }
 
 void DrawCell(cairo_t* cr, const SheetCell& cell) {
-  cairo_set_source_rgb(cr, kFrame.r, kFrame.g, kFrame.b);
+  cairo_set_source_rgb(cr, FrameColour.r, FrameColour.g, FrameColour.b);
   cairo_set_line_width(cr, 1.0 / 144);
-  cairo_rectangle(cr, cell.x, cell.y, kCellWidth, kCellHeight);
+  cairo_rectangle(cr, cell.x, cell.y, SheetCellWidth, CellHeight);
   cairo_stroke(cr);
 
-  DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.numberText.size(), kNumberCell),
-                cell.y + 0.04, cell.numberText, kNumberCell, kInk);
+  DrawDraftText(cr, CentredText(cell.x, SheetCellWidth, cell.numberText.size(), NumberCell),
+                cell.y + 0.04, cell.numberText, NumberCell, Ink);
 
-  const double px = cell.x + (kCellWidth - kPrintedWidth) / 2;
-  const double py = cell.y + kPictureTopInCell;
+  const double px = cell.x + (SheetCellWidth - PrintedPictureWidth) / 2;
+  const double py = cell.y + PictureTopInCell;
   const Picture& pic = *cell.picture;
   if (!pic.record.empty()) {
     const auto dots = PictureDots(pic.record);
-    DrawDots(cr, dots, px, py, kDotDiameterInches,
-             pic.state == PictureState::Good ? kInk : kFaintInk);
+    DrawDots(cr, dots, px, py, DotDiameterInches, pic.state == PictureState::Good ? Ink : FaintInk);
   }
   if (!cell.markText.empty()) {
-    cairo_set_source_rgb(cr, kWarning.r, kWarning.g, kWarning.b);
+    cairo_set_source_rgb(cr, WarningColour.r, WarningColour.g, WarningColour.b);
     cairo_set_line_width(cr, 1.0 / 72);
     cairo_move_to(cr, px, py);
-    cairo_line_to(cr, px + kPrintedWidth, py + kPrintedHeight);
-    cairo_move_to(cr, px + kPrintedWidth, py);
-    cairo_line_to(cr, px, py + kPrintedHeight);
+    cairo_line_to(cr, px + PrintedPictureWidth, py + PrintedHeight);
+    cairo_move_to(cr, px + PrintedPictureWidth, py);
+    cairo_line_to(cr, px, py + PrintedHeight);
     cairo_stroke(cr);
     // On a patch of paper, so the cross does not strike through the word.
-    const double tx = CentredText(cell.x, kCellWidth, cell.markText.size(), kMarkCell);
-    const double ty = py + kPrintedHeight / 2 - 0.04;
-    cairo_set_source_rgb(cr, kPaper.r, kPaper.g, kPaper.b);
+    const double tx = CentredText(cell.x, SheetCellWidth, cell.markText.size(), MarkCell);
+    const double ty = py + PrintedHeight / 2 - 0.04;
+    cairo_set_source_rgb(cr, PaperColour.r, PaperColour.g, PaperColour.b);
     cairo_rectangle(cr, tx - 0.03, ty - 0.03,
-                    static_cast<double>(cell.markText.size()) * kMarkCell + 0.06, 0.14);
+                    static_cast<double>(cell.markText.size()) * MarkCell + 0.06, 0.14);
     cairo_fill(cr);
-    DrawDraftText(cr, tx, ty, cell.markText, kMarkCell, kWarning);
+    DrawDraftText(cr, tx, ty, cell.markText, MarkCell, WarningColour);
   }
 
-  DrawDraftText(cr, CentredText(cell.x, kCellWidth, cell.nameText.size(), kNameCell),
-                py + kPrintedHeight + 0.08, cell.nameText, kNameCell, kInk);
+  DrawDraftText(cr, CentredText(cell.x, SheetCellWidth, cell.nameText.size(), NameCell),
+                py + PrintedHeight + 0.08, cell.nameText, NameCell, Ink);
 }
 
 }  // namespace
@@ -102,17 +101,17 @@ std::string PrintableName(const std::string& name) {
 SheetPlan PlanSheet(const Library& library) {
   SheetPlan plan;
   const std::size_t count = library.pictures.size();
-  const std::size_t rows = (count + kSheetColumns - 1) / kSheetColumns;
-  plan.page.widthInches = 2 * kSheetMargin + kSheetColumns * kCellWidth;
-  plan.page.heightInches = 2 * kSheetMargin + kTitleHeight +
-                           static_cast<double>(std::max<std::size_t>(rows, 1)) * kCellHeight;
+  const std::size_t rows = (count + SheetColumns - 1) / SheetColumns;
+  plan.page.widthInches = 2 * SheetMargin + SheetColumns * SheetCellWidth;
+  plan.page.heightInches = 2 * SheetMargin + TitleHeight +
+                           static_cast<double>(std::max<std::size_t>(rows, 1)) * CellHeight;
   plan.title = PrintableName(library.indexPath.filename().string()) + "  " + std::to_string(count) +
                (count == 1 ? " picture" : " pictures");
   for (std::size_t i = 0; i < count; ++i) {
     const Picture& pic = library.pictures[i];
     SheetCell cell;
-    cell.x = kSheetMargin + static_cast<double>(i % kSheetColumns) * kCellWidth;
-    cell.y = kSheetMargin + kTitleHeight + static_cast<double>(i / kSheetColumns) * kCellHeight;
+    cell.x = SheetMargin + static_cast<double>(i % SheetColumns) * SheetCellWidth;
+    cell.y = SheetMargin + TitleHeight + static_cast<double>(i / SheetColumns) * CellHeight;
     cell.numberText = std::to_string(pic.number);
     cell.nameText = pic.hasName ? PrintableName(pic.name) : "(no name)";
     cell.markText = MarkFor(pic.state);
@@ -123,8 +122,8 @@ SheetPlan PlanSheet(const Library& library) {
 }
 
 void DrawSheet(cairo_t* cr, const SheetPlan& plan) {
-  FillBackground(cr, kPaper);
-  DrawDraftText(cr, kSheetMargin, kSheetMargin, plan.title, kNumberCell, kInk);
+  FillBackground(cr, PaperColour);
+  DrawDraftText(cr, SheetMargin, SheetMargin, plan.title, NumberCell, Ink);
   for (const SheetCell& cell : plan.cells) DrawCell(cr, cell);
 }
 

@@ -12,12 +12,12 @@
 
 namespace preview {
 
-inline constexpr int kSheetColumns = 8;
-inline constexpr double kCellWidth = 1.0;
-inline constexpr double kCellHeight = 1.15;
-inline constexpr double kSheetMargin = 0.25;
-inline constexpr double kTitleHeight = 0.4;
-inline constexpr double kPictureTopInCell = 0.2;  // the number stands above
+inline constexpr int SheetColumns = 8;
+inline constexpr double SheetCellWidth = 1.0;
+inline constexpr double CellHeight = 1.15;
+inline constexpr double SheetMargin = 0.25;
+inline constexpr double TitleHeight = 0.4;
+inline constexpr double PictureTopInCell = 0.2;  // the number stands above
 
 // One cell of the grid, in inches from the top left of the sheet.
 struct SheetCell {

@@ -34,29 +34,29 @@ TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
   const PictureBytes a = Picture(40), b = Picture(90), none{};
   const std::string A = Label(a, "A"), B = Label(b, "B"), blank = Label(none, "");
   // ESC "j" and ESC "J": an inch back, an inch on.
-  const std::string back = "\x1bj" + std::string(1, static_cast<char>(kUnitsPerInchY));
-  const std::string on = "\x1bJ" + std::string(1, static_cast<char>(kUnitsPerInchY));
+  const std::string back = "\x1bj" + std::string(1, static_cast<char>(UnitsPerInchY));
+  const std::string on = "\x1bJ" + std::string(1, static_cast<char>(UnitsPerInchY));
   struct Case {
     const char* what;
     std::string stream;
     double pitch;
-    std::vector<int> labels;  // each label's distinct marks, or kBlankLabel
+    std::vector<int> labels;  // each label's distinct marks, or BlankLabel
   };
   const std::vector<Case> cases = {
       {"three labels, one repeated", A + B + A, 1, {0, 1, 0}},
-      {"a blank label between", A + blank + A, 1, {0, kBlankLabel, 0}},
+      {"a blank label between", A + blank + A, 1, {0, BlankLabel, 0}},
       // Fed back to the first label and printed on: it is no longer the
       // third's, which is what it was.
       {"paper fed back", A + B + back + back + "X\r" + on + on + A, 1, {2, 1, 0}},
       {"two inches a label", A + B + A + B, 2, {0, 0}},
       {"half an inch a label", A, 0.5, {0, 1}},
-      {"nothing printed", "\r\n", 1, {kBlankLabel}},
+      {"nothing printed", "\r\n", 1, {BlankLabel}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CutJob job = CutLabels(Bytes(std::string(LineSpacingLabel) + c.stream), c.pitch);
     EXPECT_EQ(job.labels, c.labels);
-    EXPECT_EQ(job.pitch, static_cast<std::int64_t>(c.pitch * kUnitsPerInchY));
+    EXPECT_EQ(job.pitch, static_cast<std::int64_t>(c.pitch * UnitsPerInchY));
     int distinct = 0;
     for (int id : c.labels) distinct = std::max(distinct, id + 1);
     EXPECT_EQ(job.distinct.size(), static_cast<std::size_t>(distinct));
@@ -179,7 +179,7 @@ TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
                              std::string(1, '\0') + "\xFF" + std::string(2000, '\f');
   const CutJob job = CutLabels(Bytes(stream), 1.0 / 216);
   EXPECT_TRUE(job.tooLong);
-  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), kMaxJobLabels);
+  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), MaxJobLabels);
   JobPlan plan;
   std::string error;
   EXPECT_FALSE(PlanJob(ContinuousPaper(), job, {}, plan, error));

@@ -57,11 +57,11 @@ std::string LabelJob(const printing::PictureBytes& record, int labels) {
 Bitmap DrawnPicture(const Printout& p, std::int64_t top) {
   Bitmap drawn{};
   for (const Position& dot : p.dots) {
-    if (dot.y < top || dot.y >= top + kUnitsPerInchY) continue;
-    const std::int64_t x = dot.x / (kUnitsPerInchX / 120);
-    const std::int64_t row = (dot.y - top) / kNeedlePitchY - 4;
-    EXPECT_EQ(dot.x % (kUnitsPerInchX / 120), 0) << "a dot between columns";
-    EXPECT_EQ((dot.y - top) % kNeedlePitchY, 0) << "a dot between needles";
+    if (dot.y < top || dot.y >= top + UnitsPerInchY) continue;
+    const std::int64_t x = dot.x / (UnitsPerInchX / 120);
+    const std::int64_t row = (dot.y - top) / NeedlePitchY - 4;
+    EXPECT_EQ(dot.x % (UnitsPerInchX / 120), 0) << "a dot between columns";
+    EXPECT_EQ((dot.y - top) % NeedlePitchY, 0) << "a dot between needles";
     if (x < 0 || x >= printing::PictureWidth || row < 0 || row >= printing::PictureHeight) {
       ADD_FAILURE() << "a dot outside the picture at column " << x << ", row " << row;
       continue;
@@ -94,18 +94,18 @@ TEST(RoundTrip, AddressStandsRightOfThePictureBesideBands2_6And10) {
     }
   }
   // Eight blanks at 10 per inch: 0.8 inch, clear of the 0.73 inch picture.
-  const std::int64_t x = 8 * kPicaCellX;
-  const std::int64_t band = 4 * kNeedlePitchY;
+  const std::int64_t x = 8 * PicaCellX;
+  const std::int64_t band = 4 * NeedlePitchY;
   EXPECT_EQ(firstLetters, (std::vector<Position>{{x, 2 * band}, {x, 6 * band}, {x, 10 * band}}));
 }
 
 TEST(RoundTrip, ThreeLabelsAreExactlyOneInchApart) {
   const printing::PictureBytes record = TestPicture();
   const Printout p = InterpretStream(preview_test::Bytes(LabelJob(record, 3)));
-  EXPECT_EQ(p.paperLength, 3 * kUnitsPerInchY);
+  EXPECT_EQ(p.paperLength, 3 * UnitsPerInchY);
   const Bitmap first = DrawnPicture(p, 0);
-  EXPECT_EQ(DrawnPicture(p, kUnitsPerInchY), first);
-  EXPECT_EQ(DrawnPicture(p, 2 * kUnitsPerInchY), first);
+  EXPECT_EQ(DrawnPicture(p, UnitsPerInchY), first);
+  EXPECT_EQ(DrawnPicture(p, 2 * UnitsPerInchY), first);
 }
 
 }  // namespace

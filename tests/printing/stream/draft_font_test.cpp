@@ -27,20 +27,20 @@ TEST(DraftFont, EveryPrintableCharacterHasADrawingOfItsOwn) {
 
 TEST(DraftFont, DotsStayInTheirCellWithAGapBeforeTheNext) {
   // Any pitch: the dots of a cell never reach the next cell's first column.
-  for (const std::int64_t width : {kPicaCellX, kUnitsPerInchX / 12, 2 * kPicaCellX}) {
+  for (const std::int64_t width : {PicaCellX, UnitsPerInchX / 12, 2 * PicaCellX}) {
     SCOPED_TRACE("cell width " + std::to_string(width));
     const Glyph g{{1000, 300}, width, 'W'};
     const auto dots = GlyphDots(g);
     ASSERT_FALSE(dots.empty());
     for (const Position& d : dots) {
       EXPECT_GE(d.x, g.at.x);
-      EXPECT_LT(d.x, g.at.x + width * kGlyphColumns / kGlyphCellColumns);
+      EXPECT_LT(d.x, g.at.x + width * GlyphColumns / GlyphCellColumns);
       EXPECT_GE(d.y, g.at.y);
-      EXPECT_LT(d.y, g.at.y + kGlyphRows * kNeedlePitchY);
+      EXPECT_LT(d.y, g.at.y + GlyphRowCount * NeedlePitchY);
     }
   }
   // 'W' reaches both outer columns of its drawing: left edge at the cell's start.
-  const auto dots = GlyphDots({{0, 0}, kPicaCellX, 'W'});
+  const auto dots = GlyphDots({{0, 0}, PicaCellX, 'W'});
   EXPECT_EQ(dots.front(), (Position{0, 0}));
 }
 

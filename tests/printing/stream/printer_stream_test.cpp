@@ -13,10 +13,10 @@ namespace {
 using preview_test::Bytes;
 using namespace std::string_literals;
 
-constexpr std::int64_t kLine72 = kNeedlePitchY;  // 1/72 inch down
-constexpr std::int64_t kColumn120 = kUnitsPerInchX / 120;
+constexpr std::int64_t Line72 = NeedlePitchY;  // 1/72 inch down
+constexpr std::int64_t Column120 = UnitsPerInchX / 120;
 
-const std::string kEsc = "\x1b";
+const std::string EscText = "\x1b";
 
 std::string Columns(std::size_t count, char byte) { return std::string(count, byte); }
 
@@ -30,18 +30,18 @@ struct HeadCase {
 
 TEST(PrinterStream, HeadEndsWhereThePrinterWouldLeaveIt) {
   const std::vector<HeadCase> cases = {
-      {"ESC A 4 then LF", kEsc + "A\x04\n", {0, 4 * kLine72}},
-      {"LF alone: 1/6 inch, back to the margin", "AB\n", {0, kUnitsPerInchY / 6}},
+      {"ESC A 4 then LF", EscText + "A\x04\n", {0, 4 * Line72}},
+      {"LF alone: 1/6 inch, back to the margin", "AB\n", {0, UnitsPerInchY / 6}},
       {"CR alone: back to the margin, no feed", "ABC\r", {0, 0}},
-      {"text at 10 per inch", "ABC", {3 * kPicaCellX, 0}},
-      {"ESC 2 after ESC A", kEsc + "A\x04" + kEsc + "2\n", {0, kUnitsPerInchY / 6}},
-      {"ESC 3 and ESC J in 1/216 inch", kEsc + "3\x05\n\x1bJ\x07", {0, 12}},
+      {"text at 10 per inch", "ABC", {3 * PicaCellX, 0}},
+      {"ESC 2 after ESC A", EscText + "A\x04" + EscText + "2\n", {0, UnitsPerInchY / 6}},
+      {"ESC 3 and ESC J in 1/216 inch", EscText + "3\x05\n\x1bJ\x07", {0, 12}},
       {"ESC L nL=1 nH=1 is 257 columns",
        "\x1bL\x01\x01" + Columns(257, '\x0F'),
-       {257 * kColumn120, 0}},
+       {257 * Column120, 0}},
       {"ESC L cut off in its columns",
        "\n\x1bL\x0A\x00\x01\x02\x03"s,
-       {3 * kColumn120, kUnitsPerInchY / 6},
+       {3 * Column120, UnitsPerInchY / 6},
        true,
        {1}},
       {"ESC L cut off in its count", "\x1bL\x05", {0, 0}, true, {0}},
@@ -49,24 +49,24 @@ TEST(PrinterStream, HeadEndsWhereThePrinterWouldLeaveIt) {
        "\x1bK\x02\x00\x01\x01\x1b*\x03\x04\x00zzzz"s,
        {2 * 12 + 4 * 3, 0}},
       {"ESC ? makes ESC L 60 per inch", "\x1b?L\x00\x1bL\x01\x00\x00"s, {12, 0}},
-      {"ESC ^ takes two bytes a column", "\x1b^\x01\x02\x00"s + "abcd", {2 * kColumn120, 0}},
-      {"HT to the next eighth column", "A\t", {8 * kPicaCellX, 0}},
-      {"FF goes to the next 11-inch page top", "\n\n\f", {0, 11 * kUnitsPerInchY}},
-      {"ESC @ puts 1/6 inch back", kEsc + "A\x04\x1b@\n", {0, kUnitsPerInchY / 6}},
-      {"a parameter is not printed", "\x1b-\x01"s + "A", {kPicaCellX, 0}},
+      {"ESC ^ takes two bytes a column", "\x1b^\x01\x02\x00"s + "abcd", {2 * Column120, 0}},
+      {"HT to the next eighth column", "A\t", {8 * PicaCellX, 0}},
+      {"FF goes to the next 11-inch page top", "\n\n\f", {0, 11 * UnitsPerInchY}},
+      {"ESC @ puts 1/6 inch back", EscText + "A\x04\x1b@\n", {0, UnitsPerInchY / 6}},
+      {"a parameter is not printed", "\x1b-\x01"s + "A", {PicaCellX, 0}},
       {"unknown command: warned, skipped, the rest printed",
        "AB\x1b~C",
-       {3 * kPicaCellX, 0},
+       {3 * PicaCellX, 0},
        false,
        {2}},
-      {"ESC at the very end", "A\x1b", {kPicaCellX, 0}, true, {1}},
+      {"ESC at the very end", "A\x1b", {PicaCellX, 0}, true, {1}},
       {"a full line of text feeds before the 81st character",
        Columns(81, 'x'),
-       {kPicaCellX, kUnitsPerInchY / 6}},
+       {PicaCellX, UnitsPerInchY / 6}},
       {"ESC l sets the margin CR returns to",
        "\x1bl\x05"
        "AB\r",
-       {5 * kPicaCellX, 0}},
+       {5 * PicaCellX, 0}},
   };
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,12 +84,12 @@ TEST(PrinterStream, TopBitIsTheTopNeedle) {
   // One column with the top and bottom needles, one a column later with the
   // fifth needle only: the band's fourth needle from the bottom.
   const Printout p = InterpretStream(Bytes("\n\x1bL\x02\x00\x81\x08"s));
-  const std::int64_t top = kUnitsPerInchY / 6;
+  const std::int64_t top = UnitsPerInchY / 6;
   EXPECT_EQ(p.dots, (std::vector<Position>{
-                        {0, top}, {0, top + 7 * kLine72}, {kColumn120, top + 4 * kLine72}}));
+                        {0, top}, {0, top + 7 * Line72}, {Column120, top + 4 * Line72}}));
   // ESC "^" carries a ninth needle in the top bit of a column's second byte.
   const Printout nine = InterpretStream(Bytes("\x1b^\x01\x01\x00\x00\x80"s));
-  EXPECT_EQ(nine.dots, (std::vector<Position>{{0, 8 * kLine72}}));
+  EXPECT_EQ(nine.dots, (std::vector<Position>{{0, 8 * Line72}}));
 }
 
 TEST(PrinterStream, GlyphsSitOnTheHeadAtTheirPitch) {
@@ -99,18 +99,18 @@ TEST(PrinterStream, GlyphsSitOnTheHeadAtTheirPitch) {
                             "C\r\nD"));
   ASSERT_EQ(p.glyphs.size(), 4u);
   EXPECT_EQ(p.glyphs[0].at, (Position{0, 0}));
-  EXPECT_EQ(p.glyphs[1].at, (Position{kPicaCellX, 0}));
-  EXPECT_EQ(p.glyphs[1].width, kUnitsPerInchX / 12);
-  EXPECT_EQ(p.glyphs[2].width, 2 * kUnitsPerInchX / 12);
-  EXPECT_EQ(p.glyphs[3].at, (Position{0, kUnitsPerInchY / 6}));
+  EXPECT_EQ(p.glyphs[1].at, (Position{PicaCellX, 0}));
+  EXPECT_EQ(p.glyphs[1].width, UnitsPerInchX / 12);
+  EXPECT_EQ(p.glyphs[2].width, 2 * UnitsPerInchX / 12);
+  EXPECT_EQ(p.glyphs[3].at, (Position{0, UnitsPerInchY / 6}));
   EXPECT_EQ(p.glyphs[3].code, 'D');
 }
 
 TEST(PrinterStream, PaperIsAsLongAsTheHeadOrTheLowestMark) {
   // Three feeds of 1/6 inch and nothing printed: half an inch.
-  EXPECT_EQ(InterpretStream(Bytes("\n\n\n")).paperLength, kUnitsPerInchY / 2);
+  EXPECT_EQ(InterpretStream(Bytes("\n\n\n")).paperLength, UnitsPerInchY / 2);
   // A bottom-needle dot reaches below the head, which never moved.
-  EXPECT_EQ(InterpretStream(Bytes("\x1bL\x01\x00\x01"s)).paperLength, 8 * kLine72);
+  EXPECT_EQ(InterpretStream(Bytes("\x1bL\x01\x00\x01"s)).paperLength, 8 * Line72);
 }
 
 TEST(PrinterStream, GraphicsPastTheRightMarginAreLostWithAWarning) {
