@@ -7,9 +7,10 @@
 // top falls in; the job has as many labels as the paper is long (up to
 // the limit, past which it is refused); the plan
 // puts label k in cell first + k - 1, pages in order, as many pages as the
-// cells need; each cell lies inside its page, the content inside its cell
-// and every mark inside the content; content is never scaled up, nor
-// away to nothing; the PDF
+// cells need; each cell lies inside its page, every mark inside the
+// content, on a stock every label's ink inside its label (at its own size,
+// the content inside its cell); content is never scaled up, nor away to
+// nothing; the PDF
 // has the planned pages at the planned sizes, the PNG the planned pixels.
 #include <algorithm>
 #include <array>
@@ -160,6 +161,28 @@ Reach InkReach(const LabelMarks& marks) {
   return {Inches(right, UnitsPerInchX), Inches(bottom, UnitsPerInchY)};
 }
 
+// Where a label's ink lies, inches from its top left corner: each dot one
+// needle round, a character's dots as the draft font strikes them.
+struct Ink {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  bool empty = true;
+  void Add(std::int64_t x, std::int64_t y) {
+    empty = false;
+    left = std::min(left, Inches(x, UnitsPerInchX));
+    top = std::min(top, Inches(y, UnitsPerInchY));
+    right = std::max(right, Inches(x + UnitsPerInchX / 72, UnitsPerInchX));
+    bottom = std::max(bottom, Inches(y + NeedlePitchY, UnitsPerInchY));
+  }
+};
+
+Ink InkOf(const LabelMarks& marks) {
+  Ink ink;
+  for (const LabelDot& d : marks.dots) ink.Add(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs)
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code})) ink.Add(p.x, p.y);
+  return ink;
+}
+
 void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& options) {
   const LabelLayout& l = plan.layout;
   const std::size_t count = job.labels.size();
@@ -175,7 +198,7 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   const bool paper = l.kind == LayoutKind::Paper;
   const double cellW = l.quarterTurn ? l.labelHeight : l.labelWidth;
   const double cellH = l.quarterTurn ? l.labelWidth : l.labelHeight;
-  if (!paper) {
+  if (l.kind == LayoutKind::OwnSize) {
     Check(plan.fit.x >= 0 && plan.fit.y >= 0 &&
               plan.fit.x + plan.contentWidth * plan.fit.scale <= l.labelWidth + Slack &&
               plan.fit.y + plan.contentHeight * plan.fit.scale <= l.labelHeight + Slack,
@@ -189,6 +212,14 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
     if (!paper)
       Check(reach[id].bottom <= plan.contentHeight + Slack,
             "a label's ink reaches below its content");
+    const Ink ink = InkOf(MarksOf(job, static_cast<int>(id)));
+    if (l.kind == LayoutKind::Stock && !ink.empty) {
+      const auto x = [&](double v) { return plan.fit.x + v * plan.fit.scale; };
+      const auto y = [&](double v) { return plan.fit.y + v * plan.fit.scale; };
+      Check(x(ink.left) >= -Slack && y(ink.top) >= -Slack && x(ink.right) <= l.labelWidth + Slack &&
+                y(ink.bottom) <= l.labelHeight + Slack,
+            "a label's ink does not lie on its label");
+    }
   }
   for (std::size_t k = 0; k < count; ++k) {
     const LabelPlace& at = plan.places[k];

@@ -307,10 +307,31 @@ PageSize CellOnPage(const LabelLayout& l) {
   return {l.labelWidth, l.labelHeight};
 }
 
-void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
+// A label's edge in its cell: a rectangle, or the ellipse of a round,
+// elliptic or CD label (with the CD's hole).
+void LabelEdge(cairo_t* cr, const LabelLayout& l, CellOrigin at) {
+  const PageSize cell = CellOnPage(l);
+  if (l.shape == LabelShape::Rectangle) {
+    cairo_rectangle(cr, at.x, at.y, cell.widthInches, cell.heightInches);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2);
+  cairo_scale(cr, cell.widthInches / 2, cell.heightInches / 2);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  if (l.shape == LabelShape::Cd && l.holeRadius > 0) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2, l.holeRadius, 0,
+              2 * std::numbers::pi);
+  }
+}
+
+void DrawOutlines(cairo_t* cr, const Job& job, PageSize page, Rgb colour) {
   const LabelLayout& l = job.plan.layout;
   cairo_save(cr);
-  SetColour(cr, Outline);
+  SetColour(cr, colour);
   cairo_set_line_width(cr, OutlineWidth);
   if (l.kind == LayoutKind::Paper) {
     // A faint line at every label pitch, so each label should sit between two.
@@ -319,13 +340,7 @@ void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
       cairo_line_to(cr, page.widthInches, k * job.plan.contentHeight);
     }
   } else {
-    const PageSize cell = CellOnPage(l);
-    for (int row = 0; row < l.rows; ++row) {
-      for (int column = 0; column < l.columns; ++column) {
-        cairo_rectangle(cr, l.left + column * l.pitchX, l.top + row * l.pitchY, cell.widthInches,
-                        cell.heightInches);
-      }
-    }
+    for (const CellOrigin& at : l.cells) LabelEdge(cr, l, at);
   }
   cairo_stroke(cr);
   cairo_restore(cr);
@@ -340,10 +355,14 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPai
   const PageSize size = plan.pages[static_cast<std::size_t>(page)];
   if (job.proof) {
     FillBackground(cr, PaperColour);
-    DrawOutlines(cr, job, size);
   } else if (background) {
     FillBackground(cr, WhitePaper);
   }
+  // The printer's calibration moves and stretches all that is on the page.
+  cairo_save(cr);
+  cairo_translate(cr, plan.adjust.offsetX, plan.adjust.offsetY);
+  cairo_scale(cr, plan.adjust.scaleX, plan.adjust.scaleY);
+  if (job.proof) DrawOutlines(cr, job, size, Outline);
   for (; next < plan.places.size() && plan.places[next].page == page; ++next) {
     const int id = job.cut.labels[next];
     if (id == BlankLabel) continue;
@@ -360,6 +379,8 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPai
     painter.Paint(cr, id);
     cairo_restore(cr);
   }
+  if (plan.outline && !job.proof) DrawOutlines(cr, job, size, BlackInk);
+  cairo_restore(cr);
 }
 
 bool Prepare(std::span<const std::uint8_t> stream, const LabelLayout& layout,
@@ -369,6 +390,13 @@ bool Prepare(std::span<const std::uint8_t> stream, const LabelLayout& layout,
     return false;
   }
   job.cut = CutLabels(stream, options.pitchInches);
+  // Copies for a driver that makes none: the same labels again, each copy
+  // after the last, never more than a job may hold.
+  const std::vector<int> once = job.cut.labels;
+  for (int c = 1; c < options.copies &&
+                  job.cut.labels.size() + once.size() <= static_cast<std::size_t>(MaxJobLabels);
+       ++c)
+    job.cut.labels.insert(job.cut.labels.end(), once.begin(), once.end());
   job.proof = options.proof;
   return PlanJob(layout, job.cut, options, job.plan, error);
 }
@@ -497,7 +525,12 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
     l.pitchX = l.labelWidth;
     l.pitchY = l.labelHeight;
   }
-  const int cells = l.columns * l.rows;
+  if (l.cells.empty()) {
+    for (int row = 0; row < l.rows; ++row)
+      for (int column = 0; column < l.columns; ++column)
+        l.cells.push_back({l.left + column * l.pitchX, l.top + row * l.pitchY});
+  }
+  const int cells = static_cast<int>(l.cells.size());
   if (options.firstLabel != 1 && (cells == 1 || l.kind == LayoutKind::Paper)) {
     error = "a first label other than 1 needs a sheet of labels";
     return false;
@@ -509,10 +542,14 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
 
   if (l.kind == LayoutKind::Paper) {
     plan.fit = {};
-  } else {
+  } else if (l.kind == LayoutKind::OwnSize) {
     plan.fit = FitContent(plan.contentWidth, plan.contentHeight, l.labelWidth, l.labelHeight,
                           l.labelMargin);
+  } else {
+    plan.fit = FitInk(JobInk(cut), l, options.fill);
   }
+  plan.adjust = options.adjust;
+  plan.outline = options.outline;
 
   const int used = options.firstLabel - 1 + count;
   const int pageCount = std::max(1, (used + cells - 1) / cells);
@@ -530,9 +567,8 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
   plan.places.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     const int i = options.firstLabel - 1 + k;
-    const int cell = i % cells;
-    plan.places.push_back(
-        {i / cells, l.left + (cell % l.columns) * l.pitchX, l.top + (cell / l.columns) * l.pitchY});
+    const CellOrigin& at = l.cells[static_cast<std::size_t>(i % cells)];
+    plan.places.push_back({i / cells, at.x, at.y});
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printing/labels/label_cut.h"
+#include "printing/labels/label_placement.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/pages/page_output.h"
 #include "printing/stream/printer_stream.h"
@@ -24,6 +25,10 @@ struct RenderOptions {
   // lines on the continuous paper). Otherwise black on white and nothing else.
   bool proof = false;
   double pixelsPerInch = DefaultPixelsPerInch;  // of a PNG
+  bool fill = false;     // scale the content up to fill the label, not only down
+  bool outline = false;  // draw each label's edge in black, as a guide to cut or check by
+  PageAdjust adjust;     // the printer's calibration, for every label of the page
+  int copies = 1;        // the job's labels this many times over, one copy after another
 };
 
 struct RenderReport {
@@ -44,15 +49,17 @@ struct JobPlan {
   LabelLayout layout;                          // with the job's own label size filled in
   double contentWidth = 0, contentHeight = 0;  // one label of the job, inches
   ContentFit fit;
+  PageAdjust adjust;
+  bool outline = false;
   std::vector<PageSize> pages;
   std::vector<LabelPlace> places;  // one per label of the job
 };
 
 // Where each label of a cut job goes. Its content is the job's label: at
 // least 3 inches across (the picture and 30 text columns), wider if a mark
-// reaches further, and one pitch down, taller if a mark runs on further.
-// Fails with `error` set when the first label does not name a cell of the
-// sheet, or when the job is cut off at MaxJobLabels.
+// reaches further, and one pitch down, taller if a mark runs on further. On
+// a stock its ink is centred on the label (see FitInk). Fails with `error` set when the first label
+// does not name a cell of the sheet, or when the job is cut off at MaxJobLabels.
 bool PlanJob(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
              JobPlan& plan, std::string& error);
 

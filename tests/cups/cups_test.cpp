@@ -168,8 +168,11 @@ void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
         const bool empty = flower.Around(row, column, 3, false);
         if (!solid && !empty) continue;
         const Pixel at = DotPixel(plan, label, row, column, dpi, offset);
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < page.width && at.y < page.height)
-            << name << " label " << label << " dot " << row << "," << column;
+        // The ink is centred on the label: the picture's blank edge may
+        // fall beyond it, never a dot.
+        const bool onPage = at.x >= 0 && at.y >= 0 && at.x < page.width && at.y < page.height;
+        if (!onPage && empty) continue;
+        ASSERT_TRUE(onPage) << name << " label " << label << " dot " << row << "," << column;
         const int grey = page.At(at.x, at.y);
         if (solid ? grey >= 128 : grey <= 200) {
           ADD_FAILURE() << name << " label " << label << ": "

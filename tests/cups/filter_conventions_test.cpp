@@ -123,9 +123,24 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
                  "*PageSize w81h252/30252 Address: \"\"\n*PaperDimension w81h252/30252 Address: "
                  "\"81 252\"\n");
   const std::vector<Case> cases = {
-      // The option names the stock, whatever the page size.
-      {"media=A4 tessivo-stock=avery-5161", {}, ": avery-5161", 2},
-      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": brother-dk1201", 31},
+      // The option names the stock; a roll on the queue's page for it
+      // takes the queue's page, as the page size would.
+      {"tessivo-stock=avery-5161", {}, ": avery-5161", 2},
+      {"media=Letter tessivo-stock=AVERY-5161", {}, ": avery-5161", 2},
+      {"tessivo-stock=brother-dk1201",
+       {"PPD=" + Path("dymo.ppd")},
+       "tessivo-stock brother-dk1201 on the printer's page size w81h252, each label turned",
+       31},
+      {"PageSize=w81h252 tessivo-stock=dymo-30252",
+       {},
+       "tessivo-stock dymo-30252 on the job's",
+       31},
+      // A stock that is not the queue's page is laid out on the page.
+      {"media=A4 tessivo-stock=avery-5161", {}, "is not what the queue prints on", 2},
+      {"tessivo-stock=avery-5160",
+       {"PPD=" + Path("dymo.ppd")},
+       "laid out on the queue's page\nINFO: tessivotopdf: page 1.125 x 3.5 in",
+       31},
       // A portrait roll label is turned; a landscape one is not.
       {"PageSize=w81h252", {}, ": dymo-30252, each label turned a quarter", 31},
       {"media=oe_30252-address_1.125x3.5in", {}, ": dymo-30252, each label turned", 31},
@@ -138,7 +153,7 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
       {"PageSize=A4", {}, ": avery-l7160", 2},
       {"media=na_index-4x6_4x6in", {}, ": page 4 x 6 in", 7},
       // Nothing in the options: the PPD's default, else Letter.
-      {"", {"PPD=" + Path("dymo.ppd")}, "from the printer's default page size: dymo-30252", 31},
+      {"", {"PPD=" + Path("dymo.ppd")}, "from the printer's page size w81h252: dymo-30252", 31},
       {"", {}, "from Letter: avery-5160", 2},
   };
   for (const Case& c : cases) {
@@ -164,6 +179,17 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
       {"", "job.prn", {"PPD=" + Path("missing.ppd")}, "WARNING: tessivotopdf: cannot read the PPD"},
       {"", "job.prn", {}, "WARNING: tessivotopdf: no page size in the job or the printer's PPD"},
       {"tessivo-stock=roll-4x1", "odd.prn", {}, "WARNING: tessivotopdf: offset "},
+      // An unknown stock: the nearest names, then the page size.
+      {"tessivo-stock=avery-51600",
+       "job.prn",
+       {},
+       "WARNING: tessivotopdf: unknown label stock \"avery-51600\" (tessivo-stock); the nearest "
+       "are avery-5160"},
+      {"tessivo-stock=avery-5160 tessivo-first-label=31", "job.prn", {}, "; starting at the first"},
+      {"tessivo-offset=3",
+       "job.prn",
+       {},
+       "WARNING: tessivotopdf: tessivo-offset: the offset takes"},
   };
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file), c.env);
@@ -175,32 +201,37 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
   }
 }
 
-TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
+TEST_F(FilterConventions, AJobThatCannotBeReadEndsWithOneAndNoPdf) {
+  const auto run = Filter("", Path("missing.prn"));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("ERROR: tessivotopdf: cannot open the job file "), std::string::npos)
+      << run.err;
+  ExpectCupsMessages(run.err);
+}
+
+// A job with nothing to print ends well, with no page: the queue goes on.
+TEST_F(FilterConventions, NothingToPrintEndsWithZeroAWarningAndNoPage) {
   struct Case {
-    std::string options, file;
-    std::string error;
+    std::string file, stdinFile;
+    std::string warning;
   } const cases[] = {
-      {"tessivo-stock=avery-9999", "job.prn",
-       "ERROR: tessivotopdf: unknown label stock \"avery-9999\" (tessivo-stock); the stocks are "
-       "dymo-30252, "},
-      {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
-      {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
-      {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+      {"empty.prn", "", "WARNING: tessivotopdf: the job is empty; nothing printed"},
+      {"", "empty.prn", "WARNING: tessivotopdf: the job is empty; nothing printed"},
+      {"blank.prn", "", "WARNING: tessivotopdf: the job prints nothing"},
   };
   for (const Case& c : cases) {
-    const auto run = Filter(c.options, Path(c.file));
-    ASSERT_TRUE(run.status) << c.file;
-    EXPECT_EQ(run.status->code, 1) << c.file << "\n" << run.err;
-    EXPECT_EQ(run.out, "") << c.file;
-    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.file << "\n" << run.err;
+    const std::string what = c.file + c.stdinFile;
+    const auto run = Filter("", c.file.empty() ? "" : Path(c.file), {},
+                            c.stdinFile.empty() ? "" : Path(c.stdinFile));
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_EQ(run.status->code, 0) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << what << "\n" << run.err;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << what << "\n" << run.err;
     ExpectCupsMessages(run.err);
   }
-
-  // An empty standard input is an empty job too.
-  const auto none = Filter("", "", {}, Path("empty.prn"));
-  ASSERT_TRUE(none.status);
-  EXPECT_EQ(none.status->code, 1);
-  EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
 }
 
 TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {

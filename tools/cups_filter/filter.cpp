@@ -1,12 +1,17 @@
 #include "tools/cups_filter/filter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "printing/labels/calibration_page.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
+#include "printing/labels/template_folders.h"
 #include "printing/stream/printer_stream.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
@@ -23,25 +28,52 @@ constexpr const char* HelpText =
     "label pages: the job from FILE, or from standard input when no FILE is given,\n"
     "the PDF on standard output, messages for CUPS on standard error.\n"
     "\n"
-    "The label stock is the job option tessivo-stock=NAME; without it, the page\n"
-    "size of the job (the options media or PageSize) or else the default of the\n"
-    "queue's PPD (the environment variable PPD): a page whose shorter side is at\n"
-    "most 2.5 inches is a roll label, Letter is avery-5160, A4 avery-l7160, and\n"
-    "other pages get the labels one under another.\n"
+    "The label stock is the job option tessivo-stock=NAME (a built-in stock or a\n"
+    "gLabels template, such as avery-5160); on a label printer's queue a roll\n"
+    "stock is printed on the queue's page for it. Without a stock, the page size\n"
+    "of the job (PageSize, media or media-col) or else the default of the queue's\n"
+    "PPD (the environment variable PPD): a page whose shorter side is at most 2.5\n"
+    "inches is a roll label, Letter is avery-5160, A4 avery-l7160, and other pages\n"
+    "get the labels one under another. Job options tessivo-fill, tessivo-outline,\n"
+    "tessivo-first-label=N, tessivo-offset=X,Y (mm), tessivo-scale=SX,SY (per cent)\n"
+    "and tessivo-calibration=true; see tessivotopdf(1).\n"
     "\n"
-    "Stocks: ";
+    "Built-in stocks: ";
 constexpr const char* HelpEnd =
-    "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
+    "Exit status: 0 converted (or nothing to print), 1 the job cannot be converted,\n"
+    "2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize LetterPage{8.5, 11};
+// A sheet stock's page is the queue's when within this each way.
+constexpr double SheetMatch = 2 / 25.4;
+// Template file warnings shown in a job's log, the rest counted.
+constexpr std::size_t ShownTemplateWarnings = 3;
+// More copies than anyone prints of a label job; lp refuses more anyway.
+constexpr int MaxCopies = 1000;
+// Drivers that print one copy whatever the job asks, though their PPD
+// leaves copies to them (cupsManualCopies False).
+constexpr const char* CopylessDrivers[] = {"raster2dymolw", "raster2dymolm"};
+
+// Client text in a message: printable ASCII, not too long.
+std::string Shown(std::string_view text) {
+  std::string shown(text.substr(0, 60));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
+  return shown;
+}
 
 // The job's messages. CUPS shows the last INFO: line as the printer's state
-// and logs the rest; each message is one line.
+// and logs the rest; each message is one line, written at once.
 struct Messages {
   std::ostream& err;
-  void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
-  void Warning(const std::string& text) { err << "WARNING: tessivotopdf: " << text << "\n"; }
-  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
+  void Line(const char* level, const std::string& text) {
+    const std::string line = std::string(level) + ": tessivotopdf: " + text + "\n";
+    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+    err.flush();
+  }
+  void Info(const std::string& text) { Line("INFO", text); }
+  void Warning(const std::string& text) { Line("WARNING", text); }
+  void Error(const std::string& text) { Line("ERROR", text); }
 };
 
 std::optional<std::vector<std::uint8_t>> ReadAll(std::istream& in) {
@@ -69,6 +101,10 @@ std::string Inches(double value) {
   return text.str();
 }
 
+std::string PageText(printing::PageSize page) {
+  return Inches(page.widthInches) + " x " + Inches(page.heightInches) + " in";
+}
+
 std::string StockNames() {
   std::string names;
   for (const printing::LabelStock& stock : printing::Stocks()) {
@@ -78,44 +114,113 @@ std::string StockNames() {
   return names;
 }
 
-// The stock named in the job, or the one the job's page size stands for.
-std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
-                                                  const FilterEnvironment& environment,
-                                                  Messages& messages) {
-  if (!request.stock.empty()) {
-    const printing::LabelStock* stock = printing::FindStock(request.stock);
-    if (stock == nullptr) {
-      messages.Error("unknown label stock \"" + request.stock +
-                     "\" (tessivo-stock); the stocks are " + StockNames());
-      return std::nullopt;
-    }
-    messages.Info("the job's tessivo-stock: " + request.stock);
-    return printing::LayoutForStock(*stock);
-  }
-  for (const std::string& name : request.unknownSizes)
-    messages.Warning("the page size \"" + name + "\" is not one this filter knows");
+bool Near(double a, double b) { return std::abs(a - b) <= SheetMatch; }
 
-  std::optional<printing::PageSize> page = request.pageSize;
-  std::string from = page ? "the job's page size " + request.pageSizeName : "";
-  if (!page && environment.ppd) {
-    std::ifstream ppd(*environment.ppd);
-    if (!ppd) {
-      messages.Warning("cannot read the PPD file " + *environment.ppd);
-    } else if ((page = DefaultPageSizeOfPpd(ppd))) {
-      from = "the printer's default page size";
-    }
+// The queue's page: the job's size, or the PPD's default.
+struct QueuePage {
+  std::optional<printing::PageSize> size;
+  std::string from;
+};
+
+QueuePage PageOfQueue(const StockRequest& request, const QueuePpd* ppd) {
+  if (request.pageSize)
+    return {request.pageSize, "the job's page size " + Shown(request.pageSizeName)};
+  if (ppd) {
+    if (auto size = ppd->Default()) return {size->size, "the printer's page size " + size->name};
   }
-  if (!page) {
+  return {};
+}
+
+printing::LabelLayout ByPageSize(const QueuePage& queue, Messages& messages) {
+  printing::PageSize page = LetterPage;
+  std::string from = queue.from;
+  if (queue.size) {
+    page = *queue.size;
+  } else {
     messages.Warning("no page size in the job or the printer's PPD; taking Letter");
-    page = LetterPage;
     from = "Letter";
   }
-  printing::LabelLayout layout = printing::LayoutForPage(page->widthInches * PointsPerInch,
-                                                         page->heightInches * PointsPerInch);
-  messages.Info("page " + Inches(page->widthInches) + " x " + Inches(page->heightInches) +
-                " in from " + from + ": " + layout.name +
+  printing::LabelLayout layout =
+      printing::LayoutForPage(page.widthInches * PointsPerInch, page.heightInches * PointsPerInch);
+  messages.Info("page " + PageText(page) + " from " + from + ": " + layout.name +
                 (layout.quarterTurn ? ", each label turned a quarter to read along the page" : ""));
   return layout;
+}
+
+// The stock named in the job, on the queue's page; or the one the queue's
+// page size stands for.
+printing::LabelLayout ChooseLayout(const StockRequest& request, const QueuePpd* ppd,
+                                   Messages& messages) {
+  for (const std::string& name : request.unknownSizes)
+    messages.Warning("the page size \"" + Shown(name) + "\" is not one this filter knows");
+  const QueuePage queue = PageOfQueue(request, ppd);
+  if (request.stock.empty()) return ByPageSize(queue, messages);
+
+  // The template database is read only for a name the built-in rows lack.
+  printing::StockCatalog catalog;
+  const printing::LabelStock* stock = printing::FindStock(request.stock);
+  if (stock == nullptr) {
+    catalog = printing::LoadStockCatalog();
+    for (std::size_t i = 0; i < catalog.warnings.size() && i < ShownTemplateWarnings; ++i)
+      messages.Warning(catalog.warnings[i]);
+    if (catalog.warnings.size() > ShownTemplateWarnings)
+      messages.Warning(std::to_string(catalog.warnings.size() - ShownTemplateWarnings) +
+                       " more template problems; tessivo-preview --list-stocks shows them all");
+    stock = printing::FindStock(catalog, request.stock);
+  }
+  if (stock == nullptr) {
+    if (catalog.stocks.empty()) catalog = printing::BuiltInCatalog();
+    std::string nearest;
+    for (const std::string& name : printing::NearestStockNames(catalog, request.stock))
+      nearest += (nearest.empty() ? "" : ", ") + name;
+    messages.Warning("unknown label stock \"" + Shown(request.stock) +
+                     "\" (tessivo-stock); the nearest are " + nearest +
+                     "; printing by the page size");
+    return ByPageSize(queue, messages);
+  }
+  if (!queue.size) {
+    messages.Info("the job's tessivo-stock: " + stock->name);
+    return printing::LayoutForStock(*stock);
+  }
+  const printing::PageSize page = *queue.size;
+  printing::LabelLayout layout;
+  if (stock->kind == printing::StockKind::Roll &&
+      printing::RollOnQueuePage(*stock, page.widthInches * PointsPerInch,
+                                page.heightInches * PointsPerInch, layout)) {
+    messages.Info(
+        "the job's tessivo-stock " + stock->name + " on " + queue.from +
+        (layout.quarterTurn ? ", each label turned a quarter to read along the page" : ""));
+    return layout;
+  }
+  if (stock->kind == printing::StockKind::Sheet &&
+      Near(stock->page.widthInches, page.widthInches) &&
+      Near(stock->page.heightInches, page.heightInches)) {
+    messages.Info("the job's tessivo-stock: " + stock->name);
+    return printing::LayoutForStock(*stock);
+  }
+  messages.Warning("the stock " + stock->name + " (" +
+                   (stock->kind == printing::StockKind::Roll ? "a roll label of " : "a sheet of ") +
+                   PageText(stock->page) + ") is not what the queue prints on (" + PageText(page) +
+                   " from " + queue.from + "); laid out on the queue's page");
+  return ByPageSize(queue, messages);
+}
+
+// Whether this filter must make the job's copies: the PPD leaves them to
+// the driver, and the driver is one that makes none.
+bool FilterMakesCopies(const QueuePpd* ppd) {
+  if (ppd == nullptr || ppd->ManualCopies()) return false;
+  for (const char* driver : CopylessDrivers)
+    if (ppd->UsesFilter(driver)) return true;
+  return false;
+}
+
+int Copies(const std::string& text) {
+  int copies = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 1;
+    copies = std::min(MaxCopies, copies * 10 + (c - '0'));
+  }
+  return std::max(1, copies);
 }
 
 }  // namespace
@@ -136,6 +241,29 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
         << args.size() << "\nTry 'tessivotopdf --help' for more information.\n";
     return exit_code::Usage;
   }
+  std::unique_ptr<QueuePpd> ppd;
+  if (environment.ppd) {
+    std::string error;
+    ppd = QueuePpd::Open(*environment.ppd, error);
+    if (!ppd) messages.Warning(error);
+  }
+  const StockRequest request = ReadJobOptions(args[4], ppd.get());
+  for (const std::string& problem : request.problems)
+    messages.Warning(problem + "; the option is left out");
+  const printing::LabelLayout layout = ChooseLayout(request, ppd.get(), messages);
+
+  if (request.calibration) {
+    // The stock's calibration page instead of the job, which is not read.
+    std::string error;
+    if (!printing::WriteCalibration(out, "standard output", printing::OutputFormat::Pdf, layout,
+                                    request.adjust, printing::DefaultPixelsPerInch, error)) {
+      messages.Error(error);
+      return exit_code::Failed;
+    }
+    messages.Info("the calibration page of " + layout.name);
+    return exit_code::Converted;
+  }
+
   std::optional<std::vector<std::uint8_t>> job;
   if (args.size() == 6) {
     std::ifstream file(args[5], std::ios::binary);
@@ -151,14 +279,6 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     messages.Error("cannot read the job");
     return exit_code::Failed;
   }
-  if (job->empty()) {
-    messages.Error("the job is empty");
-    return exit_code::Failed;
-  }
-
-  const StockRequest request = ReadJobOptions(args[4]);
-  const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
-  if (!layout) return exit_code::Failed;
 
   MarkCounter counter;
   const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
@@ -166,16 +286,38 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     messages.Warning("offset " + std::to_string(w.offset) + ": " + w.text);
   if (stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
   if (counter.marks == 0) {
-    messages.Error("the job prints nothing: no dots and no text");
-    return exit_code::Failed;
+    // No page: a label or a sheet would be spent on nothing, and a failed
+    // filter would stop the queue for a job that only had nothing in it.
+    messages.Warning(job->empty()
+                         ? "the job is empty; nothing printed"
+                         : "the job prints nothing (no dots and no text); nothing printed");
+    return exit_code::Converted;
   }
 
+  printing::RenderOptions options;
+  options.fill = request.fill;
+  options.outline = request.outline;
+  options.adjust = request.adjust;
+  options.firstLabel = request.firstLabel;
+  if (FilterMakesCopies(ppd.get())) options.copies = Copies(args[3]);
   std::string error;
   printing::RenderReport report;
-  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {},
+  if (!printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, out, error, options,
                               &report)) {
-    messages.Error(error);
-    return exit_code::Failed;
+    if (options.firstLabel == 1 || error.find("first label") == std::string::npos) {
+      messages.Error(error);
+      return exit_code::Failed;
+    }
+    // A first label the stock has no cell for: the sheet from its start.
+    messages.Warning(error + "; starting at the first label");
+    options.firstLabel = 1;
+    std::ostringstream pdf;
+    if (!printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, pdf, error, options,
+                                &report)) {
+      messages.Error(error);
+      return exit_code::Failed;
+    }
+    out << pdf.str();
   }
   out.flush();
   if (!out) {
@@ -185,6 +327,7 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   std::string done = std::to_string(report.labels) + (report.labels == 1 ? " label" : " labels") +
                      " on " + std::to_string(report.pages) +
                      (report.pages == 1 ? " page" : " pages");
+  if (options.copies > 1) done += " (" + std::to_string(options.copies) + " copies)";
   if (report.scale < 1)
     done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) +
             "% to fit the label";

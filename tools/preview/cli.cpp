@@ -6,14 +6,17 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "printing/host/host_files.h"
+#include "printing/labels/calibration_page.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
+#include "printing/labels/template_folders.h"
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
 #include "printing/pages/paper_drawing.h"
@@ -34,7 +37,8 @@ constexpr const char* ProgramName = "tessivo-preview";
 constexpr const char* UsageText =
     "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
-    "       tessivo-preview --list-stocks\n"
+    "       tessivo-preview --calibration STOCK -o CAL.pdf [--offset X,Y] [--scale SX,SY]\n"
+    "       tessivo-preview --list-stocks [WORD...]\n"
     "\n"
     "Draws what an Epson 9-pin printer would print from PRINTFILE (such as the\n"
     "LPT1.PRN that tessivo --printer writes), or every picture of a Print Master\n"
@@ -45,14 +49,25 @@ constexpr const char* UsageText =
     "                      - writes to standard output (give --format)\n"
     "      --format pdf|png  the output's format, whatever its name\n"
     "      --stock NAME    the labels on a label stock, black on white, each label\n"
-    "                      one pitch of the job (--list-stocks names the stocks)\n"
+    "                      one pitch of the job, its ink centred on the label\n"
+    "                      (--list-stocks names the stocks)\n"
+    "      --fill          on a stock, scale the content up to fill the label too\n"
+    "      --outline       on a stock, draw each label's edge\n"
+    "      --offset X,Y    move every label X mm right and Y mm down\n"
+    "      --scale SX,SY   stretch the page SX and SY per cent across and down\n"
+    "      --calibration STOCK  the stock's calibration page: outlines, centre\n"
+    "                      crosses and 0.5 mm rulers at each label's corners\n"
+    "      --templates DIR  gLabels templates (*.template, *-templates.xml) in DIR\n"
+    "                      too (default: $TESSIVO_TEMPLATES)\n"
     "      --proof         on a stock, keep the preview's paper tint and outlines\n"
     "      --first-label N  start a sheet at its label N, to use up a sheet\n"
     "      --pitch INCHES  the paper one label takes in the job (default 1)\n"
     "      --library SDR   a contact sheet of the library (the .shp beside it is\n"
     "                      found whatever the case of its name)\n"
     "      --dpi N         pixels per inch of a PNG (default 144)\n"
-    "      --list-stocks   the label stocks with their sizes\n"
+    "      --list-stocks [WORD...]  the label stocks whose name or description\n"
+    "                      holds every WORD, with their sizes and where each\n"
+    "                      comes from\n"
     "  -h, --help          this text\n"
     "  -V, --version       the program's version\n"
     "\n"
@@ -70,13 +85,19 @@ struct Options {
   std::string output;
   std::optional<OutputFormat> format;
   double pixelsPerInch = DefaultPixelsPerInch;
-  const LabelStock* stock = nullptr;
+  std::string stockName;
+  std::string calibration;  // the stock of a calibration page
+  std::string templates;
   bool proof = false;
+  bool fill = false, outline = false;
+  bool adjusted = false;
+  PageAdjust adjust;
   int firstLabel = 1;
   bool firstLabelGiven = false;
   double pitch = DefaultPitch;
   bool pitchGiven = false;
   bool help = false, version = false, listStocks = false;
+  std::vector<std::string> words;  // of --list-stocks
 };
 
 enum Long : int {
@@ -88,6 +109,12 @@ enum Long : int {
   LibraryOptionId,
   Dpi,
   ListStocks,
+  Fill,
+  OutlineOptionId,
+  Offset,
+  Scale,
+  Calibration,
+  Templates,
 };
 
 constexpr option LongOptionTable[] = {
@@ -100,6 +127,12 @@ constexpr option LongOptionTable[] = {
     {"library", required_argument, nullptr, LibraryOptionId},
     {"dpi", required_argument, nullptr, Dpi},
     {"list-stocks", no_argument, nullptr, ListStocks},
+    {"fill", no_argument, nullptr, Fill},
+    {"outline", no_argument, nullptr, OutlineOptionId},
+    {"offset", required_argument, nullptr, Offset},
+    {"scale", required_argument, nullptr, Scale},
+    {"calibration", required_argument, nullptr, Calibration},
+    {"templates", required_argument, nullptr, Templates},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -165,11 +198,33 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         break;
       }
       case StockOptionId:
-        o.stock = FindStock(value);
-        if (!o.stock) {
-          error = std::string("no stock named ") + value + " (--list-stocks names them)";
+        o.stockName = value;
+        break;
+      case Fill:
+        o.fill = true;
+        break;
+      case OutlineOptionId:
+        o.outline = true;
+        break;
+      case Offset:
+        if (!ParseOffset(value, o.adjust, error)) {
+          error = "--offset: " + error;
           return std::nullopt;
         }
+        o.adjusted = true;
+        break;
+      case Scale:
+        if (!ParseScale(value, o.adjust, error)) {
+          error = "--scale: " + error;
+          return std::nullopt;
+        }
+        o.adjusted = true;
+        break;
+      case Calibration:
+        o.calibration = value;
+        break;
+      case Templates:
+        o.templates = value;
         break;
       case ProofOptionId:
         o.proof = true;
@@ -223,7 +278,11 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         return std::nullopt;
     }
   }
-  if (o.help || o.version || o.listStocks) return o;
+  if (o.help || o.version) return o;
+  if (o.listStocks) {
+    for (int i = optind; i < argc; ++i) o.words.emplace_back(argv[static_cast<std::size_t>(i)]);
+    return o;
+  }
   for (int i = optind; i < argc; ++i) {
     if (!o.input.empty()) {
       error = "give one print file or one library";
@@ -234,9 +293,16 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
 
   const bool toStdout = o.output == "-";
   const auto byName = toStdout ? std::nullopt : FormatFor(o.output);
-  if (o.input.empty()) {
+  const bool onStock = !o.stockName.empty();
+  if (!o.calibration.empty()) {
+    if (!o.input.empty() || onStock || o.proof || o.firstLabelGiven || o.pitchGiven || o.fill ||
+        o.outline)
+      error = "--calibration takes no print file; only -o, --format, --dpi, --offset and --scale";
+  } else if (o.input.empty()) {
     error = "no print file or library given";
-  } else if (o.output.empty()) {
+  }
+  if (!error.empty()) return std::nullopt;
+  if (o.output.empty()) {
     error = "no output file given (-o OUT.png or -o OUT.pdf)";
   } else if (toStdout && !o.format) {
     error = "-o - needs --format pdf or --format png";
@@ -244,10 +310,12 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
     error = o.output + ": the output must end in .png or .pdf";
   } else if (o.format && byName && *o.format != *byName) {
     error = o.output + ": the name says one format and --format another";
-  } else if (o.library && (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven)) {
-    error = "--stock, --proof, --first-label and --pitch are for print files";
-  } else if (!o.stock && (o.proof || o.firstLabelGiven)) {
-    error = "--proof and --first-label need --stock";
+  } else if (o.library && (onStock || o.proof || o.firstLabelGiven || o.pitchGiven || o.fill ||
+                           o.outline || o.adjusted)) {
+    error = "--stock and the options of a stock, and --pitch, are for print files";
+  } else if (!onStock && o.calibration.empty() &&
+             (o.proof || o.firstLabelGiven || o.fill || o.outline || o.adjusted)) {
+    error = "--proof, --first-label, --fill, --outline, --offset and --scale need --stock";
   }
   if (!error.empty()) return std::nullopt;
   if (!o.format) o.format = byName;
@@ -264,7 +332,68 @@ std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std:
 
 std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
 
+// The layout of a stock by name: a built-in row, else a template of the
+// database. Nothing, with `error` naming the nearest names, for another.
+std::optional<LabelLayout> StockLayout(const Options& o, const std::string& name, std::ostream& err,
+                                       std::string& error) {
+  if (const LabelStock* stock = FindStock(name)) return LayoutForStock(*stock);
+  const StockCatalog catalog = LoadStockCatalog(o.templates);
+  if (const LabelStock* stock = FindStock(catalog, name)) return LayoutForStock(*stock);
+  for (const std::string& w : catalog.warnings) err << w << "\n";
+  std::string nearest;
+  for (const std::string& n : NearestStockNames(catalog, name))
+    nearest += (nearest.empty() ? "" : ", ") + n;
+  error =
+      "no stock named " + name + "; the nearest are " + nearest + " (--list-stocks names them all)";
+  return std::nullopt;
+}
+
+int Calibrate(const Options& o, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto layout = StockLayout(o, o.calibration, err, error);
+  if (!layout) {
+    err << ProgramName << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
+  bool written = false;
+  if (o.output == "-") {
+    written = WriteCalibration(out, "standard output", *o.format, *layout, o.adjust,
+                               o.pixelsPerInch, error);
+  } else {
+    std::ofstream file(o.output, std::ios::binary | std::ios::trunc);
+    written = file && WriteCalibration(file, o.output, *o.format, *layout, o.adjust,
+                                       o.pixelsPerInch, error);
+    file.close();
+    if (written && !file) error = o.output + ": cannot be written", written = false;
+    if (!written && error.empty()) error = o.output + ": " + std::strerror(errno);
+  }
+  if (!written) {
+    err << ProgramName << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
+  return exit_code::Clean;
+}
+
+std::string StockList(const Options& o, std::ostream& err) {
+  const StockCatalog catalog = LoadStockCatalog(o.templates);
+  for (const std::string& w : catalog.warnings) err << w << "\n";
+  std::string text;
+  for (const LabelStock* s : SearchStocks(catalog, o.words)) {
+    text += DescribeStock(*s);
+    if (!s->description.empty()) text += "; " + s->description;
+    text += " (" + s->source + ")\n";
+  }
+  return text;
+}
+
 int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<LabelLayout> layout = ContinuousPaper();
+  if (!o.stockName.empty()) layout = StockLayout(o, o.stockName, err, error);
+  if (!layout) {
+    err << ProgramName << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
   const std::string name = InputName(o.input);
   const auto bytes = ReadInput(o.input, in);
   if (!bytes) {
@@ -275,18 +404,20 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
-  const LabelLayout layout = o.stock ? LayoutForStock(*o.stock) : ContinuousPaper();
   RenderOptions options;
   options.pitchInches = o.pitch;
   options.firstLabel = o.firstLabel;
-  options.proof = o.proof || !o.stock;  // the continuous paper keeps the preview's look
+  // the continuous paper keeps the preview's look
+  options.proof = o.proof || o.stockName.empty();
   options.pixelsPerInch = o.pixelsPerInch;
+  options.fill = o.fill;
+  options.outline = o.outline;
+  options.adjust = o.adjust;
   RenderReport report;
-  std::string error;
   const bool written =
       o.output == "-"
-          ? RenderLabels(*bytes, layout, *o.format, out, error, options, &report)
-          : RenderLabelsToFile(*bytes, layout, *o.format, o.output, error, options, &report);
+          ? RenderLabels(*bytes, *layout, *o.format, out, error, options, &report)
+          : RenderLabelsToFile(*bytes, *layout, *o.format, o.output, error, options, &report);
   for (const Warning& w : report.stream.warnings) {
     err << name << ": offset " << w.offset << ": " << w.text << "\n";
   }
@@ -351,11 +482,8 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   if (options->help) return Say(UsageText, out, err);
   if (options->version)
     return Say(std::string(ProgramName) + " " + TESSIVO_VERSION + "\n", out, err);
-  if (options->listStocks) {
-    std::string text;
-    for (const LabelStock& s : Stocks()) text += DescribeStock(s) + "\n";
-    return Say(text, out, err);
-  }
+  if (options->listStocks) return Say(StockList(*options, err), out, err);
+  if (!options->calibration.empty()) return Calibrate(*options, out, err);
   return options->library ? PreviewLibrary(*options, out, err)
                           : PreviewStream(*options, in, out, err);
 }

@@ -30,6 +30,15 @@ std::string Label(const PictureBytes& record, const std::string& name) {
   return EncodeLabel(record, lines);
 }
 
+// The ink of every label lies on the label, `margin` in from its edges.
+void ExpectInkInside(const JobPlan& plan, const InkBox& ink, double margin) {
+  const auto at = [&](double v, double offset) { return offset + v * plan.fit.scale; };
+  EXPECT_GE(at(ink.left, plan.fit.x), margin - 1e-9);
+  EXPECT_GE(at(ink.top, plan.fit.y), margin - 1e-9);
+  EXPECT_LE(at(ink.right, plan.fit.x), plan.layout.labelWidth - margin + 1e-9);
+  EXPECT_LE(at(ink.bottom, plan.fit.y), plan.layout.labelHeight - margin + 1e-9);
+}
+
 TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
   const PictureBytes a = Picture(40), b = Picture(90), none{};
   const std::string A = Label(a, "A"), B = Label(b, "B"), blank = Label(none, "");
@@ -162,9 +171,11 @@ TEST(LabelLayout, MarkRunningPastItsLabelOrThePaperEdgeIsKeptWhole) {
       continue;
     }
     EXPECT_DOUBLE_EQ(plan.contentHeight, c.bottom / 216.0);
-    EXPECT_LT(plan.fit.scale, 1);
-    EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale,
-              plan.layout.labelHeight - plan.layout.labelMargin + 1e-9);
+    const InkBox ink = JobInk(job);
+    // Its ink runs past the label's end (a character's cell lower still).
+    EXPECT_GT(ink.bottom, 1.0);
+    EXPECT_LE(ink.bottom, c.bottom / 216.0 + 1e-9);
+    ExpectInkInside(plan, ink, plan.layout.labelMargin);
   }
 }
 
@@ -201,8 +212,7 @@ TEST(LabelLayout, LabelSmallerThanItsMarginsStillTakesEveryLabelOnItsPage) {
   std::string error;
   ASSERT_TRUE(PlanJob(layout, CutLabels(Bytes(stream), 1), {}, plan, error)) << error;
   EXPECT_GT(plan.fit.scale, 0);
-  EXPECT_LE(plan.fit.x + plan.contentWidth * plan.fit.scale, layout.labelWidth + 1e-9);
-  EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale, layout.labelHeight + 1e-9);
+  ExpectInkInside(plan, JobInk(CutLabels(Bytes(stream), 1)), 0);
   std::ostringstream pdf;
   RenderReport report;
   ASSERT_TRUE(RenderLabels(Bytes(stream), layout, OutputFormat::Pdf, pdf, error, {}, &report))
