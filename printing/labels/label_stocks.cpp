@@ -261,11 +261,14 @@ LabelLayout LayoutForPage(double widthPoints, double heightPoints) {
   const double longSide = std::max(w, h), shortSide = std::min(w, h);
   if (shortSide <= RollLimit + 1e-9) {
     LabelLayout l = RollOnPage(w, h);
+    // The nearest: DYMO's 30252 and Brother's DK-1201 are 2 mm apart.
+    double nearest = RollMatch;
     for (const LabelStock& s : Table()) {
-      if (s.kind == StockKind::Roll && Near(s.labelWidth, longSide) &&
-          Near(s.labelHeight, shortSide)) {
+      const double off =
+          std::max(std::abs(s.labelWidth - longSide), std::abs(s.labelHeight - shortSide));
+      if (s.kind == StockKind::Roll && off <= nearest) {
         l.name = s.name;
-        break;
+        nearest = off;
       }
     }
     return l;

@@ -123,7 +123,9 @@ LabelLayout LayoutForStock(const LabelStock& stock);
 //   page is given portrait (DYMO's 30252 comes as 81 x 252 points);
 // - Letter (portrait) is avery-5160 and A4 (portrait) avery-l7160;
 // - any other page takes the labels one under another at their own size.
-// Sizes within a point of a stock's are taken as that stock's.
+// A roll page within 2 mm each way of a built-in roll's label takes its
+// name (DYMO's driver gives the 30252 as 78.96 x 252 points); sheets are
+// Letter or A4 within a point.
 LabelLayout LayoutForPage(double widthPoints, double heightPoints);
 
 // A roll stock on a queue whose page is that label (within 2 mm each way,

@@ -191,7 +191,8 @@ void ReadTemplate(const xmlNode* t, const std::string& fileName, const PaperSize
   s.source = Line(fileName, t);
   if (const auto equiv = Attribute(t, "equiv")) {
     const LabelStock* same = FindStock(catalog, StockName(*brand, *equiv));
-    if (same == nullptr) throw Unusable{t, "equiv=\"" + equiv->substr(0, 40) + "\" is no earlier part"};
+    if (same == nullptr)
+      throw Unusable{t, "equiv=\"" + equiv->substr(0, 40) + "\" is no earlier part"};
     LabelStock copy = *same;
     copy.name = s.name;
     copy.source = s.source;
@@ -253,7 +254,7 @@ std::optional<double> TemplateLength(std::string_view text) {
     std::string_view name;
     double inches;
   };
-  static constexpr Unit Units[] = {{"", 1 / 72.0},   {"pt", 1 / 72.0},   {"in", 1},
+  static constexpr Unit Units[] = {{"", 1 / 72.0},   {"pt", 1 / 72.0},  {"in", 1},
                                    {"mm", 1 / 25.4}, {"cm", 10 / 25.4}, {"pc", 12 / 72.0}};
   for (const Unit& u : Units)
     if (unit == u.name) return value * u.inches;

@@ -23,10 +23,9 @@ struct TemplateFolder {
 // same name: `given` (--templates DIR) or else TESSIVO_TEMPLATES, the
 // user's ~/.config/libglabels/templates and ~/.glabels (from `home`), and
 // the system folder. Empty arguments are left out.
-std::vector<TemplateFolder> TemplateFolders(const std::string& given, const std::string& variable,
-                                            const std::string& home,
-                                            const std::filesystem::path& system =
-                                                SystemTemplateFolder);
+std::vector<TemplateFolder> TemplateFolders(
+    const std::string& given, const std::string& variable, const std::string& home,
+    const std::filesystem::path& system = SystemTemplateFolder);
 
 // The built-in rows, then every template of the folders that exist. Its
 // warnings name files that cannot be read and the line of what is wrong.

@@ -214,6 +214,17 @@ bool FilterMakesCopies(const QueuePpd* ppd) {
   return false;
 }
 
+// Drivers that fail a job without pages ("No pages found"), which stops
+// the queue on its default error policy.
+constexpr const char* DriversThatNeedAPage[] = {"raster2dymolw", "raster2dymolm", "rastertolabel"};
+
+bool DriverRefusesNoPages(const QueuePpd* ppd) {
+  if (ppd == nullptr) return false;
+  for (const char* driver : DriversThatNeedAPage)
+    if (ppd->UsesFilter(driver)) return true;
+  return false;
+}
+
 int Copies(const std::string& text) {
   int copies = 0;
   for (char c : text) {
@@ -288,9 +299,22 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   if (counter.marks == 0) {
     // No page: a label or a sheet would be spent on nothing, and a failed
     // filter would stop the queue for a job that only had nothing in it.
-    messages.Warning(job->empty()
-                         ? "the job is empty; nothing printed"
-                         : "the job prints nothing (no dots and no text); nothing printed");
+    const std::string what =
+        job->empty() ? "the job is empty" : "the job prints nothing (no dots and no text)";
+    if (!DriverRefusesNoPages(ppd.get())) {
+      messages.Warning(what + "; nothing printed");
+      return exit_code::Converted;
+    }
+    // Except where the driver fails a job of no pages, which would stop
+    // the queue: there one blank page goes on.
+    const printing::WriteResult blank =
+        printing::WriteDrawing(out, "standard output", printing::OutputFormat::Pdf, layout.page,
+                               printing::DefaultPixelsPerInch, [](cairo_t*) {});
+    if (!blank.ok) {
+      messages.Error(blank.error);
+      return exit_code::Failed;
+    }
+    messages.Warning(what + "; one blank page, as this queue's driver stops on a job of none");
     return exit_code::Converted;
   }
 

@@ -66,7 +66,8 @@ TEST(FitInk, CentresTheInkInsideTheMarginAndTheShape) {
   } const cases[] = {
       {"small ink on a large label: centred, not scaled", Label(LabelShape::Rectangle, 4, 2, 0.1),
        small, false, 1},
-      {"and with fill: up to the margin", Label(LabelShape::Rectangle, 4, 2, 0.1), small, true, 3.6},
+      {"and with fill: up to the margin", Label(LabelShape::Rectangle, 4, 2, 0.1), small, true,
+       3.6},
       {"wide ink: down to the margin across", Label(LabelShape::Rectangle, 2, 1, 0.1), wide, false,
        1.8 / 3},
       {"round: the ink's box inside the circle", Label(LabelShape::Round, 2, 2, 0.1), wide, false,

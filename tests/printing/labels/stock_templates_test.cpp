@@ -29,10 +29,9 @@ TEST(TemplateLength, ReadsEveryUnitAndABareNumberAsPoints) {
   const struct {
     const char* text;
     double inches;  // < 0: not a length
-  } cases[] = {{"72", 1},       {"36pt", 0.5},   {"2in", 2},        {"25.4mm", 1}, {"2.54cm", 1},
-               {"6pc", 1},      {" 1in ", 1},    {"1 in", 1},       {"-3mm", -3 * Mm},
-               {"", -1},        {"in", -1},      {"3furlongs", -1}, {"1e400", -1}, {"nan", -1},
-               {"1in2", -1}};
+  } cases[] = {{"72", 1},  {"36pt", 0.5},     {"2in", 2},    {"25.4mm", 1},     {"2.54cm", 1},
+               {"6pc", 1}, {" 1in ", 1},      {"1 in", 1},   {"-3mm", -3 * Mm}, {"", -1},
+               {"in", -1}, {"3furlongs", -1}, {"1e400", -1}, {"nan", -1},       {"1in2", -1}};
   for (const auto& c : cases) {
     const auto inches = TemplateLength(c.text);
     if (c.inches == -1) {
@@ -184,7 +183,8 @@ TEST(ReadTemplates, AFileThatIsNotXmlWarnsWithItsLineAndAddsNothing) {
     const StockCatalog catalog = Read(c.text);
     EXPECT_TRUE(catalog.stocks.empty()) << c.what;
     ASSERT_EQ(catalog.warnings.size(), 1u) << c.what << testing::PrintToString(catalog.warnings);
-    EXPECT_TRUE(catalog.warnings[0].starts_with(c.warning)) << c.what << ": " << catalog.warnings[0];
+    EXPECT_TRUE(catalog.warnings[0].starts_with(c.warning))
+        << c.what << ": " << catalog.warnings[0];
     for (char ch : catalog.warnings[0])
       EXPECT_TRUE(ch >= 32 && ch < 127) << c.what << ": " << catalog.warnings[0];
   }
@@ -250,21 +250,51 @@ TEST(GlabelsData, TemplatesOfSeveralBrandsReadAsTheirXmlGivesThem) {
     std::size_t grids;
   } const cases[] = {
       // avery-us-templates.xml.
-      {"avery-5163", "Letter", LabelShape::Rectangle, 4, 2, 0.125, {2, 5, 0.1625, 0.5, 4.1875, 2},
+      {"avery-5163",
+       "Letter",
+       LabelShape::Rectangle,
+       4,
+       2,
+       0.125,
+       {2, 5, 0.1625, 0.5, 4.1875, 2},
        1},
       {"avery-3274.2", "Letter", LabelShape::Round, 1.5, 1.5, 0.0625, {4, 5, 0.5, 0.75, 2, 2}, 1},
       // herma-iso-templates.xml: bare numbers are points.
-      {"herma-4283", "A4", LabelShape::Rectangle, 544.252 * Pt, 110.551 * Pt, 5 * Pt,
-       {1, 6, 25.5118 * Pt, 32.5984 * Pt, 544.252 * Pt, 133.228 * Pt}, 1},
+      {"herma-4283",
+       "A4",
+       LabelShape::Rectangle,
+       544.252 * Pt,
+       110.551 * Pt,
+       5 * Pt,
+       {1, 6, 25.5118 * Pt, 32.5984 * Pt, 544.252 * Pt, 133.228 * Pt},
+       1},
       // endisch-templates.xml: round on A4, no margin given.
-      {"endisch-6500012x", "A4", LabelShape::Round, 12 * Mm, 12 * Mm, DefaultLabelMargin,
-       {13, 18, 9 * Mm, 15 * Mm, 15 * Mm, 15 * Mm}, 1},
+      {"endisch-6500012x",
+       "A4",
+       LabelShape::Round,
+       12 * Mm,
+       12 * Mm,
+       DefaultLabelMargin,
+       {13, 18, 9 * Mm, 15 * Mm, 15 * Mm, 15 * Mm},
+       1},
       // databecker-iso-templates.xml, with the namespace: a CD sheet of two layouts.
-      {"databecker-0562", "A4", LabelShape::Cd, 116 * Mm, 116 * Mm, 3.2 * Mm,
-       {1, 2, 5 * Mm, 5 * Mm, 120 * Mm, 171 * Mm}, 2},
+      {"databecker-0562",
+       "A4",
+       LabelShape::Cd,
+       116 * Mm,
+       116 * Mm,
+       3.2 * Mm,
+       {1, 2, 5 * Mm, 5 * Mm, 120 * Mm, 171 * Mm},
+       2},
       // online-templates.xml: a brand of two words.
-      {"online-labels-ol875", "Letter", LabelShape::Rectangle, 2.5935, 1, DefaultLabelMargin,
-       {3, 10, 0.21975, 0.5, 2.7335, 1}, 1},
+      {"online-labels-ol875",
+       "Letter",
+       LabelShape::Rectangle,
+       2.5935,
+       1,
+       DefaultLabelMargin,
+       {3, 10, 0.21975, 0.5, 2.7335, 1},
+       1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
