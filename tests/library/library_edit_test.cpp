@@ -22,7 +22,7 @@ namespace {
 
 using namespace library_fixtures;
 namespace fs = std::filesystem;
-using printing::WriteStep;
+using WriteStep = printing::EditStep;
 
 constexpr int NotPrepared = 77;
 
@@ -81,10 +81,13 @@ class LibraryTest : public ::testing::Test {
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
     return path;
   }
+  // The folder's entries but the lock file, which stays from the first edit on.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (!(name.starts_with(".") && name.ends_with(".lock"))) names.insert(name);
+    }
     return names;
   }
   // The tool's arguments for a command given after the library, "IMAGE"
@@ -446,7 +449,9 @@ TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
   });
   if (r.code == NotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
   EXPECT_EQ(r.code, 2) << r.err;
-  EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"),
+  // The lock file beside the index is the first thing an edit makes.
+  EXPECT_NE(r.err.find("cannot make the lock file .LIB.SDR.lock in " + lib.string() +
+                       ": Permission denied"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(ReadBytes(lib / "LIB.SDR"), Concat({Name("A")}));

@@ -77,7 +77,7 @@ struct Result {
   std::string out, err;
 };
 
-inline Result Tool(const std::vector<std::string>& args, const printing::WriteFault& fault = {}) {
+inline Result Tool(const std::vector<std::string>& args, const printing::EditFault& fault = {}) {
   std::ostringstream out, err;
   Result r;
   r.code = library_tool::RunLibrary(args, out, err, fault);
