@@ -123,7 +123,8 @@ std::optional<LibraryFiles> LibraryFiles::Open(const fs::path& given, std::strin
     error = pictures->string() + ": cannot be read";
     return std::nullopt;
   }
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::fstat(files.index_.get(), &a) == 0 && ::fstat(files.pictures_.get(), &b) == 0 &&
       a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     error = index->string() + ": the index and its picture file " + pictureName +

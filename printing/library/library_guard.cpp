@@ -54,11 +54,9 @@ std::optional<std::string> ReadSmallFile(const fs::path& path, bool& missing) {
   }
   struct stat st {};
   // An intent names two files: anything large is not one.
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 4096)
-    return std::nullopt;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 4096) return std::nullopt;
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  if (ReadAt(fd.get(), reinterpret_cast<std::uint8_t*>(text.data()), text.size(), 0) !=
-      text.size())
+  if (ReadAt(fd.get(), reinterpret_cast<std::uint8_t*>(text.data()), text.size(), 0) != text.size())
     return std::nullopt;
   return text;
 }
@@ -138,8 +136,8 @@ std::optional<std::vector<IntentStep>> ParseIntent(std::string_view text,
   std::vector<std::string> lines;
   std::istringstream in{std::string(text)};
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.size() < 3 || lines.front() != IntentHeader || lines.back() != "end" ||
-      text.empty() || text.back() != '\n')
+  if (lines.size() < 3 || lines.front() != IntentHeader || lines.back() != "end" || text.empty() ||
+      text.back() != '\n')
     return std::nullopt;
   std::vector<IntentStep> steps;
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {

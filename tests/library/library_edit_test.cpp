@@ -24,34 +24,6 @@ using namespace library_fixtures;
 namespace fs = std::filesystem;
 using WriteStep = printing::EditStep;
 
-constexpr int NotPrepared = 77;
-
-// The tool run in a child process that `prepare` sets up first (another
-// user, a resource limit), so that the change ends with it. Its code is
-// NotPrepared when `prepare` fails.
-Result ToolInChild(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child < 0) return {};
-  if (child == 0) {
-    close(fds[0]);
-    if (!prepare()) _exit(NotPrepared);
-    const Result r = Tool(args);
-    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(NotPrepared + 1);
-    _exit(r.code);
-  }
-  close(fds[1]);
-  Result r;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    r.err.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  return r;
-}
-
 class LibraryTest : public ::testing::Test {
  protected:
   testing_support::TempDir dir;
