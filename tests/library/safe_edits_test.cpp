@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -163,8 +163,8 @@ TEST_F(SafeEditTest, ASecondEditWaitsAndSaysSoOrWithNoWaitFailsAtOnce) {
   MakeFive();
   const State before = Files();
   std::string error;
-  auto held = printing::LibraryLock::Take(printing::RealIndexPath(Sdr()),
-                                          printing::LockWait::Never, error);
+  auto held =
+      printing::LibraryLock::Take(printing::RealIndexPath(Sdr()), printing::LockWait::Never, error);
   ASSERT_TRUE(held) << error;
 
   const Started refused = Start({"rename", Sdr(), "1", "x", "--no-wait"}, scratch / "refused");
@@ -311,8 +311,8 @@ TEST(ParseIntent, TakesOnlyTheLibrarysOwnFilesAndTheirCopies) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(printing::ParseIntent(c.text, "LIB.SDR").has_value(), c.taken);
   }
-  const std::vector<printing::IntentStep> steps = {{"LIB.SHP", ".LIB.SHP.a1B2c3", ""},
-                                                   {"LIB.SDR", ".LIB.SDR.q1w2e3", ".LIB.SDR.x9Y8z7"}};
+  const std::vector<printing::IntentStep> steps = {
+      {"LIB.SHP", ".LIB.SHP.a1B2c3", ""}, {"LIB.SDR", ".LIB.SDR.q1w2e3", ".LIB.SDR.x9Y8z7"}};
   EXPECT_EQ(printing::ParseIntent(printing::FormatIntent(steps), "LIB.SDR"), steps);
 }
 
@@ -339,8 +339,8 @@ TEST_F(SafeEditTest, OnlyAnSdrIndexWithAPictureFileOfItsOwnIsTaken) {
   // An index and a picture file that lead to one file.
   fs::remove(Shp());
   fs::create_symlink("LIB.SDR", Shp());
-  for (const auto& args : std::vector<std::vector<std::string>>{{"list", Sdr()},
-                                                                {"add", Sdr(), image, "x", "-f"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"list", Sdr()}, {"add", Sdr(), image, "x", "-f"}}) {
     const Result r = Tool(args);
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_NE(r.err.find("are one file"), std::string::npos) << r.err;
