@@ -145,16 +145,25 @@ TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   ASSERT_EQ(Print().stop, Stop::WaitingForKey);
   EXPECT_TRUE(ShowsCentred(15, "Check Printer, Then Hit A Key"));
 
+  // After the second look: a notice that nothing was printed (its key is
+  // the next one), and the entries as typed are kept for the next form.
   Restart();
-  Job(1, 1, "Ann", "", "");
-  Keys().PushKeys({'n', 'k', 'z'});
+  Job(1, 4, "Ann", "1 Elm St", "");
+  Keys().PushKeys({'n', 'k', 'z', 'w'});
   ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(ShowsCentred(15, "Folder Not Found. Nothing Printed"));
   EXPECT_FALSE(printed_);
   EXPECT_EQ(app::Label().PromptKey, 'k');
-  EXPECT_EQ(platform::ReadRawKey(), 'z');  // no second prompt
+  EXPECT_EQ(platform::ReadRawKey(), 'w');  // no second prompt
   EXPECT_EQ(platform::OpenWindowCount(), 0);
   EXPECT_TRUE(NoFileOpen());
   EXPECT_FALSE(std::filesystem::exists(Path("NO-SUCH-FOLDER")));
+  const std::optional<app::KeptEntries> kept = app::TakeKeptEntries();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->pictureNumber, 1);
+  EXPECT_EQ(kept->labelCount, 4);
+  EXPECT_EQ(kept->lines, (std::array<std::string, 3>{"Ann", "1 Elm St", ""}));
+  EXPECT_FALSE(app::TakeKeptEntries().has_value()) << "kept for one form only";
 }
 
 TEST_F(PrintJobTest, PictureBeyondTheLibraryPrintsNoLabel) {
