@@ -44,6 +44,8 @@ void ClearPrinterCommandReport() { report.length = 0; }
 
 void SetPrinterInterruptLine(const std::string& text) { interruptLine.Set(text); }
 
+std::string_view PrinterInterruptLine() { return interruptLine.View(); }
+
 void WritePrinterCommandReportNow() {
   interruptLine.WriteNow();
   report.WriteNow();

@@ -17,6 +17,7 @@ void SetPrinterCommandReport(const std::string& text);
 void ClearPrinterCommandReport();
 // The line for an end in the middle of a job: what was sent, and where.
 void SetPrinterInterruptLine(const std::string& text);
+std::string_view PrinterInterruptLine();
 // Async-signal-safe: writes the interrupt line and the report to standard
 // error, where there are any.
 void WritePrinterCommandReportNow();

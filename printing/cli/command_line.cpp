@@ -69,16 +69,15 @@ Parsed Parse(const Grammar& grammar, std::span<const std::string> args, const Ha
   Parsed parsed;
   optind = 0;  // 0 starts glibc's getopt afresh
   opterr = 0;  // the messages are ours
-  for (int c; (c = getopt_long(argc, argv.data(), shortOptions.c_str(),
-                               grammar.longOptions.data(), nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv.data(), shortOptions.c_str(), grammar.longOptions.data(),
+                               nullptr)) != -1;) {
     // The word getopt_long has just passed: a long option, or the cluster
     // of a short one that ended.
     const std::string_view before =
         optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind) - 1] : "";
     if (c == ':') {
-      const std::string name = before.starts_with("--")
-                                   ? LongName(grammar.longOptions, optopt)
-                                   : ShortName(optopt);
+      const std::string name =
+          before.starts_with("--") ? LongName(grammar.longOptions, optopt) : ShortName(optopt);
       parsed.error = "option " + name + " needs a value";
       return parsed;
     }
@@ -102,7 +101,8 @@ Parsed Parse(const Grammar& grammar, std::span<const std::string> args, const Ha
       return parsed;
     }
   }
-  for (int i = optind; i < argc; ++i) parsed.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+  for (int i = optind; i < argc; ++i)
+    parsed.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
   return parsed;
 }
 

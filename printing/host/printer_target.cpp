@@ -57,6 +57,15 @@ int MapLpStatus(int lpStatus, bool hasBusyBit) {
   return printer_status::Ready;
 }
 
+std::optional<std::string> PrinterTargetProblem(std::string_view target) {
+  if (target.empty()) return "--printer needs a file, a device or |COMMAND";
+  // A shell given only blanks runs nothing and succeeds: the job would be
+  // reported printed.
+  if (target.front() == '|' && target.find_first_not_of(" \t\n", 1) == std::string_view::npos)
+    return "--printer |COMMAND needs a command after the |";
+  return std::nullopt;
+}
+
 void EndCommandGroupNow(pid_t pid) {
   if (pid <= 0) return;
   ::kill(-pid, SIGTERM);
@@ -105,9 +114,9 @@ std::string PrinterTarget::Name() const {
 // written to blocking. A missing device node is never made into a file.
 bool PrinterTarget::Open(bool create) {
   create = create && !path_.starts_with("/dev/");
-  const int fd =
-      ::open(path_.c_str(),
-             O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(
+      path_.c_str(),
+      O_WRONLY | O_APPEND | (create ? O_CREAT : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -165,8 +174,7 @@ PrinterTarget::NotReady PrinterTarget::NotReadyCause() const {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return NotReady::FolderMissing;
   if (::stat(path_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || ::access(path_.c_str(), W_OK) != 0)
-      return NotReady::FileNotWritable;
+    if (S_ISDIR(st.st_mode) || ::access(path_.c_str(), W_OK) != 0) return NotReady::FileNotWritable;
     return NotReady::Unknown;
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return NotReady::FolderNotWritable;

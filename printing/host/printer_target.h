@@ -50,6 +50,10 @@ struct WriteWatch {
   std::function<void()> stalled;      // once a job, after StallMs without progress
 };
 
+// What is wrong with a --printer value, for a bad command line: empty, or
+// a "|" with no command after it. Nothing when it can be used.
+std::optional<std::string> PrinterTargetProblem(std::string_view target);
+
 class PrinterTarget {
  public:
   // target: a path (relative to `folder`), "|COMMAND", or empty for

@@ -6,6 +6,8 @@
 #include "app_fixture.h"
 #include "expected_stream.h"
 #include "platform/input/keyboard.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printer_report.h"
 #include "platform/screen/windows.h"
 #include "platform/state.h"
 
@@ -164,6 +166,34 @@ TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   EXPECT_EQ(kept->labelCount, 4);
   EXPECT_EQ(kept->lines, (std::array<std::string, 3>{"Ann", "1 Elm St", ""}));
   EXPECT_FALSE(app::TakeKeptEntries().has_value()) << "kept for one form only";
+}
+
+// Ctrl-C waiting when the labels are about to go ends the job between two
+// labels: a file keeps what was sent, and the user is told how much.
+TEST_F(PrintJobTest, CtrlCEndsTheJobBetweenLabelsAndSaysWhatWasSent) {
+  Job(1, 3, "Ann", "", "");
+  Keys().PushKeys({'n', 3});
+  const RunResult result = Print();
+  ASSERT_EQ(result.stop, Stop::Exited);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_TRUE(SameStream(PrinterBytes(), SpacingLabel)) << "no label after the Ctrl-C";
+  EXPECT_EQ(platform::PrinterInterruptLine(), "tessivo: interrupted: 0 of 3 labels sent to " +
+                                                  Path("LPT1.PRN").string() +
+                                                  ", which keeps them\n");
+}
+
+// A job that ends as it should leaves nothing to tell; the line names one
+// label as one.
+TEST_F(PrintJobTest, AFinishedJobLeavesNoInterruptLine) {
+  platform::PrinterJobProgress(0, 1);
+  EXPECT_EQ(platform::PrinterInterruptLine(), "tessivo: interrupted: 0 of 1 label sent to " +
+                                                  Path("LPT1.PRN").string() +
+                                                  ", which keeps them\n");
+  Job(1, 1, "Ann", "", "");
+  Keys().PushKey('n');
+  ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(printed_);
+  EXPECT_EQ(platform::PrinterInterruptLine(), "");
 }
 
 TEST_F(PrintJobTest, PictureBeyondTheLibraryPrintsNoLabel) {
