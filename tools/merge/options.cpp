@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace merge {
 
@@ -113,7 +114,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return BadValue("--count", "a number from 1 to 999", value);
         break;
       case OptPrinter:
-        if (value.empty()) return std::string("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         o.printer = value;
         break;
       case 'o':
