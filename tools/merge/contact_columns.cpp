@@ -37,17 +37,17 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // Words that say which of a contact's addresses a column belongs to.
 const std::map<std::string_view, std::string_view> GroupWords = {
-    {"home", "home"},          {"private", "home"},      {"privat", "home"},
-    {"personal", "home"},      {"domicile", "home"},     {"maison", "home"},
-    {"casa", "home"},          {"domicilio", "home"},    {"business", "work"},
-    {"work", "work"},          {"office", "work"},       {"geschaftlich", "work"},
-    {"dienstlich", "work"},    {"buro", "work"},         {"bureau", "work"},
-    {"travail", "work"},       {"professionnel", "work"}, {"professionnelle", "work"},
-    {"trabajo", "work"},       {"oficina", "work"},      {"lavoro", "work"},
-    {"ufficio", "work"},       {"other", "other"},       {"weitere", "other"},
-    {"weiterer", "other"},     {"weiteres", "other"},    {"andere", "other"},
-    {"autre", "other"},        {"otra", "other"},        {"otro", "other"},
-    {"altro", "other"},        {"altra", "other"},
+    {"home", "home"},       {"private", "home"},       {"privat", "home"},
+    {"personal", "home"},   {"domicile", "home"},      {"maison", "home"},
+    {"casa", "home"},       {"domicilio", "home"},     {"business", "work"},
+    {"work", "work"},       {"office", "work"},        {"geschaftlich", "work"},
+    {"dienstlich", "work"}, {"buro", "work"},          {"bureau", "work"},
+    {"travail", "work"},    {"professionnel", "work"}, {"professionnelle", "work"},
+    {"trabajo", "work"},    {"oficina", "work"},       {"lavoro", "work"},
+    {"ufficio", "work"},    {"other", "other"},        {"weitere", "other"},
+    {"weiterer", "other"},  {"weiteres", "other"},     {"andere", "other"},
+    {"autre", "other"},     {"otra", "other"},         {"otro", "other"},
+    {"altro", "other"},     {"altra", "other"},
 };
 
 // "Address 1 - Street": the word before an address's number.
@@ -57,9 +57,8 @@ bool AddressWord(std::string_view w) {
 }
 
 bool Number(std::string_view w) {
-  return !w.empty() && w.size() <= 2 && std::all_of(w.begin(), w.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !w.empty() && w.size() <= 2 &&
+         std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Each name, with its words joined by one blank, as ColumnWords gives them.
@@ -219,13 +218,47 @@ const std::map<std::string_view, Part> PartNames = {
 // Columns of contacts that no label takes, known so that a row of them is
 // seen for the header it is.
 const std::string_view OtherColumnNames[] = {
-    "e mail",   "email",     "e mail address", "email address", "mail",      "phone",
-    "telephone", "tel",      "mobile",         "mobile phone",  "fax",       "notes",
-    "note",     "birthday",  "title",          "job title",     "department", "website",
-    "web page", "nickname",  "telefon",        "handy",         "geburtstag", "notizen",
-    "courriel", "portable",  "correo",         "telefono",      "movil",     "cellulare",
-    "compleanno", "anniversaire", "cumpleanos", "type",         "label",     "value",
-    "po box",   "postfach",  "boite postale",  "apartado",      "casella postale",
+    "e mail",
+    "email",
+    "e mail address",
+    "email address",
+    "mail",
+    "phone",
+    "telephone",
+    "tel",
+    "mobile",
+    "mobile phone",
+    "fax",
+    "notes",
+    "note",
+    "birthday",
+    "title",
+    "job title",
+    "department",
+    "website",
+    "web page",
+    "nickname",
+    "telefon",
+    "handy",
+    "geburtstag",
+    "notizen",
+    "courriel",
+    "portable",
+    "correo",
+    "telefono",
+    "movil",
+    "cellulare",
+    "compleanno",
+    "anniversaire",
+    "cumpleanos",
+    "type",
+    "label",
+    "value",
+    "po box",
+    "postfach",
+    "boite postale",
+    "apartado",
+    "casella postale",
 };
 
 bool IsStreet(Part p) { return p == Part::Street || p == Part::Street2; }
@@ -431,16 +464,30 @@ HeaderLayout ReadHeader(const Record& header) {
     layout.family = layout.fullName;
     layout.fullName = -1;
   }
+  // Columns of no kind beside those of a kind ("Land" beside "Home City")
+  // belong to every address that lacks them.
+  const auto plain = std::find_if(layout.addresses.begin(), layout.addresses.end(),
+                                  [](const AddressColumns& a) { return a.group.empty(); });
+  if (plain != layout.addresses.end() && layout.addresses.size() > 1) {
+    const AddressColumns shared = *plain;
+    layout.addresses.erase(plain);
+    for (AddressColumns& a : layout.addresses) {
+      for (auto slot : {&AddressColumns::street, &AddressColumns::street2,
+                        &AddressColumns::postalCode, &AddressColumns::city, &AddressColumns::region,
+                        &AddressColumns::country, &AddressColumns::formatted}) {
+        if (a.*slot < 0) a.*slot = shared.*slot;
+      }
+    }
+  }
   // The home address first, then one of no kind or the first numbered.
   const auto rank = [](const AddressColumns& a) {
     if (a.group == "home") return 0;
     if (a.group.empty() || a.group == "1") return 1;
     return 2;
   };
-  std::stable_sort(layout.addresses.begin(), layout.addresses.end(),
-                   [&](const AddressColumns& a, const AddressColumns& b) {
-                     return rank(a) < rank(b);
-                   });
+  std::stable_sort(
+      layout.addresses.begin(), layout.addresses.end(),
+      [&](const AddressColumns& a, const AddressColumns& b) { return rank(a) < rank(b); });
   return layout;
 }
 

@@ -21,9 +21,7 @@ std::string UpperAscii(std::u32string_view text) {
   return out;
 }
 
-bool SameName(std::u32string_view text, std::string_view name) {
-  return UpperAscii(text) == name;
-}
+bool SameName(std::u32string_view text, std::string_view name) { return UpperAscii(text) == name; }
 
 // Splits at `sep` outside double quotes.
 std::vector<std::u32string_view> Split(std::u32string_view text, char32_t sep, bool quotes) {
@@ -83,7 +81,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Quoted-printable text as the bytes it stands for, in `charset`.
-std::optional<std::u32string> QuotedPrintable(std::u32string_view text, const std::string& charset) {
+std::optional<std::u32string> QuotedPrintable(std::u32string_view text,
+                                              const std::string& charset) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
@@ -320,8 +319,8 @@ VcardReader::Status VcardReader::Next(Vcard& card) {
       }
     }
     const auto component = [&](std::size_t k, Field& out, char32_t join) {
-      Unescape(k < decoded.size() ? std::u32string_view(decoded[k]) : std::u32string_view(),
-               lists, join, at, out);
+      Unescape(k < decoded.size() ? std::u32string_view(decoded[k]) : std::u32string_view(), lists,
+               join, at, out);
     };
     if (p->name == "N") {
       component(0, card.family, ' ');
