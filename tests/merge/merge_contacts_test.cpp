@@ -95,7 +95,8 @@ std::vector<Export> Exports() {
         "Address\"",
         "outlook.csv:2: warning: a second street line is not printed (a label has one)\n",
         "2 addresses, 2 labels, 1 other address of a contact not printed, 2 warnings\n"}},
-      {"Outlook in German", "kontakte.csv",
+      {"Outlook in German",
+       "kontakte.csv",
        Windows1252("\"Anrede\",\"Vorname\",\"Weitere Vornamen\",\"Nachname\",\"Firma\",\"Straße "
                    "geschäftlich\",\"Ort geschäftlich\",\"Postleitzahl geschäftlich\",\"Straße "
                    "privat\",\"Ort privat\",\"Bundesland/Kanton privat\",\"Postleitzahl "
@@ -109,7 +110,8 @@ std::vector<Export> Exports() {
         {"Käthe Groß", "Am Wehr 2", "50667 Köln"}},
        1,
        {"kontakte.csv:1:1: warning: the column \"Anrede\" is not printed"}},
-      {"Thunderbird: a trailing comma on every row", "thunderbird.csv",
+      {"Thunderbird: a trailing comma on every row",
+       "thunderbird.csv",
        "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Work "
        "Phone,Home Phone,Home Address,Home Address 2,Home City,Home State,Home ZipCode,Home "
        "Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,Work "
@@ -132,33 +134,38 @@ std::vector<Export> Exports() {
         {"Anna Schmidt", "Lindenweg 3", "01067 Dresden"}},
        0,
        {"2 addresses, 2 labels, 0 warnings\n"}},
-      {"a French sheet", "carnet.csv",
+      {"a French sheet",
+       "carnet.csv",
        "Prénom;Nom;Adresse;Code postal;Ville\nFrançoise;Côté;3 place du Marché;69001;Lyon\n",
        {},
        {{"Françoise Côté", "3 place du Marché", "69001 Lyon"}},
        0,
        {}},
-      {"a Spanish sheet", "agenda.csv",
+      {"a Spanish sheet",
+       "agenda.csv",
        "Nombre,Apellidos,Dirección,Código postal,Ciudad\nÑuño,Peña Ibáñez,Calle "
        "Mayor 1,28013,Madrid\n",
        {},
        {{"Ñuño Peña Ibáñez", "Calle Mayor 1", "28013 Madrid"}},
        0,
        {}},
-      {"an Italian sheet", "rubrica.csv",
+      {"an Italian sheet",
+       "rubrica.csv",
        "Nome;Cognome;Indirizzo;CAP;Città\nNiccolò;Bellù;Via Roma 10;00184;Roma\n",
        {},
        {{"Niccolò Bellù", "Via Roma 10", "00184 Roma"}},
        0,
        {}},
-      {"Excel's \"Unicode text\": UTF-16 LE with its mark, tabs, CRLF", "liste.txt",
+      {"Excel's \"Unicode text\": UTF-16 LE with its mark, tabs, CRLF",
+       "liste.txt",
        Utf16Le("Vorname\tNachname\tStraße\tPLZ\tOrt\r\nJürgen\tMüller\t\"Hauptstraße 5, "
                "Hof\"\t80331\tMünchen\r\n"),
        {},
        {{"Jürgen Müller", "Hauptstraße 5, Hof", "80331 München"}},
        0,
        {}},
-      {"Apple Contacts: vCard 3.0 with the preferred address in an item group", "Ann.vcf",
+      {"Apple Contacts: vCard 3.0 with the preferred address in an item group",
+       "Ann.vcf",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//macOS 14.0//EN\r\nN:Smith;Ann;;;\r\n"
        "FN:Ann Smith\r\nORG:Smith\\, Jones & Co.;\r\nitem1.ADR;type=WORK:;;9 Work "
        "Rd;Boston;MA;02101;\r\nitem2.ADR;type=HOME;type=pref:;;5 Elm St;Salem;MA;01970;United "
@@ -183,7 +190,8 @@ std::vector<Export> Exports() {
        "Ren=E9\r\nADR;WORK;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Am Wehr 2;K=F6ln;;"
        "50667\r\nEND:VCARD\r\n",
        {},
-       {{"Jürgen Müller", "Hauptstraße 5", "80331 München"}, {"René Groß", "Am Wehr 2", "50667 Köln"}},
+       {{"Jürgen Müller", "Hauptstraße 5", "80331 München"},
+        {"René Groß", "Am Wehr 2", "50667 Köln"}},
        1,
        {"2 addresses, 2 labels, 1 vCard without an address skipped, 1 warning\n"}},
   };

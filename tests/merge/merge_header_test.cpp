@@ -110,11 +110,15 @@ TEST_F(MergeHeader, LinesWrittenWithColumnFieldsTakeAnyLayout) {
   const Case cases[] = {
       {{"--line1", "{Anrede} {Name 1} {Name 2}", "--line2", "{strasse hausnr}", "--line3",
         "{Home Postal Code} {Home City}"},
-       {{1, "Herr J\x81rgen M\x81ller", "Hauptstra\xE1" "e 5", "80331 M\x81nchen"},
+       {{1, "Herr J\x81rgen M\x81ller",
+         "Hauptstra\xE1"
+         "e 5",
+         "80331 M\x81nchen"},
         {1, "\x99ko GmbH", "", "50667"}}},
       // Columns by number; signs left at an end by an empty field go.
       {{"--line1", "Nr. {1}: {4}", "--line3", "{7}, {8}"},
-       {{1, "Nr. 17: M\x81ller", "", "M\x81nchen, Deutschland"}, {1, "Nr. 18: \x99ko GmbH", "", ""}}},
+       {{1, "Nr. 17: M\x81ller", "", "M\x81nchen, Deutschland"},
+        {1, "Nr. 18: \x99ko GmbH", "", ""}}},
       // A line without a template is made from the columns the header names,
       // here only the city line's: the country left off is said.
       {{"--line1", "{{{1}}}", "--line2", "{Anrede}"},

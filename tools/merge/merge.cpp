@@ -75,8 +75,10 @@ std::optional<std::string> CheckOptions(const Options& o) {
   const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
   if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+#if TESSIVO_MERGE_DRAWING
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
+#endif
   if (!o.stock.empty() && !printing::FindStock(o.stock))
     return "--stock: there is no stock '" + o.stock +
            "' (tessivo-preview --list-stocks names them)";
@@ -328,6 +330,7 @@ class Merge {
     return exit_code::Printed;
   }
 
+#if TESSIVO_MERGE_DRAWING
   // The whole job as tessivo-preview draws a print file: on the printer's
   // continuous paper a page at a time, or cut into labels on a stock.
   bool Draw() {
@@ -346,6 +349,13 @@ class Merge {
     }
     return true;
   }
+#else
+  // tessivo-merge hands a preview to tessivo-merge-preview before this.
+  bool Draw() {
+    diag_.Error("", "--preview is drawn by tessivo-merge-preview");
+    return false;
+  }
+#endif
 
   const Options& o_;
   std::ostream& err_;
