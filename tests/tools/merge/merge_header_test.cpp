@@ -151,10 +151,10 @@ TEST_F(MergeHeader, ATemplateThatCannotBeFilledIsRefused) {
       {{"--no-header", "--line1", "{Name}"},
        "list.csv: --line1 takes the column \"Name\", but without a header (--no-header) columns "
        "have numbers only: {1}, {2}, ...\n"},
-      {{"--line2", "{Street"}, "--line2 '{Street' has a { that opens a field without its }\n"},
-      {{"--line2", "a}"}, "--line2 'a}' has a } that closes no field (}} is a brace)\n"},
-      {{"--line1", "{ }"}, "--line1 '{ }' has an empty field {}\n"},
-      {{"--line1", "{0}"}, "--line1 '{0}' has a field {0}: columns are counted from 1\n"},
+      {{"--line2", "{Street"}, "--line2 \"{Street\" has a { that opens a field without its }\n"},
+      {{"--line2", "a}"}, "--line2 \"a}\" has a } that closes no field (}} is a brace)\n"},
+      {{"--line1", "{ }"}, "--line1 \"{ }\" has an empty field {}\n"},
+      {{"--line1", "{0}"}, "--line1 \"{0}\" has a field {0}: columns are counted from 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
