@@ -1,8 +1,9 @@
 #include "tools/merge/options.h"
 
-#include <getopt.h>
-
 #include <cstring>
+
+#include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace merge {
 
@@ -11,13 +12,15 @@ const char* const VersionText = "tessivo-merge " TESSIVO_VERSION "\n";
 const char* const UsageText =
     "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
     "\n"
-    "Prints a label for every address of a list (CSV or .ADD files; - reads CSV\n"
-    "from standard input), as one print job, byte for byte the labels tessivo\n"
+    "Prints a label for every address of a list (CSV, vCard or .ADD files; -\n"
+    "reads standard input), as one print job, byte for byte the labels tessivo\n"
     "prints for the same picture and lines.\n"
     "\n"
-    "A CSV header row may name the columns name, street, city, count and\n"
-    "picture in any order; without one the first three columns are name,\n"
-    "street and city.\n"
+    "A CSV header row may name the columns as Google Contacts, Outlook,\n"
+    "Thunderbird or a spreadsheet in English, German, French, Spanish or\n"
+    "Italian does (First Name, Nachname, Street, PLZ, Ville, ...), or name,\n"
+    "street, city, count and picture; without one the first three columns are\n"
+    "name, street and city.\n"
     "\n"
     "Options:\n"
     "  -l, --library PATH     the picture library (.SDR; its .shp beside it)\n"
@@ -30,10 +33,17 @@ const char* const UsageText =
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
     "  -n, --dry-run          check everything, print nothing\n"
-    "      --format csv|add   read every FILE as this (default: by extension)\n"
-    "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
-    "      --separator , | ;  the CSV separator (default: the one the first\n"
-    "                         line uses more)\n"
+    "      --format csv|vcard|add  read every FILE as this (default: .add and\n"
+    "                         .vcf by extension, else by what the file holds)\n"
+    "      --encoding ENC     the text encoding of the input (default UTF-8, or\n"
+    "                         UTF-16 where a byte order mark says so)\n"
+    "      --separator , | ; | tab  the CSV separator (default: the one the\n"
+    "                         first rows use alike)\n"
+    "      --line1 TEMPLATE   the name line from the columns named in TEMPLATE,\n"
+    "                         for instance '{First Name} {Last Name}'\n"
+    "      --line2 TEMPLATE   the street line, in the same way\n"
+    "      --line3 TEMPLATE   the city line: '{Home Postal Code} {Home City}'\n"
+    "      --no-header        the first row of a CSV file is an address\n"
     "      --transliterate    print a letter code page 437 lacks as its nearest\n"
     "                         letters instead of refusing the list\n"
     "      --strict           a line too long for the label is an error\n"
@@ -55,6 +65,10 @@ enum LongOnly {
   OptSeparator,
   OptTransliterate,
   OptStrict,
+  OptLine1,
+  OptLine2,
+  OptLine3,
+  OptNoHeader,
 };
 
 const option LongOptions[] = {
@@ -71,22 +85,16 @@ const option LongOptions[] = {
     {"separator", required_argument, nullptr, OptSeparator},
     {"transliterate", no_argument, nullptr, OptTransliterate},
     {"strict", no_argument, nullptr, OptStrict},
+    {"line1", required_argument, nullptr, OptLine1},
+    {"line2", required_argument, nullptr, OptLine2},
+    {"line3", required_argument, nullptr, OptLine3},
+    {"no-header", no_argument, nullptr, OptNoHeader},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* ShortOptions = ":l:p:c:o:nqhV";
-
-// What the user typed goes into the message; a control character in it
-// shows as "?" so the message stays one line.
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return text;
-}
+constexpr const char* ShortOptions = "l:p:c:o:nqhV";
 
 bool ParseNumber(const char* text, int highest, int& value) {
   const std::size_t n = std::strlen(text);
@@ -101,76 +109,33 @@ bool ParseNumber(const char* text, int highest, int& value) {
   return true;
 }
 
-// The long option an unrecognised argument stands for, to tell an unknown
-// option from an ambiguous prefix.
-std::string LongOptionProblem(const std::string& arg) {
-  if (!arg.starts_with("--")) return "unrecognised option '" + Shown(arg) + "'";
-  const std::string name = arg.substr(2, arg.find('=') - 2);
-  int matches = 0;
-  const option* match = nullptr;
-  for (const option* o = LongOptions; o->name; ++o) {
-    if (std::string_view(o->name).starts_with(name)) {
-      ++matches;
-      match = o;
-    }
-  }
-  if (matches > 1) return "option '" + Shown(arg) + "' is ambiguous";
-  if (matches == 1 && match->has_arg == no_argument && arg.find('=') != std::string::npos)
-    return "option '--" + std::string(match->name) + "' takes no value";
-  return "unrecognised option '" + Shown(arg) + "'";
-}
-
-// Whether "--NAME..." is a prefix of the long option whose value is `val`.
-bool NamesOption(const std::string& arg, int val) {
-  const std::string name = arg.substr(2, arg.find('=') - 2);
-  for (const option* o = LongOptions; o->name; ++o)
-    if (o->val == val && std::string_view(o->name).starts_with(name)) return true;
-  return false;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  using printing::cli::BadValue;
+  using printing::cli::Verdict;
   CommandLine result;
   Options& o = result.options;
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.emplace_back("tessivo-merge");
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(storage.size());
-
-  const auto fail = [&](std::string message) {
-    result.action = Action::Error;
-    result.error = std::move(message);
-    return result;
-  };
-  optind = 0;  // a fresh scan, also when called again
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+  const auto handle = [&](int c, const char* optionValue) -> Verdict {
+    const std::string value = optionValue ? optionValue : "";
     switch (c) {
       case 'l':
         o.library = value;
         break;
       case 'p':
-        if (!ParseNumber(optarg, 9999, o.picture))
-          return fail("--picture needs a picture number, not '" + Shown(value) + "'");
+        if (!ParseNumber(optionValue, 9999, o.picture))
+          return BadValue("--picture", "a picture number", value);
         break;
       case 'c':
-        if (!ParseNumber(optarg, 999, o.count))
-          return fail("--count needs a number from 1 to 999, not '" + Shown(value) + "'");
+        if (!ParseNumber(optionValue, 999, o.count))
+          return BadValue("--count", "a number from 1 to 999", value);
         break;
       case OptPrinter:
-        if (value.empty()) return fail("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         o.printer = value;
         break;
       case 'o':
-        if (value.empty()) return fail("--output needs a file name");
+        if (value.empty()) return std::string("--output needs a file name");
         o.output = value;
         break;
       case OptPreview:
@@ -190,12 +155,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.format = InputFormat::Csv;
         } else if (value == "add") {
           o.input.format = InputFormat::Add;
+        } else if (value == "vcard") {
+          o.input.format = InputFormat::Vcard;
         } else {
-          return fail("--format is csv or add, not '" + Shown(value) + "'");
+          return BadValue("--format", "csv, vcard or add", value);
         }
         break;
       case OptEncoding:
-        if (value.empty()) return fail("--encoding needs an encoding name");
+        if (value.empty()) return std::string("--encoding needs an encoding name");
         o.input.encoding = value;
         break;
       case OptSeparator:
@@ -203,8 +170,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.separator = U',';
         } else if (value == ";" || value == "semicolon") {
           o.input.separator = U';';
+        } else if (value == "\t" || value == "tab") {
+          o.input.separator = U'\t';
         } else {
-          return fail("--separator is ',' or ';', not '" + Shown(value) + "'");
+          return BadValue("--separator", "\",\", \";\" or tab", value);
         }
         break;
       case OptTransliterate:
@@ -213,28 +182,43 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case OptStrict:
         o.input.strict = true;
         break;
+      case OptLine1:
+      case OptLine2:
+      case OptLine3: {
+        const int k = c - OptLine1;
+        std::string error;
+        auto line = ParseTemplate(value, error);
+        if (!line)
+          return "--line" + std::to_string(k + 1) + " " + printing::cli::Quoted(value) + " " +
+                 error;
+        o.input.lines[static_cast<std::size_t>(k)] = std::move(line);
+        break;
+      }
+      case OptNoHeader:
+        o.input.noHeader = true;
+        break;
       // As in the GNU tools, --help and --version answer at once, whatever
       // follows them.
       case 'h':
         result.action = Action::Help;
-        return result;
+        return Verdict::Stop();
       case 'V':
         result.action = Action::Version;
-        return result;
-      case ':':
-        return fail("option '" + Shown(argv[static_cast<std::size_t>(optind) - 1]) +
-                    "' needs a value");
-      default: {
-        // A long option is the argument before optind; a bad letter of a
-        // cluster may still be at optind.
-        const std::string before = optind > 1 ? argv[static_cast<std::size_t>(optind) - 1] : "";
-        if (before.starts_with("--") && (optopt == 0 || NamesOption(before, optopt)))
-          return fail(LongOptionProblem(before));
-        return fail("invalid option '-" + Shown(std::string(1, static_cast<char>(optopt))) + "'");
-      }
+        return Verdict::Stop();
+      default:
+        break;
     }
+    return {};
+  };
+  printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = "tessivo-merge", .shortOptions = ShortOptions, .longOptions = LongOptions}, args,
+      handle);
+  if (!parsed.error.empty()) {
+    result.action = Action::Error;
+    result.error = std::move(parsed.error);
+    return result;
   }
-  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+  o.files = std::move(parsed.operands);
   return result;
 }
 

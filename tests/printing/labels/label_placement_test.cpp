@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "preview_fixtures.h"
 #include "printing/stream/printer_stream.h"
+#include "support/preview_fixtures.h"
 
 namespace printing {
 namespace {
