@@ -201,6 +201,32 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
   }
 }
 
+// The placement options of the preview, as job options; the calibration
+// page instead of the job.
+TEST_F(FilterConventions, PlacementAndCalibrationComeAsJobOptions) {
+  struct Case {
+    std::string options;
+    int pages;
+    std::string said;
+  } const cases[] = {
+      {"tessivo-stock=avery-5160 tessivo-calibration=true", 1,
+       "INFO: tessivotopdf: the calibration page of avery-5160\n"},
+      // 31 labels from cell 29 of 30: two on the first sheet, 29 on the next.
+      {"tessivo-stock=avery-5160 tessivo-first-label=29 tessivo-outline=true tessivo-fill=true "
+       "tessivo-offset=1,-1 tessivo-scale=99.5",
+       2, "INFO: tessivotopdf: 31 labels on 2 pages\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path("job.prn"));
+    ASSERT_TRUE(run.status) << c.options;
+    EXPECT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    EXPECT_EQ(PageCount(run.out), c.pages) << c.options;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << "\n" << run.err;
+    EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.options << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+  }
+}
+
 TEST_F(FilterConventions, AJobThatCannotBeReadEndsWithOneAndNoPdf) {
   const auto run = Filter("", Path("missing.prn"));
   ASSERT_TRUE(run.status);

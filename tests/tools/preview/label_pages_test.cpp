@@ -647,3 +647,95 @@ TEST(LabelPages, TextsThatCannotBeWrittenExitOneWithAMessage) {
 
 }  // namespace
 }  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// The calibration page of a sheet: each label's outline where the labels
+// print, moved by --offset, a ruler tick every half millimetre across each
+// edge, and --scale stretching the page from its corner.
+TEST(LabelPages, CalibrationPageShowsOutlinesAndRulersWhereTheLabelsPrint) {
+  ScratchDir dir;
+  constexpr double Dpi = 600;
+  const Stock& s = StockNamed("avery-5160");
+  struct Case {
+    std::vector<std::string> options;
+    double dx, dy;  // inches the labels move
+    double scale;   // across and down
+  } const cases[] = {
+      {{}, 0, 0, 1},
+      {{"--offset", "1,-2"}, 1 * InchesPerMm, -2 * InchesPerMm, 1},
+      {{"--scale", "102"}, 0, 0, 1.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "plain" : c.options[1]);
+    const fs::path png = dir.path() / "cal.png";
+    std::vector<std::string> args = {"--calibration", "avery-5160", "--dpi",
+                                     "600",           "-o",         png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome r = Preview(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const GreyImage image = ReadPng(png);
+    ASSERT_EQ(image.width, 8.5 * Dpi);
+    ASSERT_EQ(image.height, 11 * Dpi);
+    const auto at = [&](double x, double y) {
+      return image.DarknessAt((x * c.scale + c.dx) * Dpi, (y * c.scale + c.dy) * Dpi);
+    };
+    // The second label of the third row: its left and top edges, halfway.
+    const double left = s.left + s.pitchX, top = s.top + 2 * s.pitchY;
+    EXPECT_GT(at(left, top + s.labelHeight / 2), 0.3);
+    EXPECT_LT(at(left + 0.01, top + s.labelHeight / 2), 0.1);
+    EXPECT_GT(at(left + s.labelWidth / 2, top), 0.3);
+    // The centre cross.
+    EXPECT_GT(at(left + s.labelWidth / 2, top + s.labelHeight / 2 + 0.05), 0.3);
+    // The ruler across the left edge, 4 mm below the top: a tick at each
+    // half millimetre from the edge, paper between.
+    const double ruler = top + 4 * InchesPerMm + 0.4 * InchesPerMm;
+    for (int k = -4; k <= 4; ++k) {
+      EXPECT_GT(at(left + k * 0.5 * InchesPerMm, ruler), 0.3) << "tick " << k;
+      EXPECT_LT(at(left + (k + 0.5) * 0.5 * InchesPerMm, ruler), 0.2) << "between " << k;
+    }
+  }
+  // A stock the calibration does not know, with the nearest names.
+  const Outcome unknown = Preview({"--calibration", "avery-516", "-o", "x.pdf"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("the nearest are avery-5160"), std::string::npos) << unknown.err;
+  const Outcome withJob = Preview({"job.prn", "--calibration", "avery-5160", "-o", "x.pdf"});
+  EXPECT_EQ(withJob.status, 2);
+}
+
+// --outline draws each label's edge on a stock; --fill scales the ink up
+// to the label's margin.
+TEST(LabelPages, OutlineDrawsEachEdgeAndFillScalesUpToTheMargin) {
+  ScratchDir dir;
+  constexpr double Dpi = 300;
+  const Stock& s = StockNamed("avery-5161");  // 4 x 1 in: room to grow across
+  const std::string stream = TessivoJob(Pictures(2));
+  const fs::path job = dir.Write("job.prn", Bytes(stream));
+  const fs::path plain = dir.path() / "plain.png", drawn = dir.path() / "drawn.png";
+  ASSERT_EQ(Preview({job.string(), "--stock", s.name, "--dpi", "300", "-o", plain.string()}).status,
+            0);
+  ASSERT_EQ(Preview({job.string(), "--stock", s.name, "--dpi", "300", "--outline", "--fill", "-o",
+                     drawn.string()})
+                .status,
+            0);
+  const GreyImage a = ReadPng(plain), b = ReadPng(drawn);
+  const double edgeX = s.left + s.pitchX, midY = s.top + 5.5 * s.pitchY;  // an unused cell
+  EXPECT_LT(a.DarknessAt(edgeX * Dpi, midY * Dpi), 0.1);
+  EXPECT_GT(b.DarknessAt(edgeX * Dpi, midY * Dpi), 0.3);
+
+  // Filled: the ink's height is the label's less its margins.
+  const printing::InkBox ink = printing::JobInk(printing::CutLabels(Bytes(stream), 1));
+  const double scale = std::min((s.labelWidth - 2 * Margin) / (ink.right - ink.left),
+                                (s.labelHeight - 2 * Margin) / (ink.bottom - ink.top));
+  ASSERT_GT(scale, 1);
+  int top = b.height, bottom = -1;
+  for (int y = static_cast<int>(s.top * Dpi) + 2; y < static_cast<int>((s.top + 1) * Dpi) - 2; ++y)
+    for (int x = static_cast<int>(s.left * Dpi) + 4; x < static_cast<int>((s.left + 4) * Dpi) - 4;
+         ++x)
+      if (b.DarknessAt(x, y) > 0.5) top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_NEAR((bottom - top + 1) / Dpi, (ink.bottom - ink.top) * scale, 2 / Dpi);
+}
+
+}  // namespace
+}  // namespace preview_test
