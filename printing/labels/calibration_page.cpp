@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+
+#include "printing/stream/draft_font.h"
 
 namespace printing {
 namespace {
@@ -11,8 +14,8 @@ constexpr double Mm = 1 / 25.4;
 constexpr double LineWidth = 0.25 / 72;
 constexpr double RulerReach = 3 * Mm;  // each way from the edge
 constexpr double Step = 0.5 * Mm;
-constexpr double ShortTick = 0.8 * Mm, LongTick = 1.6 * Mm;
-constexpr double NumberSize = 4.0 / 72;
+constexpr double ShortTick = 0.8 * Mm, LongTick = 1.6 * Mm, ZeroTick = 2.4 * Mm;
+constexpr double NumberSize = 4.0 / 72;  // the height a ruler keeps for its numbers
 
 struct Cell {
   double x, y, width, height;
@@ -41,12 +44,24 @@ void Edge(cairo_t* cr, const LabelLayout& l, const Cell& c) {
   cairo_stroke(cr);
 }
 
+// A ruler's number in the printer's draft font, half size, centred on
+// (x, y): the page needs no font of the system's.
 void Number(cairo_t* cr, double x, double y, int mm) {
   const std::string text = mm > 0 ? "+" + std::to_string(mm) : std::to_string(mm);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text.c_str(), &e);
-  cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
-  cairo_show_text(cr, text.c_str());
+  constexpr double Scale = 0.5;
+  constexpr double CellWidth = Scale * PicaCellX / UnitsPerInchX;
+  constexpr double Height = Scale * GlyphRowCount * NeedlePitchY / UnitsPerInchY;
+  constexpr double Dot = Scale / 72;
+  const double left = x - CellWidth * static_cast<double>(text.size()) / 2, top = y - Height / 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph glyph{{0, 0}, PicaCellX, static_cast<unsigned char>(text[i])};
+    for (const Position& p : GlyphDots(glyph))
+      cairo_rectangle(cr,
+                      left + CellWidth * static_cast<double>(i) +
+                          Scale * static_cast<double>(p.x) / UnitsPerInchX,
+                      top + Scale * static_cast<double>(p.y) / UnitsPerInchY, Dot, Dot);
+  }
+  cairo_fill(cr);
 }
 
 // A ruler across an edge at `edge` (x for an across ruler, y for a down
@@ -56,7 +71,8 @@ void Ruler(cairo_t* cr, bool across, double edge, double base, double inward) {
   const int steps = static_cast<int>(std::lround(RulerReach / Step));
   for (int k = -steps; k <= steps; ++k) {
     const double at = edge + k * Step;
-    const double length = k % 2 == 0 ? LongTick : ShortTick;
+    // The edge's own tick longest, whole millimetres long, halves short.
+    const double length = k == 0 ? ZeroTick : k % 2 == 0 ? LongTick : ShortTick;
     if (across) {
       cairo_move_to(cr, at, base);
       cairo_line_to(cr, at, base + inward * length);
@@ -74,7 +90,7 @@ void Ruler(cairo_t* cr, bool across, double edge, double base, double inward) {
     cairo_line_to(cr, base, edge + RulerReach);
   }
   cairo_stroke(cr);
-  for (int mm = -2; mm <= 2; mm += 2) {
+  for (const int mm : {-2, 2}) {
     const double at = edge + mm * Mm;
     const double beyond = inward * (LongTick + NumberSize * 0.8);
     if (across) {
@@ -124,8 +140,6 @@ void DrawCalibration(cairo_t* cr, const LabelLayout& layout, const PageAdjust& a
   cairo_scale(cr, adjust.scaleX, adjust.scaleY);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, LineWidth);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, NumberSize);
   for (const CellOrigin& at : CellsOf(l)) {
     const Cell c = CellAt(l, at);
     Edge(cr, l, c);
