@@ -56,7 +56,8 @@ std::vector<std::string> Writes(const auto& write) {
 TEST(CupsMessages, EachLineGoesOutInOneWrite) {
   // Pieces, characters and several lines in one call; the rest at the end.
   const auto writes = Writes([](std::ostream& out) {
-    out << "INFO: " << "tessivotopdf: " << 3 << " labels" << '\n';
+    out << "INFO: "
+        << "tessivotopdf: " << 3 << " labels" << '\n';
     out << "WARNING: a\nWARNING: b\nERROR: c";
   });
   EXPECT_EQ(writes, (std::vector<std::string>{"INFO: tessivotopdf: 3 labels\n", "WARNING: a\n",

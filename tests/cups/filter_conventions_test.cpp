@@ -207,9 +207,9 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
 }
 
 TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {
-  // Values as cupsd hands them over, escaped with backslashes: a raw
-  // newline, escape sequences, a value of kilobytes, and the same in the
-  // title and the file name.
+  // Values that reach the filter (cupsd makes newlines blanks, other
+  // callers need not): a raw newline, escape sequences, a value of
+  // kilobytes, and a file name holding them.
   const std::string inject = "\nATTR: marker-names=pwned\nPPD: *DefaultPageSize: A4\nSTATE: paused";
   const std::string longValue = std::string(4000, 'x') + inject;
   struct Case {
