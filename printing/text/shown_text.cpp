@@ -105,6 +105,10 @@ std::string EscapedText(std::string_view text) {
   return out;
 }
 
+std::string ShownText(std::string_view text) {
+  return HoldsUnshownText(text) ? EscapedText(text) : std::string(text);
+}
+
 std::string QuotedValue(std::string_view value, std::size_t characters) {
   std::string out = "\"";
   const bool whole = AppendEscaped(out, value, true, characters);

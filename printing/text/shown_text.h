@@ -20,6 +20,11 @@ std::string EscapedText(std::string_view text);
 // backslash: a control, a code point that is not shown, malformed UTF-8.
 bool HoldsUnshownText(std::string_view text);
 
+// `text` as it is when it holds nothing unshown, else EscapedText(text):
+// for a message made of parts that may come from outside (a file name, a
+// line of a file), which reads as written unless it would act on the reader.
+std::string ShownText(std::string_view text);
+
 // The most characters of one value a message shows.
 inline constexpr std::size_t ShownValueCharacters = 64;
 

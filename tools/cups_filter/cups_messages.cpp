@@ -9,11 +9,7 @@ namespace cups_filter {
 std::string MessageLine(std::string_view level, std::string_view text) {
   std::string line(level);
   line += ": tessivotopdf: ";
-  if (printing::HoldsUnshownText(text)) {
-    line += printing::EscapedText(text);
-  } else {
-    line += text;
-  }
+  line += printing::ShownText(text);
   constexpr std::string_view Cut = "...";
   if (line.size() + 1 > MessageLineBytes) {
     std::size_t end = MessageLineBytes - 1 - Cut.size();
