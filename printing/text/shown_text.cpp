@@ -1,119 +1,107 @@
 #include "printing/text/shown_text.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace printing {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `text` and its
-// code point; 0 when the bytes there are not one (overlong forms and
-// surrogates included, as they are how decoders are tricked).
-std::size_t DecodeUtf8(std::string_view text, char32_t& point) {
+// The length of the well-formed UTF-8 sequence that starts `text` (with no
+// overlong form, surrogate or value above U+10FFFF), or 0.
+std::size_t SequenceLength(std::string_view text, char32_t& value) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(0);
   std::size_t length = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    point = lead;
-    return 1;
-  } else if ((lead & 0xe0) == 0xc0) {
-    length = 2, min = 0x80, point = lead & 0x1fu;
-  } else if ((lead & 0xf0) == 0xe0) {
-    length = 3, min = 0x800, point = lead & 0x0fu;
-  } else if ((lead & 0xf8) == 0xf0) {
-    length = 4, min = 0x10000, point = lead & 0x07u;
+  char32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, lowest = 0x80, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, lowest = 0x800, value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, lowest = 0x10000, value = lead & 0x07;
   } else {
     return 0;
   }
   if (text.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    point = (point << 6) | (byte(i) & 0x3fu);
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3F);
   }
-  if (point < min || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return 0;
+  if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   return length;
 }
 
-// Code points a terminal or a log reader acts on rather than shows: C0 and
-// C1 controls, DEL, the line and paragraph separators, the marks that turn
-// the direction of what follows, and the byte-order mark.
-bool Printable(char32_t point) {
-  if (point < 0x20 || (point >= 0x7f && point < 0xa0)) return false;
-  if (point == 0x200e || point == 0x200f || point == 0x2028 || point == 0x2029) return false;
-  if ((point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069)) return false;
-  return point != 0xfeff;
-}
-
-void AppendHex(std::string& out, std::uint8_t byte) {
-  constexpr const char* Digits = "0123456789abcdef";
+void AppendHex(std::uint8_t byte, std::string& out) {
+  constexpr std::string_view Digits = "0123456789ABCDEF";
   out += "\\x";
   out += Digits[byte >> 4];
-  out += Digits[byte & 0xf];
-}
-
-// Appends `text` escaped, at most `characters` of it; true when all of it fit.
-bool AppendEscaped(std::string& out, std::string_view text, bool quoted, std::size_t characters) {
-  std::size_t shown = 0;
-  for (std::size_t at = 0; at < text.size(); ++shown) {
-    if (shown == characters) return false;
-    char32_t point = 0;
-    const std::size_t length = DecodeUtf8(text.substr(at), point);
-    if (length == 0) {
-      AppendHex(out, static_cast<std::uint8_t>(text[at]));
-      ++at;
-      continue;
-    }
-    if (point == '\\' || (quoted && point == '"')) {
-      out += '\\';
-      out += static_cast<char>(point);
-    } else if (point == '\n') {
-      out += "\\n";
-    } else if (point == '\r') {
-      out += "\\r";
-    } else if (point == '\t') {
-      out += "\\t";
-    } else if (point == 0x1b) {
-      out += "\\e";
-    } else if (Printable(point)) {
-      out.append(text.substr(at, length));
-    } else {
-      for (std::size_t i = 0; i < length; ++i)
-        AppendHex(out, static_cast<std::uint8_t>(text[at + i]));
-    }
-    at += length;
-  }
-  return true;
+  out += Digits[byte & 0x0F];
 }
 
 }  // namespace
 
-bool HoldsUnshownText(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t point = 0;
-    const std::size_t length = DecodeUtf8(text.substr(at), point);
-    if (length == 0 || !Printable(point)) return true;
-    at += length;
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead == '\\') {
+      out += "\\\\";
+      text.remove_prefix(1);
+    } else if (lead >= 0x20 && lead < 0x7F) {
+      out += text[0];
+      text.remove_prefix(1);
+    } else if (char32_t c = 0; const std::size_t n = lead >= 0x80 ? SequenceLength(text, c) : 0) {
+      if (c >= 0x80 && c <= 0x9F) {
+        for (std::size_t i = 0; i < n; ++i) AppendHex(static_cast<std::uint8_t>(text[i]), out);
+      } else {
+        out.append(text.substr(0, n));
+      }
+      text.remove_prefix(n);
+    } else {
+      AppendHex(lead, out);
+      text.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+bool HoldsControls(std::string_view text) {
+  while (!text.empty()) {
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    std::size_t n = 1;
+    if (lead < 0x20 || lead == 0x7F) return true;
+    if (lead >= 0x80) {
+      char32_t c = 0;
+      n = SequenceLength(text, c);
+      if (n == 0 || (c >= 0x80 && c <= 0x9F)) return true;
+    }
+    text.remove_prefix(n);
   }
   return false;
 }
 
-std::string EscapedText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendEscaped(out, text, false, text.size());
-  return out;
-}
-
 std::string ShownText(std::string_view text) {
-  return HoldsUnshownText(text) ? EscapedText(text) : std::string(text);
+  return HoldsControls(text) ? EscapeControls(text) : std::string(text);
 }
 
 std::string QuotedValue(std::string_view value, std::size_t characters) {
+  // The first `characters` characters: a well-formed sequence counts once,
+  // any other byte once.
+  std::size_t end = 0;
+  for (std::size_t shown = 0; end < value.size() && shown < characters; ++shown) {
+    char32_t c = 0;
+    const std::size_t n = SequenceLength(value.substr(end), c);
+    end += n == 0 ? 1 : n;
+  }
   std::string out = "\"";
-  const bool whole = AppendEscaped(out, value, true, characters);
+  for (const char c : EscapeControls(value.substr(0, end))) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
   out += '"';
-  if (!whole) out += "...";
+  if (end < value.size()) out += "...";
   return out;
 }
 

@@ -17,10 +17,10 @@ TEST(CupsMessages, ALineIsOneShortLineWhateverItsText) {
   EXPECT_EQ(MessageLine("INFO", "3 labels on 1 page"), "INFO: tessivotopdf: 3 labels on 1 page\n");
   // A value that did not go through Quoted still cannot end the line.
   EXPECT_EQ(MessageLine("ERROR", "stock x\nSTATE: paused"),
-            "ERROR: tessivotopdf: stock x\\nSTATE: paused\n");
+            "ERROR: tessivotopdf: stock x\\x0ASTATE: paused\n");
   // A quoted value is not escaped twice.
   EXPECT_EQ(MessageLine("ERROR", "stock " + cups_filter::Quoted("a\\b\n")),
-            "ERROR: tessivotopdf: stock \"a\\\\b\\n\"\n");
+            "ERROR: tessivotopdf: stock \"a\\\\b\\x0A\"\n");
 
   std::string letters = "x";  // then two bytes each, one of them across the cut
   for (int i = 0; i < 700; ++i) letters += "é";
@@ -30,7 +30,7 @@ TEST(CupsMessages, ALineIsOneShortLineWhateverItsText) {
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_TRUE(line.ends_with("...\n")) << line;
     // Cut at a character: what is left is well-formed.
-    EXPECT_FALSE(printing::HoldsUnshownText(line.substr(0, line.size() - 1))) << line;
+    EXPECT_FALSE(printing::HoldsControls(line.substr(0, line.size() - 1))) << line;
   }
 }
 

@@ -94,7 +94,7 @@ TEST_F(MergeInput, AFileNameIsShownNotObeyed) {
   // name comes from the command line as it is, and is shown escaped.
   const Outcome o = RunHere(Args({dir / "a\x1b[2J\nb.csv"}));
   EXPECT_EQ(o.exit, 2);
-  EXPECT_NE(o.err.find("/a\\e[2J\\nb.csv: cannot be opened"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("/a\\x1B[2J\\x0Ab.csv: cannot be opened"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
 }
 

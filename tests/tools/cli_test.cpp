@@ -93,12 +93,14 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
       {{d("empty.prn"), "-o", d("empty.png")}, 2, "nothing to print"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
       // A name is shown, not obeyed: no escape sequence reaches the terminal.
-      {{d("a\x1b[2J\nb.prn"), "-o", d("x.png")}, 2, "a\\e[2J\\nb.prn: cannot be read"},
+      {{d("a\x1b[2J\nb.prn"), "-o", d("x.png")}, 2, "a\\x1B[2J\\x0Ab.prn: cannot be read"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},
       {{d("clean.prn"), "-o", d("clean.txt")}, 2, "must end in .png or .pdf"},
       {{d("clean.prn")}, 2, "no output file"},
       {{"-o", d("x.png")}, 2, "no print file or library"},
-      {{d("clean.prn"), "-o", d("x.png"), "--dpi", "9x"}, 2, "--dpi takes a number"},
+      {{d("clean.prn"), "-o", d("x.png"), "--dpi", "9x"},
+       2,
+       "--dpi needs a number from 10 to 1200, not \"9x\""},
       {{d("clean.prn"), "--frobnicate"}, 2, "unknown option --frobnicate"},
   };
   for (const Case& c : cases) {
