@@ -10,9 +10,9 @@
 // character, shorter than 1,024 bytes, ended by a newline), so nothing a
 // client sends can make cupsd obey a line; exit 1 says why in an ERROR:
 // line; exit 0 writes a whole PDF or, for a job that prints nothing, none.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -56,9 +56,8 @@ const fuzzing::ScratchDir& Scratch() { return fuzzing::ProcessScratch("cups-filt
 
 // The lines cupsd takes from a filter that a filter of ours may write.
 bool KnownMessage(std::string_view line) {
-  for (std::string_view prefix :
-       {"INFO: tessivotopdf: ", "WARNING: tessivotopdf: ", "ERROR: tessivotopdf: ",
-        "DEBUG: tessivotopdf: ", "PAGE: "})
+  for (std::string_view prefix : {"INFO: tessivotopdf: ", "WARNING: tessivotopdf: ",
+                                  "ERROR: tessivotopdf: ", "DEBUG: tessivotopdf: ", "PAGE: "})
     if (line.starts_with(prefix)) return true;
   return false;
 }

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream err;
   merge::Diagnostics diag(err);
   int addresses = 0;
-  const merge::AddressSink sink = [&](const merge::Address& a, const std::string&) {
+  const merge::AddressSink sink = [&](const merge::Address& a, const merge::Place&) {
     ++addresses;
     Check(a.name == LineAt(file, 0) && a.street == LineAt(file, printing::AddressLineSize) &&
               a.city == LineAt(file, 2 * printing::AddressLineSize),
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (settings.strict) Check(Visible(*line) <= printing::PrintedWidth, "--strict let it by");
     }
   };
-  merge::ReadAddresses(Scratch() / name, settings, Converter(), diag, sink);
+  merge::InputTotals totals;
+  merge::ReadAddresses(Scratch() / name, settings, Converter(), diag, totals, sink);
 
   if (file.size() < printing::AddressRecordSize) {
     Check(addresses == 0 && diag.errors() == 1, "a short file was not one error");

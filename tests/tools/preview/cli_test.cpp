@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/library/picture_library.h"
+#include "support/preview_fixtures.h"
 
 namespace preview {
 namespace {

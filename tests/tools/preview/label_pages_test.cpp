@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/draft_font.h"
 #include "printing/stream/printer_stream.h"
 #include "readback.h"
+#include "support/preview_fixtures.h"
 #include "tools/preview/cli.h"
 
 namespace preview_test {
