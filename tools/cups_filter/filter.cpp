@@ -16,6 +16,7 @@
 #include "printing/labels/label_stocks.h"
 #include "printing/labels/template_folders.h"
 #include "printing/stream/printer_stream.h"
+#include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
 
@@ -57,28 +58,6 @@ constexpr int MaxCopies = 1000;
 // Drivers that print one copy whatever the job asks, though their PPD
 // leaves copies to them (cupsManualCopies False).
 constexpr const char* CopylessDrivers[] = {"raster2dymolw", "raster2dymolm"};
-
-// Client text in a message: printable ASCII, not too long.
-std::string Shown(std::string_view text) {
-  std::string shown(text.substr(0, 60));
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
-  return shown;
-}
-
-// The job's messages. CUPS shows the last INFO: line as the printer's state
-// and logs the rest; each message is one line, written at once.
-struct Messages {
-  std::ostream& err;
-  void Line(const char* level, const std::string& text) {
-    const std::string line = std::string(level) + ": tessivotopdf: " + text + "\n";
-    err.write(line.data(), static_cast<std::streamsize>(line.size()));
-    err.flush();
-  }
-  void Info(const std::string& text) { Line("INFO", text); }
-  void Warning(const std::string& text) { Line("WARNING", text); }
-  void Error(const std::string& text) { Line("ERROR", text); }
-};
 
 // --help and --version: their text, or a message when it cannot be written
 // (a full disk, a closed output), as in the other programs.
@@ -140,7 +119,7 @@ struct QueuePage {
 
 QueuePage PageOfQueue(const StockRequest& request, const QueuePpd* ppd) {
   if (request.pageSize)
-    return {request.pageSize, "the job's page size " + Shown(request.pageSizeName)};
+    return {request.pageSize, "the job's page size " + Quoted(request.pageSizeName)};
   if (ppd) {
     if (auto size = ppd->Default()) return {size->size, "the printer's page size " + size->name};
   }
@@ -168,7 +147,7 @@ printing::LabelLayout ByPageSize(const QueuePage& queue, Messages& messages) {
 printing::LabelLayout ChooseLayout(const StockRequest& request, const QueuePpd* ppd,
                                    Messages& messages) {
   for (const std::string& name : request.unknownSizes)
-    messages.Warning("the page size \"" + Shown(name) + "\" is not one this filter knows");
+    messages.Warning("the page size " + Quoted(name) + " is not one this filter knows");
   const QueuePage queue = PageOfQueue(request, ppd);
   if (request.stock.empty()) return ByPageSize(queue, messages);
 
@@ -189,8 +168,8 @@ printing::LabelLayout ChooseLayout(const StockRequest& request, const QueuePpd* 
     std::string nearest;
     for (const std::string& name : printing::NearestStockNames(catalog, request.stock))
       nearest += (nearest.empty() ? "" : ", ") + name;
-    messages.Warning("unknown label stock \"" + Shown(request.stock) +
-                     "\" (tessivo-stock); the nearest are " + nearest +
+    messages.Warning("unknown label stock " + Quoted(request.stock) +
+                     " (tessivo-stock); the nearest are " + nearest +
                      "; printing by the page size");
     return ByPageSize(queue, messages);
   }
@@ -311,7 +290,7 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   if (args.size() == 6) {
     std::ifstream file(args[5], std::ios::binary);
     if (!file) {
-      messages.Error("cannot open the job file " + args[5]);
+      messages.Error("cannot open the job file " + Quoted(args[5]));
       return exit_code::Failed;
     }
     job = ReadAll(file);
