@@ -76,6 +76,42 @@ bool Blank(unsigned char code, Charset charset) {
 
 }  // namespace
 
+namespace {
+
+bool Named(std::string_view given, std::string_view name) {
+  if (given.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c =
+        given[i] >= 'A' && given[i] <= 'Z' ? static_cast<char>(given[i] - 'A' + 'a') : given[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCharset(std::string_view name, Charset& charset) {
+  if (Named(name, "cp437")) {
+    charset = Charset::Cp437;
+  } else if (Named(name, "epson")) {
+    charset = Charset::Epson;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseTextStyle(std::string_view name, TextStyle& style) {
+  if (Named(name, "draft")) {
+    style = TextStyle::Draft;
+  } else if (Named(name, "outline")) {
+    style = TextStyle::Outline;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 const std::string& CodeText(unsigned char code, Charset charset) {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
@@ -103,7 +139,8 @@ LabelText::LabelText(Charset charset, TextStyle style) : charset_(charset), styl
   cairo_matrix_init_identity(&identity);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_scaled_font_t* font = cairo_scaled_font_create(outline_.get(), &identity, &identity, options);
+  cairo_scaled_font_t* font =
+      cairo_scaled_font_create(outline_.get(), &identity, &identity, options);
   cairo_text_extents_t capital, wide;
   cairo_scaled_font_text_extents(font, "H", &capital);
   cairo_scaled_font_text_extents(font, "M", &wide);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace printing {
 // the printer strikes them, or in an outline font (fontconfig's monospace),
 // each line in the box its draft text fills.
 enum class TextStyle { Draft, Outline };
+
+// The names the programs' options give them ("cp437", "epson"; "draft",
+// "outline"), in any case; false for any other.
+bool ParseCharset(std::string_view name, Charset& charset);
+bool ParseTextStyle(std::string_view name, TextStyle& style);
 
 // The UTF-8 of a printed code on that table: what a reader of the PDF gets.
 // A code that prints nothing is a blank.

@@ -170,6 +170,12 @@ printing::PictureBytes TestPicture(unsigned seed) {
   return record;
 }
 
+std::string CommandOutput(const std::string& command, int& status) {
+  return Capture(command, status);
+}
+
+std::string ShellQuoted(const std::string& text) { return Quoted(text); }
+
 std::string TessivoJob(const std::vector<printing::PictureBytes>& labels) {
   std::vector<std::string> lines(printing::BandCount);
   lines[2] = "        A. N. Other";

@@ -52,6 +52,11 @@ struct PngColours {
 };
 PngColours ReadPngColours(const std::filesystem::path& png);
 
+// What a shell command writes on standard output; its wait status in `status`.
+std::string CommandOutput(const std::string& command, int& status);
+// `text` as one word of a shell command.
+std::string ShellQuoted(const std::string& text);
+
 // A picture of scattered dots, different for every seed, with its top row
 // full so that a label off by a row shows.
 printing::PictureBytes TestPicture(unsigned seed);

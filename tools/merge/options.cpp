@@ -29,6 +29,10 @@ const char* const UsageText =
     "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
+    "      --charset cp437|epson  the printer's character table --preview draws\n"
+    "                         (default cp437; epson repeats ASCII above 127)\n"
+    "      --text draft|outline  --preview's text in the printer's dots (default)\n"
+    "                         or in an outline font\n"
     "  -n, --dry-run          check everything, print nothing\n"
     "      --format csv|add   read every FILE as this (default: by extension)\n"
     "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
@@ -55,6 +59,8 @@ enum LongOnly {
   OptSeparator,
   OptTransliterate,
   OptStrict,
+  OptCharset,
+  OptText,
 };
 
 const option LongOptions[] = {
@@ -71,6 +77,8 @@ const option LongOptions[] = {
     {"separator", required_argument, nullptr, OptSeparator},
     {"transliterate", no_argument, nullptr, OptTransliterate},
     {"strict", no_argument, nullptr, OptStrict},
+    {"charset", required_argument, nullptr, OptCharset},
+    {"text", required_argument, nullptr, OptText},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -178,6 +186,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case OptStock:
         o.stock = value;
+        break;
+      case OptCharset:
+        if (!printing::ParseCharset(value, o.charset))
+          return fail("--charset is cp437 or epson, not '" + Shown(value) + "'");
+        o.textGiven = true;
+        break;
+      case OptText:
+        if (!printing::ParseTextStyle(value, o.text))
+          return fail("--text is draft or outline, not '" + Shown(value) + "'");
+        o.textGiven = true;
         break;
       case 'n':
         o.dryRun = true;
