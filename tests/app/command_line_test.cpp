@@ -106,8 +106,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--drive", "C=/a", "--drive", "c=/b"}, "C:"},
       {{"--mono=yes"}, "--mono"},
       {{"--help", "--bogus"}, "--bogus"},
-      {{"--heap", "1\n2"}, "\"1?2\""},  // a newline typed into a value
-      {{"--\x1b[2Jx"}, "--?[2Jx"},      // an escape cannot reach the terminal
+      {{"--heap", "1\n2"}, "\"1\\x0A2\""},  // a newline typed into a value
+      {{"--\x1b[2Jx"}, "--\\x1B[2Jx"},      // an escape cannot reach the terminal
       {{"--h"}, "ambiguous (--heap, --help)"},
       {{"--mo", "--quiet"}, "ambiguous (--mouse, --mono)"},
       {{"--pri"}, "--printer needs a value"},  // a prefix is named in full

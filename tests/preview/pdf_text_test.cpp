@@ -27,10 +27,18 @@ struct Address {
   std::string nameUtf8, streetUtf8, cityUtf8;
 };
 const std::vector<Address> Addresses = {
-    {"J\x81rgen M\x81ller", "Hauptstra\xE1" "e 12", "80331 M\x81nchen", "Jürgen Müller",
-     "Hauptstraße 12", "80331 München"},
-    {"\x80" "ella Ren\x82" "e", "Calle Pe\xA4" "a 5", "\x8F" "rhus", "Çella Renée", "Calle Peña 5",
-     "Århus"},
+    {"J\x81rgen M\x81ller",
+     "Hauptstra\xE1"
+     "e 12",
+     "80331 M\x81nchen", "Jürgen Müller", "Hauptstraße 12", "80331 München"},
+    {"\x80"
+     "ella Ren\x82"
+     "e",
+     "Calle Pe\xA4"
+     "a 5",
+     "\x8F"
+     "rhus",
+     "Çella Renée", "Calle Peña 5", "Århus"},
 };
 
 std::string NationalJob() {
@@ -117,8 +125,8 @@ TEST(PdfText, TextAndCharsetOptionsAreCheckedAndOnlyForPrintFiles) {
     std::string message;
   };
   const Case cases[] = {
-      {{"job.prn", "-o", "x.pdf", "--charset", "latin1"}, "--charset takes cp437 or epson"},
-      {{"job.prn", "-o", "x.pdf", "--text", "bold"}, "--text takes draft or outline"},
+      {{"job.prn", "-o", "x.pdf", "--charset", "latin1"}, "--charset needs cp437 or epson"},
+      {{"job.prn", "-o", "x.pdf", "--text", "bold"}, "--text needs draft or outline"},
       {{"--library", "A.SDR", "-o", "x.pdf", "--text", "outline"}, "--charset and --text"},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,11 @@
 #include "tools/library/cli.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "printing/cli/command_line.h"
 #include "printing/library/picture_export.h"
 #include "tools/library/commands.h"
 
@@ -64,8 +63,7 @@ constexpr Command CommandTable[] = {
 enum LongOnly : int { FitOption = 256 };
 
 int UsageError(std::ostream& err, const std::string& message) {
-  err << ProgramName << ": " << message << "\nTry '" << ProgramName
-      << " --help' for more information.\n";
+  err << printing::cli::UsageError(ProgramName, message);
   return exit_code::Failed;
 }
 
@@ -91,14 +89,6 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& text, const ch
 
 int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                const printing::WriteFault& fault) {
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.emplace_back(ProgramName);
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
   static const option LongOptionTable[] = {{"threshold", required_argument, nullptr, 't'},
                                            {"dither", no_argument, nullptr, 'd'},
                                            {"invert", no_argument, nullptr, 'i'},
@@ -112,17 +102,12 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
   Request request;
   bool help = false, version = false;
   std::vector<std::string> given;  // the options that were used, for the check below
-  optind = 0;                      // a fresh scan for every call
-  opterr = 0;
-  const int argc = static_cast<int>(storage.size());
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":t:dis:fhV", LongOptionTable, nullptr);
-    if (c == -1) break;
+  const auto handle = [&](int c, const char* value) -> printing::cli::Verdict {
     switch (c) {
       case 't': {
-        const auto value = WholeNumber(optarg, 0, 255);
-        if (!value) return UsageError(err, "--threshold takes a number from 0 to 255");
-        request.import.threshold = *value;
+        const auto number = WholeNumber(value, 0, 255);
+        if (!number) return printing::cli::BadValue("--threshold", "a number from 0 to 255", value);
+        request.import.threshold = *number;
         given.emplace_back("--threshold");
         break;
       }
@@ -139,9 +124,9 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
         given.emplace_back("--fit");
         break;
       case 's': {
-        const auto value = WholeNumber(optarg, 1, printing::MaxExportScale);
-        if (!value) return UsageError(err, "--scale takes a number from 1 to 64");
-        request.scale = *value;
+        const auto number = WholeNumber(value, 1, printing::MaxExportScale);
+        if (!number) return printing::cli::BadValue("--scale", "a number from 1 to 64", value);
+        request.scale = *number;
         given.emplace_back("--scale");
         break;
       }
@@ -155,28 +140,26 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
       case 'V':
         version = true;
         break;
-      case ':':
-        return UsageError(err, std::string("option '") +
-                                   argv[static_cast<std::size_t>(optind - 1)] + "' needs a value");
       default:
-        if (optopt != 0)
-          return UsageError(err,
-                            std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        return UsageError(err, std::string("unknown or ambiguous option '") +
-                                   argv[static_cast<std::size_t>(optind - 1)] + "'");
+        break;
     }
-  }
+    return {};
+  };
+  const printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = ProgramName, .shortOptions = "t:dis:fhV", .longOptions = LongOptionTable}, args,
+      handle);
+  if (!parsed.error.empty()) return UsageError(err, parsed.error);
   if (help) return Emit(out, err, UsageText, "help text");
   if (version)
     return Emit(out, err, std::string(ProgramName) + " " TESSIVO_VERSION "\n", "version");
 
-  std::vector<std::string> words(argv.begin() + optind, argv.end() - 1);
+  const std::vector<std::string>& words = parsed.operands;
   if (words.empty()) return UsageError(err, "no command given");
   const Command* command = nullptr;
   for (const Command& c : CommandTable) {
     if (words[0] == c.name) command = &c;
   }
-  if (!command) return UsageError(err, "unknown command '" + words[0] + "'");
+  if (!command) return UsageError(err, "unknown command " + printing::cli::Quoted(words[0]));
   if (words.size() < 2) return UsageError(err, words[0] + ": no library given");
   if (words.size() != command->args + 2)
     return UsageError(
