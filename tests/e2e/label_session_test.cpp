@@ -179,6 +179,49 @@ TEST_F(LabelSession, AccentedNameTypedInUtf8StaysInItsField) {
   EXPECT_TRUE(FieldStartsWith(14, "M\u00FCller \u00E9")) << session_->Row(14);
 }
 
+// National letters typed in the form as a UTF-8 terminal sends them: the
+// printer gets their code page 437 bytes, and the preview of that job has
+// the letters themselves in its text.
+TEST_F(LabelSession, NationalLettersPrintInCodePage437AndPreviewAsThemselves) {
+  ToForm();
+  TypeField("sample.sdr");
+  TypeField("8");
+  TypeField("1");
+  TypeField("J\u00FCrgen M\u00FCller");
+  TypeField("Hauptstra\u00DFe 12");
+  session_->Type("\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay");
+  ASSERT_TRUE(session_->WaitForText("\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay"))
+      << session_->Screen();
+  session_->Type(Enter);
+  ASSERT_TRUE(session_->WaitForText("Save Address Before Printing?")) << session_->Screen();
+  session_->Type("n");
+  ASSERT_TRUE(session_->WaitFor([&] { return !RowHas(15, "Save Address"); }));
+  session_->Settle(300);
+
+  const std::string job = ReadAll(work_ / "LPT1.PRN");
+  for (const std::string line : {"        J\x81rgen M\x81ller\r",
+                                 "        Hauptstra\xE1"
+                                 "e 12\r",
+                                 "        \x8Fre, Pe\xA4"
+                                 "a Ren\x82"
+                                 "e \x80"
+                                 "ay\r"}) {
+    EXPECT_NE(job.find(line), std::string::npos) << line;
+  }
+  const auto preview = ptyharness::RunWithoutTerminal(
+      {PREVIEW_PROGRAM, (work_ / "LPT1.PRN").string(), "-o", (work_ / "label.pdf").string()},
+      30000);
+  ASSERT_TRUE(preview.status && preview.status->code == 0) << preview.err;
+  const auto text = ptyharness::RunWithoutTerminal(
+      {PDFTOTEXT_PROGRAM, (work_ / "label.pdf").string(), "-"}, 30000);
+  for (const std::string line : {"J\u00FCrgen M\u00FCller\n", "Hauptstra\u00DFe 12\n",
+                                 "\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " in:\n" << text.out;
+  }
+  session_->Type(F10);
+  ASSERT_TRUE(session_->WaitExit());
+}
+
 TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   ToForm();
   session_->Type("sam");

@@ -62,8 +62,8 @@ std::string ShellQuoted(const std::string& text);
 printing::PictureBytes TestPicture(unsigned seed);
 
 // A print job as tessivo sends it: the label line spacing, one label per
-// picture (each with the same address beside bands 2, 6 and 10), the
-// normal spacing again.
+// picture (each with the same address, national letters in it, beside
+// bands 2, 6 and 10), the normal spacing again.
 std::string TessivoJob(const std::vector<printing::PictureBytes>& labels);
 
 }  // namespace preview_test
