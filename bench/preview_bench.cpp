@@ -344,18 +344,19 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     }
-    // Text against none, and distinct against identical: each pair in the
-    // same run, side by side.
-    const auto pdfOf = [&](const std::string& job, const std::string& stem) {
+    // Text against none, text as text against text as dots, and distinct
+    // against identical: each pair in the same run, side by side.
+    const auto pdfOf = [&](const std::string& program, const std::string& job,
+                           const std::string& stem) {
       const fs::path out = dir / (stem + ".pdf");
       const Run r = MedianOf(
-          {newProgram, (dir / job).string(), "-o", out.string(), "--stock", "avery-5160"}, rounds);
+          {program, (dir / job).string(), "-o", out.string(), "--stock", "avery-5160"}, rounds);
       return std::pair{r, static_cast<double>(fs::file_size(out))};
     };
-    const auto compare = [&](const char* what, int labels, const std::string& floorJob,
-                             const std::string& job) {
-      const auto [floor, floorBytes] = pdfOf(floorJob, "floor");
-      const auto [run, bytes] = pdfOf(job, "compared");
+    const auto compare = [&](const char* what, int labels, const std::string& floorProgram,
+                             const std::string& floorJob, const std::string& job) {
+      const auto [floor, floorBytes] = pdfOf(floorProgram, floorJob, "floor");
+      const auto [run, bytes] = pdfOf(newProgram, job, "compared");
       std::printf(
           "| %s | %s labels | %.3f s, %.1f MiB, %.0f bytes a label | %.3f s, %.1f MiB, %.0f "
           "bytes a label | %.2f x | %.2f x |\n",
@@ -368,11 +369,22 @@ int main(int argc, char** argv) {
         "\nPDF on avery-5160, each pair in this run:\n\n"
         "| pair | job | floor | compared | time, compared / floor | size, compared / floor |\n"
         "|---|---|---|---|---|---|\n");
-    compare("with text / without text", 1000, "bare1000.prn", "job1000.prn");
+    compare("with text / no text at all", 1000, newProgram, "bare1000.prn", "job1000.prn");
+    if (oldProgram) {
+      // The old program draws the text as dots: the same labels, no text in the file.
+      compare("text as text / text as the old program's dots", 1000, *oldProgram, "job1000.prn",
+              "job1000.prn");
+      compare("text as text / text as the old program's dots, different", 1000, *oldProgram,
+              "different1000.prn", "different1000.prn");
+    }
     if (large > 0) {
       WriteFile(dir / "same-large.prn", TessivoJob(large));
       WriteFile(dir / "different-large.prn", TessivoJob(large, true));
-      compare("distinct / identical", large, "same-large.prn", "different-large.prn");
+      compare("distinct / identical", large, newProgram, "same-large.prn", "different-large.prn");
+      if (oldProgram) {
+        compare("distinct, this / the old program", large, *oldProgram, "different-large.prn",
+                "different-large.prn");
+      }
     }
     if (!keep) fs::remove_all(dir);
   } catch (const std::exception& e) {

@@ -48,8 +48,7 @@ class Conversion {
     std::size_t fromLeft = in.size();
     char* to = buffer;
     std::size_t toLeft = sizeof buffer;
-    if (iconv(cd_, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) ||
-        fromLeft != 0)
+    if (iconv(cd_, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) || fromLeft != 0)
       return std::nullopt;
     // A set that shifts states ends its character in the initial state.
     if (iconv(cd_, nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1))

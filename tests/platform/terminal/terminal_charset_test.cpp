@@ -22,9 +22,9 @@ constexpr std::string_view XtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxx
 TEST(TerminalCharset, EachCharacterInTheSetItsLineOrNothing) {
   struct Case {
     const char* set;
-    std::uint8_t code;     // code page 437
-    std::string bytes;     // in the set; empty: not in it
-    char lineDrawing;      // else, 0: neither
+    std::uint8_t code;  // code page 437
+    std::string bytes;  // in the set; empty: not in it
+    char lineDrawing;   // else, 0: neither
   };
   const Case cases[] = {
       {"ISO-8859-1", 0x82, "\xE9", 0},  // é
@@ -33,8 +33,7 @@ TEST(TerminalCharset, EachCharacterInTheSetItsLineOrNothing) {
       {"ISO-8859-1", 0xC9, "", 'l'},    // ╔ as the corner of the line-drawing set
       {"ISO-8859-1", 0xE0, "", 0},      // α: an ASCII stand-in
       {"KOI8-R", 0xC4, "\x80", 0},      // ─ is KOI8-R's own
-      {"ANSI_X3.4-1968", 0x82, "", 0},
-      {"ANSI_X3.4-1968", 0xFA, "", '~'},
+      {"ANSI_X3.4-1968", 0x82, "", 0}, {"ANSI_X3.4-1968", 0xFA, "", '~'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.set) + " code " + std::to_string(c.code));
@@ -103,14 +102,19 @@ TEST(TerminalCharset, AFrameSwitchesToTheLineDrawingSetOnlyForItsLines) {
   t.rmacs = "\x1b(B";
   TerminalOutput out(t, *latin1);
   std::vector<Cell> cells;
-  for (const int c : {0xC9, 0xCD, 0x82, 0xFA, 0xE0}) cells.push_back({static_cast<std::uint8_t>(c), 0x07});
+  for (const int c : {0xC9, 0xCD, 0x82, 0xFA, 0xE0})
+    cells.push_back({static_cast<std::uint8_t>(c), 0x07});
   out.Cells(0, 0, cells);
   out.Normal();
   const std::string frame = out.Take();
   // ╔═ in the line-drawing set, é and · in Latin-1, α as 'a'; the set
   // left before anything else writes.
-  EXPECT_NE(frame.find("\x1b(0lq\x1b(B\xE9\xB7" "a"), std::string::npos) << PrintableBytes(frame);
-  EXPECT_TRUE(frame.ends_with("\x1b(B\x1b[m") || frame.ends_with("\x1b[m")) << PrintableBytes(frame);
+  EXPECT_NE(frame.find("\x1b(0lq\x1b(B\xE9\xB7"
+                       "a"),
+            std::string::npos)
+      << PrintableBytes(frame);
+  EXPECT_TRUE(frame.ends_with("\x1b(B\x1b[m") || frame.ends_with("\x1b[m"))
+      << PrintableBytes(frame);
   EXPECT_EQ(frame.find("\x1b(0", frame.find("\x1b(B")), std::string::npos) << PrintableBytes(frame);
 }
 
