@@ -12,24 +12,14 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "printing/labels/label_cut.h"
+#include "printing/labels/text_drawing.h"
 #include "printing/stream/draft_font.h"
 
 namespace printing {
-
-// How the printed characters are drawn: in the draft font, dot for dot as
-// the printer strikes them, or in an outline font (fontconfig's monospace),
-// each line in the box its draft text fills.
-enum class TextStyle { Draft, Outline };
-
-// The names the programs' options give them ("cp437", "epson"; "draft",
-// "outline"), in any case; false for any other.
-bool ParseCharset(std::string_view name, Charset& charset);
-bool ParseTextStyle(std::string_view name, TextStyle& style);
 
 // The UTF-8 of a printed code on that table: what a reader of the PDF gets.
 // A code that prints nothing is a blank.

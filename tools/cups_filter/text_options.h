@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "printing/labels/label_fonts.h"
+#include "printing/labels/text_drawing.h"
 
 namespace cups_filter {
 

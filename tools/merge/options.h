@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/labels/label_fonts.h"
+#include "printing/labels/text_drawing.h"
 #include "tools/merge/address_input.h"
 
 namespace merge {
