@@ -38,9 +38,8 @@ class Running {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    std::vector<std::string> store = {"/bin/sh", "-c",
-                                      "cd \"$0\" && " + shell + " && exec \"$@\"", folder,
-                                      MERGE_PROGRAM};
+    std::vector<std::string> store = {"/bin/sh", "-c", "cd \"$0\" && " + shell + " && exec \"$@\"",
+                                      folder, MERGE_PROGRAM};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : store) argv.push_back(s.data());
@@ -112,8 +111,8 @@ class MergeInterrupt : public MergeTest {
   // "eof" when it saw the end of its input (lp would submit then).
   std::string SlowSpooler() const {
     return "|trap 'echo killed >> " + (dir / "rec") + "; exit 1' TERM HUP INT; echo $$ > " +
-           (dir / "pids") + "; head -c 1000 >/dev/null; sleep 1000 & echo $! >> " +
-           (dir / "pids") + "; wait; cat >/dev/null; echo eof >> " + (dir / "rec");
+           (dir / "pids") + "; head -c 1000 >/dev/null; sleep 1000 & echo $! >> " + (dir / "pids") +
+           "; wait; cat >/dev/null; echo eof >> " + (dir / "rec");
   }
 };
 
@@ -133,10 +132,9 @@ TEST_F(MergeInterrupt, ASignalEndsTheCommandBeforeItsInputCloses) {
       // A command that takes nothing for a while is named, and Ctrl-C still ends it all.
       ASSERT_TRUE(WaitUntil(
           [&] {
-            return dir.ReadFile("err").find("tessivo-merge: waiting for the printer command \"" +
-                                            command.substr(1) +
-                                            "\" to read (Ctrl-C ends the job)\n") !=
-                   std::string::npos;
+            return dir.ReadFile("err").find(
+                       "tessivo-merge: waiting for the printer command \"" + command.substr(1) +
+                       "\" to read (Ctrl-C ends the job)\n") != std::string::npos;
           },
           15s))
           << dir.ReadFile("err");
@@ -188,7 +186,7 @@ TEST_F(MergeInterrupt, AnOutputThatCannotBeFinishedLeavesTheOldFile) {
   EXPECT_EQ(*code, 3) << err;
   EXPECT_EQ(dir.ReadFile("job.prn"), "old contents");
   EXPECT_NE(err.find(dir / "job.prn" + ": cannot be written: File too large; it was left as it "
-                     "was\n"),
+                                       "was\n"),
             std::string::npos)
       << err;
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
