@@ -29,8 +29,7 @@ TEST(TerminalRestore, AStopJustAfterF10LeavesTheTerminalCookedOnTheMainScreen) {
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(pty.Stty(), program.sttyBefore);
     const std::string& out = pty.Output();
-    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"))
-        << "left on the alternate screen";
+    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
     EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
   }
 }
