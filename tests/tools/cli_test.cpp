@@ -94,8 +94,9 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
       // A library's files given as the job (--library forgotten).
       {{d("LIB.SDR"), "-o", d("lib.png")},
        2,
-       d("LIB.SDR") + ": not a printer job but a picture library; to draw its pictures give it "
-                      "as tessivo-preview --library " +
+       d("LIB.SDR") +
+           ": not a printer job but a picture library; to draw its pictures give it "
+           "as tessivo-preview --library " +
            d("LIB.SDR") + "\n"},
       {{d("lib.shp"), "-o", d("lib.png")}, 2, "not a printer job but a picture library"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
