@@ -26,10 +26,22 @@ struct Rgb {
 // The sixteen colours of the PC's text mode, in the terminal's order (red
 // before blue), as the emulator numbers them.
 constexpr std::array<Rgb, 16> Palette = {{
-    {0, 0, 0},          {0.67, 0, 0},       {0, 0.67, 0},       {0.67, 0.33, 0},
-    {0, 0, 0.67},       {0.67, 0, 0.67},    {0, 0.67, 0.67},    {0.67, 0.67, 0.67},
-    {0.33, 0.33, 0.33}, {1, 0.33, 0.33},    {0.33, 1, 0.33},    {1, 1, 0.33},
-    {0.33, 0.33, 1},    {1, 0.33, 1},       {0.33, 1, 1},       {1, 1, 1},
+    {0, 0, 0},
+    {0.67, 0, 0},
+    {0, 0.67, 0},
+    {0.67, 0.33, 0},
+    {0, 0, 0.67},
+    {0.67, 0, 0.67},
+    {0, 0.67, 0.67},
+    {0.67, 0.67, 0.67},
+    {0.33, 0.33, 0.33},
+    {1, 0.33, 0.33},
+    {0.33, 1, 0.33},
+    {1, 1, 0.33},
+    {0.33, 0.33, 1},
+    {1, 0.33, 1},
+    {0.33, 1, 1},
+    {1, 1, 1},
 }};
 
 Rgb Colour(const ptyharness::CellColour& c, const Rgb& fallback) {
@@ -40,8 +52,7 @@ bool Draw(const ptyharness::PtySession& pty, const std::string& out) {
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80 * CellWidth, 25 * CellHeight);
   cairo_t* cr = cairo_create(surface);
-  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
-                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, FontSize);
   cairo_font_extents_t font{};
   cairo_font_extents(cr, &font);
