@@ -116,6 +116,7 @@ bool PrintLabel() {
 
 bool RunPrintJob() {
   LabelState& s = Label();
+  FinishLibraryEdit(s.LibraryName.Text());
   s.PictureFileName.Set(DerivePictureFileName(s.LibraryName.Text()));
   platform::DosFile picture;
   if (!OpenPictureFile(picture, s.PictureFileName.Text())) {

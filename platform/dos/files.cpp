@@ -120,7 +120,7 @@ void OpenExisting(DosFile& f, std::size_t recordSize, bool forWriting) {
   // Devices, pipes and directories are refused before they are opened, so
   // that nothing can block on them.
   if (!S_ISREG(st.st_mode)) return Fail(ioerror::AccessDenied);
-  if (forWriting && !PermitsWriting(st, Dos().user)) return Fail(ioerror::AccessDenied);
+  if (forWriting && !PermitsWriting(StatusOf(st), Dos().user)) return Fail(ioerror::AccessDenied);
   const int fd =
       open(host.full.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Fail(DosErrorOf(errno, ioerror::AccessDenied));
@@ -157,7 +157,8 @@ void CreateFile(DosFile& f, std::size_t recordSize) {
   struct stat st {};
   const bool replacing = host.exists && stat(host.full.c_str(), &st) == 0;
   if (replacing) {
-    if (!S_ISREG(st.st_mode) || !PermitsWriting(st, Dos().user)) return Fail(ioerror::AccessDenied);
+    if (!S_ISREG(st.st_mode) || !PermitsWriting(StatusOf(st), Dos().user))
+      return Fail(ioerror::AccessDenied);
     // A link is kept: the file it leads to is the one replaced.
     char real[PATH_MAX];
     if (realpath(host.full.c_str(), real) == nullptr)

@@ -130,6 +130,26 @@ TEST_F(PrintJobTest, ReadOnlyLibraryPrints) {
                          ExpectedJob(ExpectedLabel(pictures_[1], AddressBeside("Ann", "", "")))));
 }
 
+TEST_F(PrintJobTest, AnEditCutOffBetweenItsRenamesIsUndoneBeforePrinting) {
+  // What an edit killed between its renames leaves: the new picture file in
+  // place, the old one kept under another name, and the note naming both.
+  std::filesystem::create_hard_link(Path("ART.SHP"), Path(".ART.SHP.kept01"));
+  WriteFile("new", ShpBytes({pictures_[2], pictures_[1], pictures_[0]}));
+  std::filesystem::rename(Path("new"), Path("ART.SHP"));
+  WriteFile(".ART.SDR.intent",
+            "tessivo library edit 1\nART.SHP\t.ART.SHP.made01\t.ART.SHP.kept01\nend\n");
+
+  Job(1, 1, "A", "B", "C");
+  Keys().PushKey('n');
+  ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(printed_);
+  EXPECT_TRUE(SameStream(PrinterBytes(),
+                         ExpectedJob(ExpectedLabel(pictures_[0], AddressBeside("A", "B", "C")))));
+  EXPECT_FALSE(Exists(".ART.SDR.intent"));
+  EXPECT_FALSE(Exists(".ART.SHP.kept01"));
+  EXPECT_TRUE(NoFileOpen());
+}
+
 TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   settings_.printer = Path("NO-SUCH-FOLDER/LPT1.PRN").string();
   Restart();
