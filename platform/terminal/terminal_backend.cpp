@@ -391,6 +391,7 @@ bool TerminalBackend::TakeRepaintRequest() { return std::exchange(repaint_, fals
 void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
+  HoldStopSignalsForRestore();
   if (options_.mouse) mousemask(0, nullptr);
   // Only what was pending and what undoes the program's own modes; curses'
   // end then leaves the alternate screen.

@@ -316,7 +316,8 @@ class Merge {
     const bool finished = target->Finish();
     progress.Finish();
     if (!ok) {
-      diag_.Error("", "printer error: " + std::to_string(sent) + " of " +
+      diag_.Error("", (target->Interrupted() ? "interrupted: " : "printer error: ") +
+                          std::to_string(sent) + " of " +
                           Counted(totals_.labels, "label", "labels") + " were sent (" +
                           Counted(bytes, "byte", "bytes") + ")");
       err_ << target->FailureReport();

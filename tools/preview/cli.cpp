@@ -243,6 +243,15 @@ std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std:
   return bytes;
 }
 
+// A file of a picture library given as a job: named .SDR or .SHP, and not
+// beginning as every printer job does, with an escape.
+bool IsLibraryFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 4) return false;
+  const std::string extension = printing::LowerAscii(name.substr(dot + 1));
+  return (extension == "sdr" || extension == "shp") && bytes.front() != 0x1B;
+}
+
 // The input as messages name it; a name holding controls is shown escaped.
 std::string InputName(const std::string& name) {
   return name == "-" ? "standard input" : printing::ShownText(name);
@@ -257,6 +266,11 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   }
   if (bytes->empty()) {
     err << name << ": the file is empty; there is nothing to print\n";
+    return exit_code::Unusable;
+  }
+  if (IsLibraryFile(o.input, *bytes)) {
+    err << name << ": not a printer job but a picture library; to draw its "
+        << "pictures give it as " << ProgramName << " --library " << name << "\n";
     return exit_code::Unusable;
   }
   const LabelLayout layout = o.stock ? LayoutForStock(*o.stock) : ContinuousPaper();
