@@ -187,6 +187,11 @@ class LineMaker {
     for (; i < source->text.size() && out.size() < LineCapacity; ++i) {
       // A line break inside quotes is no line of the label.
       const char32_t c = source->text[i] == '\n' ? U' ' : source->text[i];
+      // Code page 437 keeps ASCII where it is, which needs no look-up.
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        continue;
+      }
       if (!converter_.Append(c, out)) {
         const Position at = source->at[i];
         diag_.Error(At(at.line, at.column),

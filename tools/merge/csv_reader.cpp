@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t DetectLimit = 64 * 1024;
 constexpr std::size_t DetectRows = 10;
 
-void Keep(Field& field, char32_t c, Position at) {
+inline void Keep(Field& field, char32_t c, Position at) {
   ++field.length;
   if (field.text.size() < MaxFieldChars) {
     field.text += c;
@@ -27,18 +27,12 @@ CsvReader::CsvReader(TextDecoder& decoder, char32_t separator)
   if (separator_ == 0) DetectSeparator();
 }
 
-bool CsvReader::Get(char32_t& c, Position& at) {
+bool CsvReader::GetAhead(char32_t& c, Position& at) {
   if (!ahead_.empty()) {
     std::tie(c, at) = ahead_.front();
     ahead_.pop_front();
     return true;
   }
-  if (decoderEnd_ != TextDecoder::Status::End || finished_) return false;
-  const TextDecoder::Status s = decoder_.Next(c, at);
-  if (s == TextDecoder::Status::Char) return true;
-  decoderEnd_ = s;
-  endAt_ = at;
-  finished_ = true;
   return false;
 }
 
