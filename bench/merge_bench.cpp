@@ -123,17 +123,17 @@ int main(int argc, char** argv) {
             << "\n";
     }
     const std::string job = dir / "LABELS.PRN";
-    const Run merge = Measure(5, [&] {
+    const Run merge = Measure(9, [&] {
       fs::remove(job);  // a printer file is appended to
       return Spawn({MERGE_PROGRAM, "--library", SAMPLE_LIBRARY, "--picture", "1", "--quiet",
                     "--printer", job, list});
     });
-    const Run cat = Measure(5, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
+    const Run cat = Measure(9, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
     std::printf("%9d %12ju %8.1f ms %7ld KiB %7.1f ms %7ld KiB %6.1fx", count,
                 static_cast<std::uintmax_t>(fs::file_size(job)), merge.seconds * 1e3, merge.peakKiB,
                 cat.seconds * 1e3, cat.peakKiB, merge.seconds / cat.seconds);
     if (!old.empty()) {
-      const Run before = Measure(5, [&] {
+      const Run before = Measure(9, [&] {
         fs::remove(job);
         return Spawn({old, "--library", SAMPLE_LIBRARY, "--picture", "1", "--quiet", "--printer",
                       job, list});
