@@ -227,8 +227,11 @@ class LineMaker {
       if (text) to = *text;
       return text.has_value();
     };
-    const bool lines =
-        take(name, "name", a.name) & take(street, "street", a.street) & take(city, "city", a.city);
+    // Each line is looked at, so that every problem of the row is told.
+    const bool nameOk = take(name, "name", a.name);
+    const bool streetOk = take(street, "street", a.street);
+    const bool cityOk = take(city, "city", a.city);
+    const bool lines = nameOk && streetOk && cityOk;
     const auto n = Number(count, "count", MaxCount);
     const auto p = Number(picture, "picture", settings_.pictures);
     if (diag_.errors() != errorsBefore || !lines || !n || !p) return;
