@@ -124,12 +124,15 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
                  "\"81 252\"\n");
   const std::vector<Case> cases = {
       // The option names the stock, whatever the page size.
-      {"media=A4 tessivo-stock=avery-5161", {}, ": avery-5161", 2},
-      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": brother-dk1201", 31},
+      {"media=A4 tessivo-stock=avery-5161", {}, ": \"avery-5161\"", 2},
+      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": \"brother-dk1201\"", 31},
       // A portrait roll label is turned; a landscape one is not.
       {"PageSize=w81h252", {}, ": dymo-30252, each label turned a quarter", 31},
       {"media=oe_30252-address_1.125x3.5in", {}, ": dymo-30252, each label turned", 31},
-      {"media=Custom.252x81", {}, "in from the job's page size Custom.252x81: dymo-30252\n", 31},
+      {"media=Custom.252x81",
+       {},
+       "in from the job's page size \"Custom.252x81\": dymo-30252\n",
+       31},
       {"media=om_dk1201_90x29mm", {}, ": brother-dk1201\n", 31},
       {"media=Custom.2x1in", {}, ": roll 2 x 1 in\n", 31},
       // Letter and A4 are the common sheets; other pages get the labels one
@@ -201,6 +204,39 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
   ASSERT_TRUE(none.status);
   EXPECT_EQ(none.status->code, 1);
   EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
+}
+
+TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {
+  // Values that reach the filter (cupsd makes newlines blanks, other
+  // callers need not): a raw newline, escape sequences, a value of
+  // kilobytes, and a file name holding them.
+  const std::string inject = "\nATTR: marker-names=pwned\nPPD: *DefaultPageSize: A4\nSTATE: paused";
+  const std::string longValue = std::string(4000, 'x') + inject;
+  struct Case {
+    std::string options, file;
+    std::string said;  // in a line of the filter
+  } const cases[] = {
+      {"tessivo-stock='a" + inject + "'", "job.prn",
+       "unknown label stock \"a\\x0AATTR: marker-names=pwned\\x0APPD: *DefaultPageSize: "
+       "A4\\x0ASTATE: "
+       "paus\"..."},
+      {"tessivo-stock='" + longValue + "'", "job.prn", "stock \"" + std::string(64, 'x') + "\"..."},
+      {"media='\x1b]0;title\x07\x1b[2J'", "job.prn", "\"\\x1B]0;title\\x07\\x1B[2J\""},
+      {"PageSize='" + longValue + "'", "job.prn", "page size \"" + std::string(64, 'x') + "\"..."},
+      {"", "job" + inject + ".prn", "cannot open the job file \"" + Path("job\\x0AATTR")},
+  };
+  for (const Case& c : cases) {
+    const std::string what = testing::PrintToString(c.options + " " + c.file);
+    const auto run = Filter(c.options, c.file.empty() ? "" : Path(c.file));
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << what << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(line.size() + 1, 1024u) << what;
+      for (char ch : line) EXPECT_FALSE(ch >= 0 && ch < 0x20) << what << "\n" << line;
+    }
+  }
 }
 
 TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {

@@ -92,6 +92,8 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
        "\x89PNG"},
       {{d("empty.prn"), "-o", d("empty.png")}, 2, "nothing to print"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
+      // A name is shown, not obeyed: no escape sequence reaches the terminal.
+      {{d("a\x1b[2J\nb.prn"), "-o", d("x.png")}, 2, "a\\x1B[2J\\x0Ab.prn: cannot be read"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},
       {{d("clean.prn"), "-o", d("clean.txt")}, 2, "must end in .png or .pdf"},
       {{d("clean.prn")}, 2, "no output file"},
@@ -107,6 +109,7 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
     SCOPED_TRACE(line);
     const RunResult r = RunWith(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     if (c.said.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
