@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printing/labels/label_cut.h"
+#include "printing/labels/label_fonts.h"
 #include "printing/labels/label_placement.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/pages/page_output.h"
@@ -25,6 +26,8 @@ struct RenderOptions {
   // lines on the continuous paper). Otherwise black on white and nothing else.
   bool proof = false;
   double pixelsPerInch = DefaultPixelsPerInch;  // of a PNG
+  Charset charset = Charset::Cp437;             // the printer's character table
+  TextStyle text = TextStyle::Draft;            // how the printed characters are drawn
   bool fill = false;     // scale the content up to fill the label, not only down
   bool outline = false;  // draw each label's edge in black, as a guide to cut or check by
   PageAdjust adjust;     // the printer's calibration, for every label of the page

@@ -216,7 +216,7 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
                 "BrowseLocalProtocols none\n"
                 "WebInterface No\n"
                 "LogLevel debug\n"
-                // The whole log kept, never rotated: a test reads its jobs' lines.
+                // The whole log, unrotated: a test reads what a job's filters said.
                 "MaxLogSize 0\n"
                 "ErrorPolicy abort-job\n"
                 "DefaultAuthType None\n"

@@ -19,6 +19,7 @@
 #include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
+#include "tools/cups_filter/text_options.h"
 
 namespace cups_filter {
 
@@ -42,6 +43,10 @@ constexpr const char* HelpText =
     "get the labels one under another. Job options tessivo-fill, tessivo-outline,\n"
     "tessivo-first-label=N, tessivo-offset=X,Y (mm), tessivo-scale=SX,SY (per cent)\n"
     "and tessivo-calibration=true; see tessivotopdf(1).\n"
+    "\n"
+    "The text is drawn in the printer's draft dots on its IBM PC table (code page\n"
+    "437); tessivo-charset=epson draws the Epson table, which repeats the lower\n"
+    "half above 127, and tessivo-text=outline draws the text in an outline font.\n"
     "\n"
     "Built-in stocks: ";
 constexpr const char* HelpEnd =
@@ -302,6 +307,14 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Failed;
   }
 
+  const TextRequest text = ReadTextOptions(args[4]);
+  if (!text.badOption.empty()) {
+    messages.Error(text.badOption + (text.badOption == "tessivo-charset"
+                                         ? " takes cp437 or epson"
+                                         : " takes draft or outline"));
+    return exit_code::Failed;
+  }
+
   MarkCounter counter;
   const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
   for (const printing::Warning& w : stream.warnings)
@@ -337,6 +350,8 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   if (FilterMakesCopies(ppd.get())) options.copies = Copies(args[3]);
   std::string error;
   printing::RenderReport report;
+  options.charset = text.charset;
+  options.text = text.text;
   if (!printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, out, error, options,
                               &report)) {
     if (options.firstLabel == 1 || error.find("first label") == std::string::npos) {

@@ -65,6 +65,11 @@ constexpr const char* UsageText =
     "      --library SDR   a contact sheet of the library (the .shp beside it is\n"
     "                      found whatever the case of its name)\n"
     "      --dpi N         pixels per inch of a PNG (default 144)\n"
+    "      --charset cp437|epson  the printer's character table: cp437 (default)\n"
+    "                      prints accented letters above 127; epson repeats the\n"
+    "                      lower half there, as an Epson left on its own table\n"
+    "      --text draft|outline  the address in the printer's dots (default) or in\n"
+    "                      an outline font, each line in the box its dots fill\n"
     "      --list-stocks [WORD...]  the label stocks whose name or description\n"
     "                      holds every WORD, with their sizes and where each\n"
     "                      comes from\n"
@@ -96,6 +101,9 @@ struct Options {
   bool firstLabelGiven = false;
   double pitch = DefaultPitch;
   bool pitchGiven = false;
+  Charset charset = Charset::Cp437;
+  TextStyle text = TextStyle::Draft;
+  bool textGiven = false;
   bool help = false, version = false, listStocks = false;
   std::vector<std::string> words;  // of --list-stocks
 };
@@ -115,6 +123,8 @@ enum Long : int {
   Scale,
   Calibration,
   Templates,
+  CharsetOptionId,
+  TextOptionId,
 };
 
 constexpr option LongOptionTable[] = {
@@ -133,6 +143,8 @@ constexpr option LongOptionTable[] = {
     {"scale", required_argument, nullptr, Scale},
     {"calibration", required_argument, nullptr, Calibration},
     {"templates", required_argument, nullptr, Templates},
+    {"charset", required_argument, nullptr, CharsetOptionId},
+    {"text", required_argument, nullptr, TextOptionId},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -220,6 +232,14 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
       case ListStocks:
         o.listStocks = true;
         break;
+      case CharsetOptionId:
+        if (!ParseCharset(value, o.charset)) return BadValue("--charset", "cp437 or epson", value);
+        o.textGiven = true;
+        break;
+      case TextOptionId:
+        if (!ParseTextStyle(value, o.text)) return BadValue("--text", "draft or outline", value);
+        o.textGiven = true;
+        break;
       case 'h':
         o.help = true;
         break;
@@ -271,8 +291,10 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
   } else if (o.format && byName && *o.format != *byName) {
     error = EscapeControls(o.output) + ": the name says one format and --format another";
   } else if (o.library && (onStock || o.proof || o.firstLabelGiven || o.pitchGiven || o.fill ||
-                           o.outline || o.adjusted)) {
-    error = "--stock and the options of a stock, and --pitch, are for print files";
+                           o.outline || o.adjusted || o.textGiven)) {
+    error =
+        "--stock and the options of a stock, --pitch, --charset and --text are for print "
+        "files";
   } else if (!onStock && o.calibration.empty() &&
              (o.proof || o.firstLabelGiven || o.fill || o.outline || o.adjusted)) {
     error = "--proof, --first-label, --fill, --outline, --offset and --scale need --stock";
@@ -288,6 +310,15 @@ std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std:
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+// A file of a picture library given as a job: named .SDR or .SHP, and not
+// beginning as every printer job does, with an escape.
+bool IsLibraryFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 4) return false;
+  const std::string extension = printing::LowerAscii(name.substr(dot + 1));
+  return (extension == "sdr" || extension == "shp") && bytes.front() != 0x1B;
 }
 
 // The input as messages name it; a name holding controls is shown escaped.
@@ -306,8 +337,8 @@ std::optional<LabelLayout> StockLayout(const Options& o, const std::string& name
   std::string nearest;
   for (const std::string& n : NearestStockNames(catalog, name))
     nearest += (nearest.empty() ? "" : ", ") + n;
-  error =
-      "no stock named " + name + "; the nearest are " + nearest + " (--list-stocks names them all)";
+  error = "no stock named " + EscapeControls(name) + "; the nearest are " + nearest +
+          " (--list-stocks names them all)";
   return std::nullopt;
 }
 
@@ -367,6 +398,11 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
+  if (IsLibraryFile(o.input, *bytes)) {
+    err << name << ": not a printer job but a picture library; to draw its "
+        << "pictures give it as " << ProgramName << " --library " << name << "\n";
+    return exit_code::Unusable;
+  }
   RenderOptions options;
   options.pitchInches = o.pitch;
   options.firstLabel = o.firstLabel;
@@ -376,6 +412,8 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   options.fill = o.fill;
   options.outline = o.outline;
   options.adjust = o.adjust;
+  options.charset = o.charset;
+  options.text = o.text;
   RenderReport report;
   const bool written =
       o.output == "-"
