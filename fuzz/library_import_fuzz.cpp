@@ -90,10 +90,10 @@ void ReadAndRewriteLibrary(std::span<const std::uint8_t> in) {
   for (const Picture& pic : library->pictures) {
     if (pic.state == PictureState::Missing) continue;
     const DotRows dots = DotsOfRecord(pic.record);
-    std::vector<std::uint8_t> image = PbmImage(dots, 1);
+    std::vector<std::uint8_t> image = PbmImage(dots, ExportDotSize(1, true));
     if (!pngDone) {
       // cairo's encoder is slow next to the rest: one picture a run.
-      auto png = PngImage(dots, 2, error);
+      auto png = PngImage(dots, ExportDotSize(1, false), error);
       Check(png.has_value(), "a picture could not be made a PNG");
       image = std::move(*png);
       pngDone = true;
