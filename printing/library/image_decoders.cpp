@@ -60,9 +60,8 @@ void ReadPngBytes(png_structp png, png_bytep data, png_size_t length) {
 [[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
   std::string text = message;
   if (text.size() > 6 && text[4] == ':' && text[5] == ' ' &&
-      std::all_of(text.begin(), text.begin() + 4, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      }))
+      std::all_of(text.begin(), text.begin() + 4,
+                  [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
     text = text.substr(6) + " in " + text.substr(0, 4);
   static_cast<PngFailure*>(png_get_error_ptr(png))->message = text;
   png_longjmp(png, 1);
@@ -193,8 +192,8 @@ bool DecodeWithPixbuf(std::span<const std::uint8_t> bytes, const char* type, con
   std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader(
       gdk_pixbuf_loader_new_with_type(type, &gerror));
   if (!loader) {
-    error = std::string("cannot read ") + what + " images here (" +
-            ErrorText(gerror, "no loader") + "); install the gdk-pixbuf loader for them";
+    error = std::string("cannot read ") + what + " images here (" + ErrorText(gerror, "no loader") +
+            "); install the gdk-pixbuf loader for them";
     return false;
   }
   SizeCheck check;
@@ -203,14 +202,14 @@ bool DecodeWithPixbuf(std::span<const std::uint8_t> bytes, const char* type, con
   if (!written) {
     gdk_pixbuf_loader_close(loader.get(), nullptr);
     error = check.refused ? check.error
-                          : std::string("a damaged ") + what + " image: " +
-                                ErrorText(gerror, "it cannot be decoded");
+                          : std::string("a damaged ") + what +
+                                " image: " + ErrorText(gerror, "it cannot be decoded");
     return false;
   }
   if (!gdk_pixbuf_loader_close(loader.get(), &gerror)) {
     error = check.refused ? check.error
-                          : std::string("a damaged ") + what + " image: " +
-                                ErrorText(gerror, "it cannot be decoded");
+                          : std::string("a damaged ") + what +
+                                " image: " + ErrorText(gerror, "it cannot be decoded");
     return false;
   }
   if (check.refused) {
@@ -295,13 +294,15 @@ bool DecodeSvg(std::span<const std::uint8_t> bytes, ImageRows& rows, std::string
       alpha(static_cast<std::size_t>(place->width));
   rows.Begin(place->width, place->height, true);
   for (int y = 0; y < place->height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < place->width; ++x) {
       // Premultiplied: laid over white by adding the white not covered.
       const std::uint32_t p = row[x], a = p >> 24;
       const std::uint32_t r = ((p >> 16) & 0xFF) + 255 - a, g = ((p >> 8) & 0xFF) + 255 - a,
                           b = (p & 0xFF) + 255 - a;
-      grey[static_cast<std::size_t>(x)] = Luma(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
+      grey[static_cast<std::size_t>(x)] =
+          Luma(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
       alpha[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(a);
     }
     rows.Row(grey.data(), alpha.data());

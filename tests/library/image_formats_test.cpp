@@ -133,8 +133,9 @@ TEST(ImageFormats, EachFormatTakenGivesTheSameDots) {
       {"TIFF", PixbufImage("tiff", LeftHalfBlack), false},
       {"WebP", PixbufImage("webp", LeftHalfBlack), true},
       {"GIF", Gif(LeftHalfBlack), false},
-      {"SVG", Text("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                   "width=\"176\" height=\"104\"><rect width=\"88\" height=\"104\"/></svg>\n"),
+      {"SVG",
+       Text("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+            "width=\"176\" height=\"104\"><rect width=\"88\" height=\"104\"/></svg>\n"),
        false},
   };
   for (const auto& c : cases) {
@@ -175,7 +176,8 @@ TEST(ImageFormats, DamagedAndOtherFilesNameTheirFormat) {
        "without a size or a viewBox"},
       {"a PPM", Text("P6\n2 2\n255\n............"), "a PPM image, not an image this takes"},
       {"a ZIP", Text("PK\3\4...."), "a ZIP archive, not an image this takes"},
-      {"text", Text("hello"), "not an image this takes (PNG, JPEG, GIF, BMP, TIFF, WebP, SVG or PBM)"},
+      {"text", Text("hello"),
+       "not an image this takes (PNG, JPEG, GIF, BMP, TIFF, WebP, SVG or PBM)"},
   };
   for (const auto& c : cases) {
     PictureBuilder builder({});
@@ -223,12 +225,15 @@ TEST(ImageFormats, OneColourOnTransparencyGivesItsShape) {
        left,
        true},
       // Opaque black anyway: the same dots either way.
-      {"black logo", PngOf([](int x, int y) {
+      {"black logo",
+       PngOf([](int x, int y) {
          auto p = WhiteLogo(x, y);
          p[0] = p[1] = p[2] = 0;
          return p;
        }),
-       {}, left, true},
+       {},
+       left,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,10 +271,7 @@ TEST(ImageFormats, TheToolSaysHowAPictureWasMadeAndWarnsOfAllOrNothing) {
        1,
        nullptr,
        "the picture has no dots; try another --threshold, --invert, --alpha or --dither"},
-      {{"logo.png", "all", "--alpha", "paper", "--invert"},
-       1,
-       nullptr,
-       "the picture is all dots"},
+      {{"logo.png", "all", "--alpha", "paper", "--invert"}, 1, nullptr, "the picture is all dots"},
       {{"logo.svg", "drawn"},
        0,
        "added picture 4 \"DRAWN\": a drawing drawn at 88 x 52 dots, the shape from its "
