@@ -56,15 +56,19 @@ void ReadPngBytes(png_structp png, png_bytep data, png_size_t length) {
   source->at += length;
 }
 
-// libpng says "IDAT: CRC error" of a chunk; said here as "CRC error in IDAT".
+// Nothing with a destructor may live in this frame: the longjmp skips it.
 [[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
-  std::string text = message;
+  static_cast<PngFailure*>(png_get_error_ptr(png))->message = message;
+  png_longjmp(png, 1);
+}
+
+// libpng says "IDAT: CRC error" of a chunk; said here as "CRC error in IDAT".
+std::string ChunkLast(const std::string& text) {
   if (text.size() > 6 && text[4] == ':' && text[5] == ' ' &&
       std::all_of(text.begin(), text.begin() + 4,
                   [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-    text = text.substr(6) + " in " + text.substr(0, 4);
-  static_cast<PngFailure*>(png_get_error_ptr(png))->message = text;
-  png_longjmp(png, 1);
+    return text.substr(6) + " in " + text.substr(0, 4);
+  return text;
 }
 
 void PngWarned(png_structp, png_const_charp) {}
@@ -180,7 +184,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, ImageRows& rows, std::string
   png_set_chunk_malloc_max(reader.png, 8 * 1024 * 1024);
   PngWork work;
   if (!ReadPngRows(reader.png, reader.info, rows, work)) {
-    error = work.sizeError.empty() ? "a damaged PNG image: " + failure.message : work.sizeError;
+    error = work.sizeError.empty() ? "a damaged PNG image: " + ChunkLast(failure.message)
+                                   : work.sizeError;
     return false;
   }
   return true;

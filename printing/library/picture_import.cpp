@@ -1,7 +1,9 @@
 #include "printing/library/picture_import.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -67,6 +69,64 @@ bool WholeRiff(const Signature& s, std::span<const std::uint8_t> b) {
   const std::uint64_t size = std::uint64_t{b[4]} | std::uint64_t{b[5]} << 8 |
                              std::uint64_t{b[6]} << 16 | std::uint64_t{b[7]} << 24;
   return b.size() >= size + 8;
+}
+
+std::uint32_t Le(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes; i-- > 0;) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+std::uint32_t Be(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+// The size a photo's header gives, looked at before its decoder allocates
+// for it (gdk-pixbuf's loaders trust their headers). True when it is taken
+// or the header does not say; `error` tells why not.
+bool HeaderSizeAllowed(std::string_view what, std::span<const std::uint8_t> b, std::string& error) {
+  const std::string damaged = "a damaged " + std::string(what) + " image: ";
+  if (what == "BMP") {
+    if (b.size() < 26) return true;  // the loader tells what is missing
+    const std::uint32_t header = Le(b, 14, 4);
+    if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 &&
+        header != 64 && header != 108 && header != 124) {
+      error = damaged + "a header of " + std::to_string(header) + " bytes";
+      return false;
+    }
+    if (header == 12) return SizeAllowed(Le(b, 18, 2), Le(b, 20, 2), error);
+    const auto h = static_cast<std::int32_t>(Le(b, 22, 4));
+    return SizeAllowed(static_cast<std::int32_t>(Le(b, 18, 4)),
+                       h == INT32_MIN ? std::int64_t{1} << 31 : std::abs(std::int64_t{h}), error);
+  }
+  if (what == "GIF") return b.size() < 10 || SizeAllowed(Le(b, 6, 2), Le(b, 8, 2), error);
+  if (what == "WebP" && b.size() >= 30) {
+    if (std::memcmp(b.data() + 12, "VP8X", 4) == 0)
+      return SizeAllowed(Le(b, 24, 3) + 1, Le(b, 27, 3) + 1, error);
+    if (std::memcmp(b.data() + 12, "VP8L", 4) == 0) {
+      const std::uint32_t bits = Le(b, 21, 4);
+      return SizeAllowed((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1, error);
+    }
+    if (std::memcmp(b.data() + 12, "VP8 ", 4) == 0)
+      return SizeAllowed(Le(b, 26, 2) & 0x3FFF, Le(b, 28, 2) & 0x3FFF, error);
+    return true;
+  }
+  if (what == "JPEG") {
+    // The markers up to the first frame header, which holds the size.
+    for (std::size_t at = 2; at + 9 <= b.size();) {
+      if (b[at] != 0xFF) return true;
+      const std::uint8_t marker = b[at + 1];
+      if (marker == 0xFF) {
+        ++at;
+        continue;
+      }
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        return SizeAllowed(Be(b, at + 7, 2), Be(b, at + 5, 2), error);
+      at += 2 + Be(b, at + 2, 2);
+    }
+  }
+  return true;
 }
 
 // SVG is text: an XML declaration, a comment or the <svg element first, and
@@ -325,6 +385,7 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, ImageRows& rows, std::stri
           error = std::string("a damaged ") + s.what + " image: the file ends inside it";
           return false;
         }
+        if (!HeaderSizeAllowed(s.what, bytes, error)) return false;
         return DecodeWithPixbuf(bytes, s.pixbufType, s.what, rows, error);
       case Decoder::None:
         break;

@@ -170,6 +170,11 @@ TEST(ImageFormats, DamagedAndOtherFilesNameTheirFormat) {
       {"a TIFF of nothing", Text(std::string("II*\0garbage garbage garbage", 27)),
        "a damaged TIFF image: "},
       {"a BMP header alone", Text(std::string("BM\x10\0\0\0\0\0", 8)), "a damaged BMP image: "},
+      // Headers that would have the decoder allocate gigabytes.
+      {"a BMP of a 2 GB header",
+       Text(std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\0\0\0\x90\0\0\0\0\0\0\0\0", 26)),
+       "a damaged BMP image: a header of 2415919104 bytes"},
+      {"a GIF of 60000 x 60000", Text("GIF89a\x60\xEA\x60\xEA\x80\0\0"), "the image is too large"},
       {"an SVG that ends inside", Text("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"),
        "a damaged SVG drawing: "},
       {"an SVG of no size", Text("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"),
