@@ -126,7 +126,7 @@ TEST(ReadImage, DamagedTooLargeAndOtherFilesAreRefusedWithAReason) {
     const char* error;
   } cases[] = {
       {"empty", {}, "not an image this takes (PNG, JPEG, GIF, BMP, TIFF, WebP, SVG or PBM)"},
-      {"a GIF cut short", text("GIF89a...."), "a damaged GIF image"},
+      {"a GIF cut short", text("GIF89a\x02"), "a damaged GIF image"},
       {"a PGM", text("P5\n2 2\n255\n...."), "a PGM image, not an image this takes (PNG, JPEG"},
       {"a PDF", text("%PDF-1.4\n"), "a PDF document, not an image this takes"},
       {"a PNG cut short", Slice(png, 0, png.size() - 20), "damaged PNG"},
