@@ -336,6 +336,32 @@ std::optional<int> CupsServer::LastJobState(const std::string& queue) const {
   return state;
 }
 
+std::vector<std::string> CupsServer::PrinterAttribute(const std::string& queue,
+                                                      const std::string& name) const {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", queue.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  const char* const names[] = {name.c_str()};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
+                names);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::vector<std::string> values;
+  if (ipp_attribute_t* attr = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO)) {
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+      const ipp_tag_t tag = ippGetValueTag(attr);
+      if (tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM || tag == IPP_TAG_BOOLEAN)
+        values.push_back(std::to_string(tag == IPP_TAG_BOOLEAN ? ippGetBoolean(attr, i)
+                                                               : ippGetInteger(attr, i)));
+      else if (const char* text = ippGetString(attr, i, nullptr))
+        values.emplace_back(text);
+    }
+  }
+  ippDelete(response);
+  return values;
+}
+
 std::string CupsServer::ErrorLog() const {
   // The lines a failure needs, not the scheduler's chatter about clients.
   std::istringstream log(ReadText(dir_ / "log/error_log"));

@@ -65,7 +65,9 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
   for (const char* tool : {"sudo", "apt-get"})
     dir.WriteFile(std::string("bin/") + tool,
                   "#!/bin/sh\necho \"$0: not in a test\" >&2\nexit 1\n");
-  std::system(("chmod +x '" + dir / "bin/sudo" + "' '" + dir / "bin/apt-get" + "'").c_str());
+  ASSERT_EQ(
+      std::system(("chmod +x '" + dir / "bin/sudo" + "' '" + dir / "bin/apt-get" + "'").c_str()),
+      0);
 
   ptyharness::PtySession pty(
       {.env = {"PATH=" + dir / "bin" + ":" + std::getenv("PATH")}, .workDir = copy});

@@ -11,6 +11,7 @@
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/printer_stream.h"
+#include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
 
@@ -38,15 +39,6 @@ constexpr const char* HelpEnd =
     "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize LetterPage{8.5, 11};
-
-// The job's messages. CUPS shows the last INFO: line as the printer's state
-// and logs the rest; each message is one line.
-struct Messages {
-  std::ostream& err;
-  void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
-  void Warning(const std::string& text) { err << "WARNING: tessivotopdf: " << text << "\n"; }
-  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
-};
 
 // --help and --version: their text, or a message when it cannot be written
 // (a full disk, a closed output), as in the other programs.
@@ -101,22 +93,22 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   if (!request.stock.empty()) {
     const printing::LabelStock* stock = printing::FindStock(request.stock);
     if (stock == nullptr) {
-      messages.Error("unknown label stock \"" + request.stock +
-                     "\" (tessivo-stock); the stocks are " + StockNames());
+      messages.Error("unknown label stock " + Quoted(request.stock) +
+                     " (tessivo-stock); the stocks are " + StockNames());
       return std::nullopt;
     }
-    messages.Info("the job's tessivo-stock: " + request.stock);
+    messages.Info("the job's tessivo-stock: " + Quoted(request.stock));
     return printing::LayoutForStock(*stock);
   }
   for (const std::string& name : request.unknownSizes)
-    messages.Warning("the page size \"" + name + "\" is not one this filter knows");
+    messages.Warning("the page size " + Quoted(name) + " is not one this filter knows");
 
   std::optional<printing::PageSize> page = request.pageSize;
-  std::string from = page ? "the job's page size " + request.pageSizeName : "";
+  std::string from = page ? "the job's page size " + Quoted(request.pageSizeName) : "";
   if (!page && environment.ppd) {
     std::ifstream ppd(*environment.ppd);
     if (!ppd) {
-      messages.Warning("cannot read the PPD file " + *environment.ppd);
+      messages.Warning("cannot read the PPD file " + Quoted(*environment.ppd));
     } else if ((page = DefaultPageSizeOfPpd(ppd))) {
       from = "the printer's default page size";
     }
@@ -172,7 +164,7 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   if (args.size() == 6) {
     std::ifstream file(args[5], std::ios::binary);
     if (!file) {
-      messages.Error("cannot open the job file " + args[5]);
+      messages.Error("cannot open the job file " + Quoted(args[5]));
       return exit_code::Failed;
     }
     job = ReadAll(file);

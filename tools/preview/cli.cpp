@@ -222,7 +222,10 @@ std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std:
   return bytes;
 }
 
-std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
+// The input as messages name it; a name holding controls is shown escaped.
+std::string InputName(const std::string& name) {
+  return name == "-" ? "standard input" : printing::ShownText(name);
+}
 
 int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name = InputName(o.input);
@@ -252,7 +255,7 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   }
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
-    err << ProgramName << ": " << error << "\n";
+    err << ProgramName << ": " << printing::ShownText(error) << "\n";
     return exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
@@ -262,10 +265,11 @@ int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto library = ReadLibrary(o.input, error);
   if (!library) {
-    err << error << "\n";
+    err << printing::ShownText(error) << "\n";
     return exit_code::Unusable;
   }
-  for (const std::string& p : library->problems) err << p << "\n";
+  // The problems quote the library's own bytes (picture names).
+  for (const std::string& p : library->problems) err << printing::ShownText(p) << "\n";
   const SheetPlan plan = PlanSheet(*library);
   const DrawFunction draw = [&](cairo_t* cr) { DrawSheet(cr, plan); };
   const WriteResult written =
@@ -273,12 +277,12 @@ int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
           ? WriteDrawing(out, "standard output", *o.format, plan.page, o.pixelsPerInch, draw)
           : WriteDrawing(o.output, *o.format, plan.page, o.pixelsPerInch, draw);
   if (!written.ok) {
-    err << written.error << "\n";
+    err << printing::ShownText(written.error) << "\n";
     return exit_code::Unusable;
   }
   bool warned = !library->problems.empty();
   if (*o.format == OutputFormat::Png && written.pixelsPerInch < o.pixelsPerInch) {
-    err << o.output << ": drawn at " << written.pixelsPerInch
+    err << printing::ShownText(o.output) << ": drawn at " << written.pixelsPerInch
         << " pixels per inch to stay within the largest image; a PDF keeps every dot\n";
     warned = true;
   }

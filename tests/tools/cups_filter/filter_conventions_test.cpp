@@ -1,0 +1,296 @@
+// tessivotopdf run as CUPS runs a filter: the built program with job-id,
+// user, title, copies, options and an optional file, the job on standard
+// input when no file is named, the queue's PPD in the environment; the PDF
+// on standard output, every message on standard error a CUPS message line,
+// exit 0 or 1.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printing/labels/label_bands.h"
+#include "printing/labels/label_text.h"
+#include "printing/library/picture_record.h"
+#include "pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A job as Tessivo prints it: picture 8 of the sample library, `labels`
+// labels, the address beside its three bands after the label indent.
+std::string TessivoJob(int labels) {
+  std::ifstream shp(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP", std::ios::binary);
+  printing::PictureBytes record{};
+  shp.seekg(7 * static_cast<std::streamoff>(printing::PictureRecordSize));
+  shp.read(reinterpret_cast<char*>(record.data()), record.size());
+  EXPECT_TRUE(shp) << "SAMPLE.SHP";
+  std::string job(printing::LineSpacingLabel);
+  const std::string label = printing::EncodeLabel(
+      record, printing::LabelTextLines("Ann Smith", "1 Elm Street", "Salem, OR 97301"));
+  for (int i = 0; i < labels; ++i) job += label;
+  job += printing::LineSpacingNormal;
+  return job;
+}
+
+class FilterConventions : public ::testing::Test {
+ protected:
+  FilterConventions() {
+    dir_.WriteFile("job.prn", TessivoJob(31));
+    dir_.WriteFile("empty.prn", "");
+    // Tessivo's job when the picture is not in the library.
+    dir_.WriteFile("blank.prn", std::string(printing::LineSpacingLabel) +
+                                    std::string(printing::LineSpacingNormal));
+  }
+
+  // The filter with CUPS's five arguments and `file` as the sixth (none
+  // when empty), `env` before it; with `stdinFile` the job comes from that
+  // file on standard input.
+  ptyharness::CapturedRun Filter(const std::string& options, const std::string& file,
+                                 const std::vector<std::string>& env = {},
+                                 const std::string& stdinFile = "") {
+    std::vector<std::string> argv = {"/usr/bin/env", "-u", "PPD"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    std::string command = "exec \"$0\" 42 ann 'Ann labels' 1 \"$1\"";
+    if (!file.empty()) command += " \"$2\"";
+    if (!stdinFile.empty()) command += " < \"$3\"";
+    for (const std::string& a : {std::string("/bin/sh"), std::string("-c"), command,
+                                 std::string(FILTER_PROGRAM), options, file, stdinFile})
+      argv.push_back(a);
+    return ptyharness::RunWithoutTerminal(argv, 30000);
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+
+  testing_support::TempDir dir_;
+};
+
+// Every line on standard error is a message CUPS reads: INFO:, WARNING: or
+// ERROR:, and says it is the filter's.
+void ExpectCupsMessages(const std::string& err) {
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const bool message = line.starts_with("INFO: tessivotopdf: ") ||
+                         line.starts_with("WARNING: tessivotopdf: ") ||
+                         line.starts_with("ERROR: tessivotopdf: ");
+    EXPECT_TRUE(message) << line;
+  }
+}
+
+bool IsPdf(const std::string& out) {
+  return out.starts_with("%PDF-") && out.find("%%EOF") != std::string::npos;
+}
+
+// The number of pages of a PDF, as pdfinfo reads it; -1 when it cannot.
+int PageCount(const std::string& pdf) {
+  testing_support::TempDir dir;
+  dir.WriteFile("out.pdf", pdf);
+  const auto run = ptyharness::RunWithoutTerminal({PDFINFO_PROGRAM, dir / "out.pdf"}, 30000);
+  const std::size_t at = run.out.find("\nPages:");
+  if (!run.status || run.status->code != 0 || at == std::string::npos) return -1;
+  return std::stoi(run.out.substr(at + 8));
+}
+
+TEST_F(FilterConventions, ConvertsTheNamedFileOrStandardInputToPdfOnStandardOutput) {
+  const auto fromFile = Filter("tessivo-stock=avery-5160", Path("job.prn"));
+  ASSERT_TRUE(fromFile.status) << "the filter did not end";
+  EXPECT_EQ(fromFile.status->code, 0) << fromFile.err;
+  EXPECT_TRUE(IsPdf(fromFile.out));
+  EXPECT_EQ(PageCount(fromFile.out), 2);  // 31 labels, 30 a sheet
+  ExpectCupsMessages(fromFile.err);
+  EXPECT_NE(fromFile.err.find("INFO: tessivotopdf: 31 labels on 2 pages"), std::string::npos)
+      << fromFile.err;
+
+  const auto fromStdin = Filter("tessivo-stock=dymo-30252", "", {}, Path("job.prn"));
+  ASSERT_TRUE(fromStdin.status) << "the filter did not end";
+  EXPECT_EQ(fromStdin.status->code, 0) << fromStdin.err;
+  EXPECT_TRUE(IsPdf(fromStdin.out));
+  EXPECT_EQ(PageCount(fromStdin.out), 31);
+  ExpectCupsMessages(fromStdin.err);
+}
+
+TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
+  struct Case {
+    std::string options;
+    std::vector<std::string> env;
+    std::string said;  // in the filter's INFO line
+    int pages;
+  };
+  dir_.WriteFile("dymo.ppd",
+                 "*PPD-Adobe: \"4.3\"\n*DefaultPageSize: w81h252\n"
+                 "*PageSize w81h252/30252 Address: \"\"\n*PaperDimension w81h252/30252 Address: "
+                 "\"81 252\"\n");
+  const std::vector<Case> cases = {
+      // The option names the stock, whatever the page size.
+      {"media=A4 tessivo-stock=avery-5161", {}, ": \"avery-5161\"", 2},
+      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": \"brother-dk1201\"", 31},
+      // A portrait roll label is turned; a landscape one is not.
+      {"PageSize=w81h252", {}, ": dymo-30252, each label turned a quarter", 31},
+      {"media=oe_30252-address_1.125x3.5in", {}, ": dymo-30252, each label turned", 31},
+      {"media=Custom.252x81",
+       {},
+       "in from the job's page size \"Custom.252x81\": dymo-30252\n",
+       31},
+      {"media=om_dk1201_90x29mm", {}, ": brother-dk1201\n", 31},
+      {"media=Custom.2x1in", {}, ": roll 2 x 1 in\n", 31},
+      // Letter and A4 are the common sheets; other pages get the labels one
+      // under another at their own size.
+      {"media=Letter,Tray1", {}, ": avery-5160", 2},
+      {"PageSize=A4", {}, ": avery-l7160", 2},
+      {"media=na_index-4x6_4x6in", {}, ": page 4 x 6 in", 7},
+      // Nothing in the options: the PPD's default, else Letter.
+      {"", {"PPD=" + Path("dymo.ppd")}, "from the printer's default page size: dymo-30252", 31},
+      {"", {}, "from Letter: avery-5160", 2},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path("job.prn"), c.env);
+    ASSERT_TRUE(run.status) << c.options;
+    EXPECT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << "\n" << run.err;
+    EXPECT_EQ(PageCount(run.out), c.pages) << c.options;
+    ExpectCupsMessages(run.err);
+  }
+}
+
+TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
+  dir_.WriteFile("odd.prn", TessivoJob(2) +
+                                "\x1b"
+                                "Q");  // a command the printer would take
+  struct Case {
+    std::string options, file;
+    std::vector<std::string> env;
+    std::string warning;
+  } const cases[] = {
+      {"media=Tray1,Plain", "job.prn", {}, "WARNING: tessivotopdf: the page size \"Tray1,Plain\""},
+      {"", "job.prn", {"PPD=" + Path("missing.ppd")}, "WARNING: tessivotopdf: cannot read the PPD"},
+      {"", "job.prn", {}, "WARNING: tessivotopdf: no page size in the job or the printer's PPD"},
+      {"tessivo-stock=roll-4x1", "odd.prn", {}, "WARNING: tessivotopdf: offset "},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path(c.file), c.env);
+    ASSERT_TRUE(run.status) << c.options;
+    EXPECT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    EXPECT_TRUE(IsPdf(run.out)) << c.options;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.options << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+  }
+}
+
+TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
+  struct Case {
+    std::string options, file;
+    std::string error;
+  } const cases[] = {
+      {"tessivo-stock=avery-9999", "job.prn",
+       "ERROR: tessivotopdf: unknown label stock \"avery-9999\" (tessivo-stock); the stocks are "
+       "dymo-30252, "},
+      {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
+      {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
+      {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path(c.file));
+    ASSERT_TRUE(run.status) << c.file;
+    EXPECT_EQ(run.status->code, 1) << c.file << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.file;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.file << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+  }
+
+  // An empty standard input is an empty job too.
+  const auto none = Filter("", "", {}, Path("empty.prn"));
+  ASSERT_TRUE(none.status);
+  EXPECT_EQ(none.status->code, 1);
+  EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
+}
+
+TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {
+  // Values that reach the filter (cupsd makes newlines blanks, other
+  // callers need not): a raw newline, escape sequences, a value of
+  // kilobytes, and a file name holding them.
+  const std::string inject = "\nATTR: marker-names=pwned\nPPD: *DefaultPageSize: A4\nSTATE: paused";
+  const std::string longValue = std::string(4000, 'x') + inject;
+  struct Case {
+    std::string options, file;
+    std::string said;  // in a line of the filter
+  } const cases[] = {
+      {"tessivo-stock='a" + inject + "'", "job.prn",
+       "unknown label stock \"a\\x0AATTR: marker-names=pwned\\x0APPD: *DefaultPageSize: "
+       "A4\\x0ASTATE: "
+       "paus\"..."},
+      {"tessivo-stock='" + longValue + "'", "job.prn", "stock \"" + std::string(64, 'x') + "\"..."},
+      {"media='\x1b]0;title\x07\x1b[2J'", "job.prn", "\"\\x1B]0;title\\x07\\x1B[2J\""},
+      {"PageSize='" + longValue + "'", "job.prn", "page size \"" + std::string(64, 'x') + "\"..."},
+      {"", "job" + inject + ".prn", "cannot open the job file \"" + Path("job\\x0AATTR")},
+  };
+  for (const Case& c : cases) {
+    const std::string what = testing::PrintToString(c.options + " " + c.file);
+    const auto run = Filter(c.options, c.file.empty() ? "" : Path(c.file));
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << what << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(line.size() + 1, 1024u) << what;
+      for (char ch : line) EXPECT_FALSE(ch >= 0 && ch < 0x20) << what << "\n" << line;
+    }
+  }
+}
+
+TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;  // what each begins with
+  } const cases[] = {
+      {{"--help"}, 0, "Usage: tessivotopdf job-id user title copies options [file]\n", ""},
+      {{"--version"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
+      {{}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
+      {{"1", "ann", "title", "1"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
+      {{"1", "ann", "title", "1", "", "job.prn", "extra"},
+       2,
+       "",
+       "tessivotopdf: expected 5 or 6 arguments"},
+      {{"-h"}, 0, "Usage: tessivotopdf job-id user title copies options [file]\n", ""},
+      {{"-V"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
+      {{"--vers"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
+      {{"-x"}, 2, "", "tessivotopdf: unknown option -x\n"},
+      {{"--bad\x1b[31m"}, 2, "", "tessivotopdf: unknown option --bad\\x1B[31m\n"},
+      {{"--help=1"}, 2, "", "tessivotopdf: option --help takes no value\n"},
+      {{"-"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {FILTER_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto run = ptyharness::RunWithoutTerminal(argv, 30000);
+    const std::string what = testing::PrintToString(c.args);
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_EQ(run.status->code, c.code) << what;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << what << "\n" << run.out;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << what << "\n" << run.err;
+    if (c.code == 2) {
+      EXPECT_EQ(run.out, "") << what;
+      EXPECT_NE(run.err.find("\nTry 'tessivotopdf --help' for more information.\n"),
+                std::string::npos)
+          << what << "\n"
+          << run.err;
+    }
+  }
+  // The help names every stock.
+  const auto help = ptyharness::RunWithoutTerminal({FILTER_PROGRAM, "--help"}, 30000);
+  EXPECT_NE(help.out.find("dymo-30252, dymo-30336,"), std::string::npos) << help.out;
+  // An answer that cannot be written is a failure, said on standard error.
+  for (const char* option : {"--help", "-V"}) {
+    const auto full = ptyharness::RunWithoutTerminal(
+        {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", FILTER_PROGRAM, option}, 30000);
+    ASSERT_TRUE(full.status) << option;
+    EXPECT_EQ(full.status->code, 1) << option;
+    EXPECT_TRUE(full.err.starts_with("tessivotopdf: cannot write to standard output"))
+        << option << "\n"
+        << full.err;
+  }
+}
+
+}  // namespace
