@@ -21,6 +21,14 @@
 #include "printing/library/library_guard.h"
 #include "printing/library/picture_library.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LIBRARY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIBRARY_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using namespace library_fixtures;
@@ -369,6 +377,9 @@ TEST_F(SafeEditTest, ReadOnlyFilesAreReplacedOnlyWithForce) {
 // An edit streams the pictures it keeps: one of 100,000 pictures (59 MB)
 // holds hardly more than one of a thousand.
 TEST_F(SafeEditTest, AnEditOfAHundredThousandPicturesHoldsAsLittleAsOneOfAThousand) {
+#ifdef LIBRARY_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing";
+#endif
   const std::string image = BlackImage();
   auto peakOfAdd = [&](int pictures) {
     {
