@@ -216,6 +216,8 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
                 "BrowseLocalProtocols none\n"
                 "WebInterface No\n"
                 "LogLevel debug\n"
+                // The whole log, unrotated: a test reads what a job's filters said.
+                "MaxLogSize 0\n"
                 "ErrorPolicy abort-job\n"
                 "DefaultAuthType None\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"

@@ -444,6 +444,11 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   ASSERT_TRUE(lp.status && lp.status->code == 0) << lp.out << lp.err;
   ASSERT_TRUE(server_->WaitUntilIdle(120000)) << server_->ErrorLog();
   ASSERT_EQ(server_->LastJobState("dymo"), 9) << server_->ErrorLog();
+  // The queue's own PDF filters read the filter's PDF without a word (qpdf
+  // in pdftopdf once logged a line for every label a page painted).
+  const std::string log = server_->ErrorLog();
+  EXPECT_NE(log.find("pdftopdf"), std::string::npos) << log;
+  EXPECT_EQ(log.find("duplicated key"), std::string::npos) << log;
 
   std::vector<GreyImage> labels = ReadDymoLabels(ReadAll(server_->Output("dymo")), error);
   ASSERT_TRUE(error.empty()) << error;

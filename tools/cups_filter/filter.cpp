@@ -14,6 +14,7 @@
 #include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
+#include "tools/cups_filter/text_options.h"
 
 namespace cups_filter {
 
@@ -33,6 +34,10 @@ constexpr const char* HelpText =
     "queue's PPD (the environment variable PPD): a page whose shorter side is at\n"
     "most 2.5 inches is a roll label, Letter is avery-5160, A4 avery-l7160, and\n"
     "other pages get the labels one under another.\n"
+    "\n"
+    "The text is drawn in the printer's draft dots on its IBM PC table (code page\n"
+    "437); tessivo-charset=epson draws the Epson table, which repeats the lower\n"
+    "half above 127, and tessivo-text=outline draws the text in an outline font.\n"
     "\n"
     "Stocks: ";
 constexpr const char* HelpEnd =
@@ -180,6 +185,13 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Failed;
   }
 
+  const TextRequest text = ReadTextOptions(args[4]);
+  if (!text.badOption.empty()) {
+    messages.Error(text.badOption + (text.badOption == "tessivo-charset"
+                                         ? " takes cp437 or epson"
+                                         : " takes draft or outline"));
+    return exit_code::Failed;
+  }
   const StockRequest request = ReadJobOptions(args[4]);
   const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
   if (!layout) return exit_code::Failed;
@@ -196,7 +208,10 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
 
   std::string error;
   printing::RenderReport report;
-  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {},
+  printing::RenderOptions options;
+  options.charset = text.charset;
+  options.text = text.text;
+  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, options,
                               &report)) {
     messages.Error(error);
     return exit_code::Failed;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/labels/label_bands.h"
@@ -21,7 +22,7 @@ namespace {
 
 // A job as Tessivo prints it: picture 8 of the sample library, `labels`
 // labels, the address beside its three bands after the label indent.
-std::string TessivoJob(int labels) {
+std::string TessivoJob(int labels, const std::string& name = "Ann Smith") {
   std::ifstream shp(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP", std::ios::binary);
   printing::PictureBytes record{};
   shp.seekg(7 * static_cast<std::streamoff>(printing::PictureRecordSize));
@@ -29,7 +30,7 @@ std::string TessivoJob(int labels) {
   EXPECT_TRUE(shp) << "SAMPLE.SHP";
   std::string job(printing::LineSpacingLabel);
   const std::string label = printing::EncodeLabel(
-      record, printing::LabelTextLines("Ann Smith", "1 Elm Street", "Salem, OR 97301"));
+      record, printing::LabelTextLines(name, "1 Elm Street", "Salem, OR 97301"));
   for (int i = 0; i < labels; ++i) job += label;
   job += printing::LineSpacingNormal;
   return job;
@@ -40,6 +41,7 @@ class FilterConventions : public ::testing::Test {
   FilterConventions() {
     dir_.WriteFile("job.prn", TessivoJob(31));
     dir_.WriteFile("empty.prn", "");
+    dir_.WriteFile("national.prn", TessivoJob(3, "J\x81rgen M\x81ller"));  // code page 437
     // Tessivo's job when the picture is not in the library.
     dir_.WriteFile("blank.prn", std::string(printing::LineSpacingLabel) +
                                     std::string(printing::LineSpacingNormal));
@@ -178,6 +180,39 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
   }
 }
 
+// What a reader gets from a PDF: `program` (pdftotext, qpdf --check) on it,
+// its output and its exit code.
+std::pair<std::string, int> Read(const std::string& pdf, std::vector<std::string> argv) {
+  testing_support::TempDir dir;
+  dir.WriteFile("out.pdf", pdf);
+  argv.insert(argv.begin() + 1, dir / "out.pdf");
+  const auto run = ptyharness::RunWithoutTerminal(argv, 30000);
+  return {run.out + run.err, run.status ? run.status->code : -1};
+}
+
+TEST_F(FilterConventions, TheJobsOptionsSayHowTheTextIsDrawnAndThePdfIsClean) {
+  struct Case {
+    std::string options;
+    std::string text;  // a line pdftotext finds
+  } const cases[] = {
+      {"tessivo-stock=avery-5160", "Jürgen Müller\n"},
+      {"tessivo-stock=avery-5160 tessivo-text=outline", "Jürgen Müller\n"},
+      // ü (81) is the control 01 on the Epson table: nothing is printed.
+      {"tessivo-stock=avery-5161 tessivo-charset=Epson", "J rgen M ller\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path("national.prn"));
+    ASSERT_TRUE(run.status) << c.options;
+    ASSERT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    const auto [text, textStatus] = Read(run.out, {PDFTOTEXT_PROGRAM, "-"});
+    EXPECT_EQ(textStatus, 0) << c.options;
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.options << "\n" << text;
+    const auto [check, checkStatus] = Read(run.out, {QPDF_PROGRAM, "--check"});
+    EXPECT_EQ(checkStatus, 0) << c.options << "\n" << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << c.options << "\n" << check;
+  }
+}
+
 TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
   struct Case {
     std::string options, file;
@@ -189,6 +224,9 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
       {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
       {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
       {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+      {"tessivo-charset=latin1", "job.prn",
+       "ERROR: tessivotopdf: tessivo-charset takes cp437 or epson"},
+      {"tessivo-text=bold", "job.prn", "ERROR: tessivotopdf: tessivo-text takes draft or outline"},
   };
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file));
