@@ -109,7 +109,7 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
     const std::string name = fs::path(file).filename().string();
     if (name.starts_with("tessivo") && fs::path(file).extension().empty()) programs.insert(name);
   }
-  // tessivo-merge-preview is tessivo-merge's drawing helper, under libexec.
+  // tessivo-merge-preview is tessivo-merge's drawing half, in libexec.
   EXPECT_EQ(programs,
             (std::set<std::string>{"tessivo", "tessivo-library", "tessivo-merge",
                                    "tessivo-merge-preview", "tessivo-preview", "tessivotopdf"}));
