@@ -1,12 +1,14 @@
 #include "tools/cups_filter/filter.h"
 
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
+#include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
@@ -35,32 +37,33 @@ constexpr const char* HelpEnd =
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize LetterPage{8.5, 11};
 
+// A job has at most this many WARNING: lines; the last of them counts the
+// rest, so a hostile job cannot flood the printer's log.
+constexpr int MaxWarningLines = 20;
+
 // The job's messages. CUPS shows the last INFO: line as the printer's state
 // and logs the rest; each message is one line.
 struct Messages {
   std::ostream& err;
+  int warnings = 0;
+  std::uint64_t unsaid = 0;
   void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
-  void Warning(const std::string& text) { err << "WARNING: tessivotopdf: " << text << "\n"; }
-  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
-};
-
-std::optional<std::vector<std::uint8_t>> ReadAll(std::istream& in) {
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-// Whether a job strikes anything at all: Tessivo sends only its two line
-// spacing commands when the picture is not in the library, and a blank
-// label would still cost a label, or a sheet.
-class MarkCounter final : public printing::MarkSink {
- public:
-  void Dot(printing::Position) override { ++marks; }
-  void Character(const printing::Glyph& glyph) override {
-    if (glyph.code != ' ') ++marks;
+  void Warning(const std::string& text) {
+    if (warnings + 1 < MaxWarningLines) {
+      ++warnings;
+      err << "WARNING: tessivotopdf: " << text << "\n";
+    } else {
+      ++unsaid;
+    }
   }
-  std::size_t marks = 0;
+  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
+  ~Messages() {
+    if (unsaid == 1) {
+      err << "WARNING: tessivotopdf: and 1 more warning\n";
+    } else if (unsaid > 1) {
+      err << "WARNING: tessivotopdf: and " << printing::Thousands(unsaid) << " more warnings\n";
+    }
+  }
 };
 
 std::string Inches(double value) {
@@ -120,8 +123,10 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
 
 }  // namespace
 
-int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
-              std::istream& in, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Convert(std::span<const std::string> args, const FilterEnvironment& environment,
+            std::istream& in, std::ostream& out, std::ostream& err) {
   Messages messages{err};
   if (args.size() == 1 && args[0] == "--help") {
     out << UsageText << "\n\n" << HelpText << StockNames() << ".\n\n" << HelpEnd;
@@ -136,22 +141,17 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
         << args.size() << "\nTry 'tessivotopdf --help' for more information.\n";
     return exit_code::Usage;
   }
-  std::optional<std::vector<std::uint8_t>> job;
-  if (args.size() == 6) {
-    std::ifstream file(args[5], std::ios::binary);
-    if (!file) {
-      messages.Error("cannot open the job file " + args[5]);
-      return exit_code::Failed;
-    }
-    job = ReadAll(file);
-  } else {
-    job = ReadAll(in);
-  }
+  // The job is read as it comes, a buffer at a time; standard input is
+  // kept in a temporary file, as the job is read twice.
+  std::string why;
+  const std::unique_ptr<printing::FileJob> job =
+      args.size() == 6 ? printing::FileJob::Open(args[5], why) : printing::FileJob::Keep(in, why);
   if (!job) {
-    messages.Error("cannot read the job");
+    messages.Error(args.size() == 6 ? "cannot open the job file " + args[5] + ": " + why
+                                    : "cannot read the job: " + why);
     return exit_code::Failed;
   }
-  if (job->empty()) {
+  if (job->Empty()) {
     messages.Error("the job is empty");
     return exit_code::Failed;
   }
@@ -160,20 +160,18 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
   if (!layout) return exit_code::Failed;
 
-  MarkCounter counter;
-  const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
-  for (const printing::Warning& w : stream.warnings)
-    messages.Warning("offset " + std::to_string(w.offset) + ": " + w.text);
-  if (stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
-  if (counter.marks == 0) {
-    messages.Error("the job prints nothing: no dots and no text");
-    return exit_code::Failed;
-  }
-
   std::string error;
   printing::RenderReport report;
-  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {},
-                              &report)) {
+  printing::RenderOptions options;
+  // Tessivo sends only its two line spacing commands when the picture is
+  // not in the library, and a blank label would still cost a label, or a
+  // sheet.
+  options.refuseBlank = true;
+  const bool converted = printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out,
+                                                error, options, &report);
+  for (const std::string& line : printing::WarningLines(report.stream)) messages.Warning(line);
+  if (report.stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
+  if (!converted) {
     messages.Error(error);
     return exit_code::Failed;
   }
@@ -190,6 +188,21 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
             "% to fit the label";
   messages.Info(done);
   return exit_code::Converted;
+}
+
+}  // namespace
+
+// Whatever fails, the job ends with an ERROR: line, never an abort.
+int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
+              std::istream& in, std::ostream& out, std::ostream& err) {
+  try {
+    return Convert(args, environment, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "ERROR: tessivotopdf: not enough memory to convert the job\n";
+  } catch (const std::exception&) {
+    err << "ERROR: tessivotopdf: the job cannot be converted\n";
+  }
+  return exit_code::Failed;
 }
 
 }  // namespace cups_filter

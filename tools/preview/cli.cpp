@@ -17,6 +17,7 @@
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
 #include "printing/pages/paper_drawing.h"
+#include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
 #include "tools/preview/contact_sheet.h"
 
@@ -62,7 +63,8 @@ constexpr const char* UsageText =
     "from 10 pages, OUT-001.png from 100), and to standard output only when the\n"
     "job takes one page.\n"
     "\n"
-    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments.\n";
+    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments,\n"
+    "3 not enough memory for the drawing.\n";
 
 struct Options {
   std::string input;
@@ -254,24 +256,20 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
   return o;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std::istream& in) {
-  if (name != "-") return ReadWholeFile(name);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
 
 int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name = InputName(o.input);
-  const auto bytes = ReadInput(o.input, in);
-  if (!bytes) {
-    err << name << ": cannot be read\n";
+  // Read as it comes, a buffer at a time; standard input or a pipe is kept
+  // in a temporary file, as the job is read twice.
+  std::string why;
+  const std::unique_ptr<FileJob> job =
+      o.input == "-" ? FileJob::Keep(in, why) : FileJob::Open(o.input, why);
+  if (!job) {
+    err << name << ": cannot be read: " << why << "\n";
     return exit_code::Unusable;
   }
-  if (bytes->empty()) {
+  if (job->Empty()) {
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
@@ -285,15 +283,13 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   std::string error;
   const bool written =
       o.output == "-"
-          ? RenderLabels(*bytes, layout, *o.format, out, error, options, &report)
-          : RenderLabelsToFile(*bytes, layout, *o.format, o.output, error, options, &report);
-  for (const Warning& w : report.stream.warnings) {
-    err << name << ": offset " << w.offset << ": " << w.text << "\n";
-  }
+          ? RenderLabels(*job, layout, *o.format, out, error, options, &report)
+          : RenderLabelsToFile(*job, layout, *o.format, o.output, error, options, &report);
+  for (const std::string& line : WarningLines(report.stream)) err << name << ": " << line << "\n";
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
     err << ProgramName << ": " << error << "\n";
-    return exit_code::Unusable;
+    return report.failure == RenderFailure::NoMemory ? exit_code::NoMemory : exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
 }
@@ -337,10 +333,26 @@ int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   return exit_code::NotWritten;
 }
 
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  try {
+    return Run(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << ProgramName << ": not enough memory for the drawing\n";
+    return exit_code::NoMemory;
+  } catch (const std::exception& e) {
+    err << ProgramName << ": " << e.what() << "\n";
+    return exit_code::Unusable;
+  }
+}
+
+namespace {
+
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
@@ -359,6 +371,8 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   return options->library ? PreviewLibrary(*options, out, err)
                           : PreviewStream(*options, in, out, err);
 }
+
+}  // namespace
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::istringstream none;

@@ -169,8 +169,9 @@ TEST(LabelLayout, MarkRunningPastItsLabelOrThePaperEdgeIsKeptWhole) {
 }
 
 // Two kilobytes of form feeds on a form of 255 inches, at a pitch of one
-// feed, would be 110 million labels: the cut stops at the limit and the
-// plan refuses the job instead of taking gigabytes.
+// feed, would be 110 million labels: the cut stops at the limit (100,000
+// labels and one for each byte) and the plan refuses the job instead of
+// drawing blank paper for hours.
 TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
   const std::string stream = std::string(
                                  "\x1B"
@@ -179,11 +180,11 @@ TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
                              std::string(1, '\0') + "\xFF" + std::string(2000, '\f');
   const CutJob job = CutLabels(Bytes(stream), 1.0 / 216);
   EXPECT_TRUE(job.tooLong);
-  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), MaxJobLabels);
+  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), MaxJobLabels(stream.size()));
   JobPlan plan;
   std::string error;
   EXPECT_FALSE(PlanJob(ContinuousPaper(), job, {}, plan, error));
-  EXPECT_NE(error.find("100000 labels"), std::string::npos) << error;
+  EXPECT_NE(error.find("102,004 labels"), std::string::npos) << error;
   const CutJob fits = CutLabels(Bytes(stream.substr(0, 4) + "\f\f"), 1);
   EXPECT_FALSE(fits.tooLong);
   EXPECT_EQ(fits.labels.size(), 510u);
