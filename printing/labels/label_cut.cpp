@@ -147,11 +147,16 @@ class DotSet {
     return true;
   }
 
-  void Clear() {
+  // `dots` are every dot added since the last Clear: their bits are
+  // cleared one by one, far fewer than the rows' words.
+  void Clear(const std::vector<LabelDot>& dots) {
+    for (const LabelDot& d : dots) {
+      if (d.x < 0 || d.x >= RowBits || d.y < 0 || d.y >= MaxRows) continue;
+      rows_[static_cast<std::size_t>(d.y)][static_cast<std::size_t>(d.x) / 64] = 0;
+    }
     for (std::int32_t y : used_) {
       std::unique_ptr<std::uint64_t[]>& row = rows_[static_cast<std::size_t>(y)];
       if (pool_.size() < PoolRows) {
-        std::fill_n(row.get(), RowWords, 0);
         pool_.push_back(std::move(row));
       } else {
         row.reset();
@@ -200,9 +205,9 @@ class OpenLabel {
   }
   bool Empty() const { return marks.dots.empty() && marks.glyphs.empty(); }
   void Clear() {
+    dots_.Clear(marks.dots);
     marks.dots.clear();
     marks.glyphs.clear();
-    dots_.Clear();
     glyphs_.clear();
   }
 
@@ -341,7 +346,8 @@ struct CutterState {
 
   void Dot(Position at) {
     const std::int64_t index = at.y / job.pitch;
-    if (!Take(index)) return;
+    // The open label is taken: most marks fall in it.
+    if (index != openIndex && !Take(index)) return;
     const std::int64_t top = Open(index);
     if (!paged) Reach(job, at.x + UnitsPerInchX / 72, at.y - top, NeedlePitchY);
     open.AddDot({static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y - top)});
@@ -349,7 +355,7 @@ struct CutterState {
 
   void Character(const Glyph& g) {
     const std::int64_t index = g.at.y / job.pitch;
-    if (!Take(index)) return;
+    if (index != openIndex && !Take(index)) return;
     const std::int64_t top = Open(index);
     if (!paged) Reach(job, g.at.x + g.width, g.at.y - top, GlyphRowCount * NeedlePitchY);
     open.AddGlyph({static_cast<std::int32_t>(g.at.x), static_cast<std::int32_t>(g.at.y - top),

@@ -106,6 +106,16 @@ cairo_rectangle_t InkExtents(Marks marks) {
 // is let go after its last use, so a long job holds few at once.
 class LabelPainter {
  public:
+  // After cairo ran out of memory its surfaces cannot be trusted to be
+  // destroyed (cairo 1.16 crashes in it): the copies are left to the end of
+  // the process, which is near.
+  void Abandon() {
+    for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
+      for (Piece& p : *pieces) static_cast<void>(p.copy.release());
+    }
+    for (auto& [key, p] : glyphs_) static_cast<void>(p.copy.release());
+  }
+
   LabelPainter(const CutJob& job, Rgb ink, bool raster)
       : job_(job), ink_(ink), copyFrom_(raster ? ImageCopyFrom : FormCopyFrom), raster_(raster) {}
 
@@ -248,6 +258,12 @@ class LabelPainter {
     if (!piece.copy) {
       const cairo_rectangle_t extents = DeviceExtents(marks, m);
       piece.copy.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+      if (cairo_surface_status(piece.copy.get()) != CAIRO_STATUS_SUCCESS) {
+        // No memory for a copy: drawn straight on, as cairo has it.
+        piece.copy.reset();
+        DrawMarks(cr, marks, ink_, false);
+        return;
+      }
       Context rec(cairo_create(piece.copy.get()));
       cairo_matrix_t at = m;
       at.x0 = at.y0 = 0;
@@ -278,6 +294,11 @@ class LabelPainter {
         return;
       }
       piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      if (cairo_surface_status(piece.copy.get()) != CAIRO_STATUS_SUCCESS) {
+        piece.copy.reset();
+        DrawMarks(cr, marks, ink_, false);
+        return;
+      }
       piece.x = x0, piece.y = y0, piece.bytes = bytes;
       budget_ -= bytes;
       Context img(cairo_create(piece.copy.get()));
@@ -397,8 +418,9 @@ bool Prepare(JobSource& stream, const LabelLayout& layout, const RenderOptions& 
 using PageWork =
     std::function<bool(std::int64_t page, std::span<const int> labels, LabelPainter& painter)>;
 
+// `sound` says whether the drawing is still in order when the cut ends.
 bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, const RenderOptions& options,
-              RenderReport& report, const PageWork& work) {
+              RenderReport& report, const PageWork& work, const std::function<bool()>& sound) {
   LabelPainter* painter = nullptr;
   std::int64_t drawn = 0;
   PageCutter cutter(job.measured, job.plan.cells,
@@ -414,6 +436,7 @@ bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, const Ren
   StreamSummary summary = InterpretStream(stream, cutter);
   const bool whole = cutter.Finish(summary);
   report.stream = std::move(summary);
+  if (!sound()) made.Abandon();
   return whole;
 }
 
@@ -425,16 +448,21 @@ bool RenderPdf(JobSource& stream, const Job& job, const RenderOptions& options, 
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), PointsPerInch, PointsPerInch);
-    CutPages(stream, job, job.proof ? Ink : BlackInk, false, options, report,
-             [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
-               const PageSize size = PageOf(job.plan, page);
-               cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
-                                          size.heightInches * PointsPerInch);
-               DrawPage(cr.get(), job, page, labels, painter, false);
-               cairo_show_page(cr.get());
-               // A context in error draws nothing more and shows no more pages.
-               return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
-             });
+    CutPages(
+        stream, job, job.proof ? Ink : BlackInk, false, options, report,
+        [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
+          const PageSize size = PageOf(job.plan, page);
+          cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
+                                     size.heightInches * PointsPerInch);
+          DrawPage(cr.get(), job, page, labels, painter, false);
+          cairo_show_page(cr.get());
+          // A context in error draws nothing more and shows no more pages.
+          return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+        },
+        [&] {
+          return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS &&
+                 cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+        });
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
       const cairo_status_t status = cairo_status(cr.get());
       report.failure =
@@ -480,31 +508,33 @@ bool RenderPng(JobSource& stream, const Job& job, const RenderOptions& options,
     return false;
   }
   bool ok = true;
-  CutPages(stream, job, job.proof ? Ink : BlackInk, true, options, report,
-           [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
-             const PageSize at = PageOf(job.plan, page);
-             const int pw =
-                 std::max(1, static_cast<int>(std::ceil(at.widthInches * pixelsPerInch - 1e-6)));
-             const int ph =
-                 std::max(1, static_cast<int>(std::ceil(at.heightInches * pixelsPerInch - 1e-6)));
-             Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph));
-             if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-               report.failure = RenderFailure::NoMemory;
-               error = "no memory for an image of that size";
-               return ok = false;
-             }
-             {
-               Context cr(cairo_create(image.get()));
-               cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
-               DrawPage(cr.get(), job, page, labels, painter, true);
-             }
-             cairo_surface_flush(image.get());
-             if (!sink(page, std::move(image), error)) {
-               report.failure = RenderFailure::Output;
-               return ok = false;
-             }
-             return true;
-           });
+  CutPages(
+      stream, job, job.proof ? Ink : BlackInk, true, options, report,
+      [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
+        const PageSize at = PageOf(job.plan, page);
+        const int pw =
+            std::max(1, static_cast<int>(std::ceil(at.widthInches * pixelsPerInch - 1e-6)));
+        const int ph =
+            std::max(1, static_cast<int>(std::ceil(at.heightInches * pixelsPerInch - 1e-6)));
+        Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph));
+        if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+          report.failure = RenderFailure::NoMemory;
+          error = "no memory for an image of that size";
+          return ok = false;
+        }
+        {
+          Context cr(cairo_create(image.get()));
+          cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
+          DrawPage(cr.get(), job, page, labels, painter, true);
+        }
+        cairo_surface_flush(image.get());
+        if (!sink(page, std::move(image), error)) {
+          report.failure = RenderFailure::Output;
+          return ok = false;
+        }
+        return true;
+      },
+      [&] { return report.failure != RenderFailure::NoMemory; });
   if (ok && stream.Failed()) {
     report.failure = RenderFailure::BadJob;
     error = "the job cannot be read";
@@ -653,6 +683,15 @@ bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layou
                   const RenderOptions& options, RenderReport* report) {
   SpanSource source(stream);
   return RenderLabels(source, layout, format, out, error, options, report);
+}
+
+[[gnu::noinline]] void ReserveStack() {
+  // Touched a page at a time, so that every page of it is mapped.
+  constexpr std::size_t Reserve = 1u << 20;
+  unsigned char stack[Reserve];
+  volatile unsigned char* touch = stack;
+  for (std::size_t i = 0; i < Reserve; i += 4096) touch[i] = 0;
+  touch[Reserve - 1] = 0;
 }
 
 std::filesystem::path PageFile(const std::filesystem::path& out, std::int64_t page,

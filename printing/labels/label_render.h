@@ -91,6 +91,12 @@ bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layou
                   OutputFormat format, std::ostream& out, std::string& error,
                   const RenderOptions& options = {}, RenderReport* report = nullptr);
 
+// Grows the stack now by what drawing a job takes at most. Under a limit of
+// address space (ulimit -v) the heap can take all there is, and a stack
+// that must grow after that ends the program with a fault instead of the
+// message that the memory ran out. Called once at the start of main.
+void ReserveStack();
+
 // The file names of a PNG job of `pages` pages: `out` itself for one page,
 // otherwise NAME-1.png, NAME-2.png... beside it (the number padded to the
 // width of the last, so the names sort in page order).

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -184,11 +186,19 @@ struct PngWriters::State {
 
 PngWriters::PngWriters(bool grey) : state_(std::make_unique<State>()) {
   state_->grey = grey;
+  // Each thread takes address space for its stack and its own heap: under
+  // a limit of address space the pages are written one at a time, here.
+  rlimit limit{};
+  const bool bounded = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned count = std::min(cores, 4u);
+  const unsigned count = bounded ? 0 : std::min(cores, 4u);
   state_->limit = count + 1;
-  for (unsigned i = 0; i < count; ++i)
-    state_->threads.emplace_back([s = state_.get()] { s->Work(); });
+  try {
+    for (unsigned i = 0; i < count; ++i)
+      state_->threads.emplace_back([s = state_.get()] { s->Work(); });
+  } catch (const std::system_error&) {
+    // As many as could be started; none, and Write packs each page itself.
+  }
 }
 
 PngWriters::~PngWriters() {
@@ -206,6 +216,14 @@ bool PngWriters::Write(const std::filesystem::path& file, Surface image, std::st
   PngPixels pixels = PixelsOf(image.get(), state_->grey);
   image.reset();
   State& s = *state_;
+  if (s.threads.empty()) {
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out && EncodePng(pixels, out)) return true;
+    error = file.string() + ": " + std::strerror(errno ? errno : EIO);
+    s.error = error;
+    return false;
+  }
   std::unique_lock held(s.lock);
   s.changed.wait(held, [&] { return s.waiting.size() + s.busy < s.limit || !s.error.empty(); });
   if (!s.error.empty()) {
