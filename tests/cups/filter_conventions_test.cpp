@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_record.h"
+#include "printing/stream/printer_stream.h"
 #include "pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -186,7 +188,9 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
       {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
       {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
       {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+      {"", "folder", "ERROR: tessivotopdf: cannot open the job file "},
   };
+  std::filesystem::create_directory(Path("folder"));
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file));
     ASSERT_TRUE(run.status) << c.file;
@@ -201,6 +205,38 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
   ASSERT_TRUE(none.status);
   EXPECT_EQ(none.status->code, 1);
   EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
+}
+
+// A job of half a million unknown commands, and bit images of an unknown
+// density and past the margin between them, tells each kind of problem
+// once with its count and first place: three lines, not half a million.
+TEST_F(FilterConventions, RepeatedProblemsOfAJobAreCountedNotRepeated) {
+  std::string job = TessivoJob(2);
+  const std::size_t first = job.size();
+  for (int i = 0; i < 250000; ++i) job += "\x1b~\x1b\x99";
+  for (int i = 0; i < 40; ++i) job += std::string("\x1b*\x09\x01\x00\x80\r", 7);
+  job += "\x1bK" + std::string("\xF4\x01", 2) + std::string(500, '\x80') + "\r";
+  dir_.WriteFile("flood.prn", job);
+  const auto run = Filter("tessivo-stock=roll-4x1", Path("flood.prn"));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 0) << run.err;
+  EXPECT_TRUE(IsPdf(run.out));
+  ExpectCupsMessages(run.err);
+  const std::vector<std::string> expected = {
+      "WARNING: tessivotopdf: 500,000 unknown ESC commands, the first at byte " +
+          printing::Thousands(first) + ": unknown command ESC 7E, skipped",
+      "WARNING: tessivotopdf: 40 bit images of an unknown density, the first at byte " +
+          printing::Thousands(first + 1000000) +
+          ": ESC \"*\" with unknown density 9, drawn at 60 dots per inch",
+      "WARNING: tessivotopdf: offset " + std::to_string(first + 1000280) +
+          ": ESC \"K\" reaches past the right margin; the rest is lost",
+  };
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("WARNING:")) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, expected) << run.err;
 }
 
 TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {

@@ -92,6 +92,8 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
        "\x89PNG"},
       {{d("empty.prn"), "-o", d("empty.png")}, 2, "nothing to print"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
+      {{dir.path().string(), "-o", d("folder.png")}, 2, "is a folder, not a print file"},
+      {{"/dev/null", "-o", d("null.png")}, 2, "nothing to print"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},
       {{d("clean.prn"), "-o", d("clean.txt")}, 2, "must end in .png or .pdf"},
       {{d("clean.prn")}, 2, "no output file"},
