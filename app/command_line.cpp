@@ -1,10 +1,10 @@
 #include "app/command_line.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <optional>
-#include <vector>
+
+#include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace app {
 
@@ -30,9 +30,8 @@ const option Options[] = {
     {nullptr, 0, nullptr, 0},
 };
 // Leading "+": options end at the first argument that is not one, so a word
-// in the middle is reported where it stands. Leading ":": a missing value
-// is told apart from an unknown option.
-constexpr const char* ShortOptions = "+:hV";
+// in the middle is reported where it stands.
+constexpr const char* ShortOptions = "+hV";
 
 std::optional<std::size_t> ParseBytes(std::string_view text) {
   std::size_t value = 0;
@@ -43,38 +42,11 @@ std::optional<std::size_t> ParseBytes(std::string_view text) {
   return value;
 }
 
-// The message repeats what the user typed; a control character in it (a
-// newline, an escape) is shown as "?" so the error stays one plain line.
 CommandLine Fail(std::string message) {
-  for (char& c : message) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
   CommandLine result;
   result.action = StartAction::Error;
   result.error = std::move(message);
   return result;
-}
-
-std::string LongName(int value) {
-  for (const option& o : Options)
-    if (o.name && o.val == value) return std::string("--") + o.name;
-  return {};
-}
-
-// getopt_long reports an unknown and an ambiguous long option alike; the
-// message names the options an ambiguous prefix could mean.
-CommandLine UnknownLongOption(std::string_view word) {
-  const std::string_view name = word.substr(2, word.find('=') - 2);
-  if (name.empty()) return Fail("unknown option " + std::string(word));
-  std::string candidates;
-  for (const option& o : Options) {
-    if (o.name && std::string_view(o.name).starts_with(name))
-      candidates += (candidates.empty() ? "" : ", ") + std::string("--") + o.name;
-  }
-  if (candidates.find(',') != std::string::npos)
-    return Fail("option --" + std::string(name) + " is ambiguous (" + candidates + ")");
-  return Fail("unknown option --" + std::string(name));
 }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -82,22 +54,11 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
-  // getopt_long wants a mutable argv with the program name first.
-  std::vector<std::string> words{"tessivo"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
-
   CommandLine result;
   platform::Settings& s = result.settings;
   bool help = false, version = false;
-  // 0 starts getopt afresh, so that parsing twice in one process works.
-  optind = 0;
-  opterr = 0;  // the messages are ours, one line each, without control characters
-  for (int c; (c = getopt_long(argc, argv.data(), ShortOptions, Options, nullptr)) != -1;) {
-    const std::string_view value = optarg ? std::string_view(optarg) : std::string_view();
+  const auto handle = [&](int c, const char* optionValue) -> printing::cli::Verdict {
+    const std::string_view value = optionValue ? std::string_view(optionValue) : std::string_view();
     switch (c) {
       case 'h':
         help = true;
@@ -115,46 +76,35 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         s.mono = true;
         break;
       case Printer:
-        if (value.empty()) return Fail("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         s.printer = std::string(value);
         break;
       case Heap: {
         const std::optional<std::size_t> bytes = ParseBytes(value);
         if (!bytes)
-          return Fail("--heap needs a number of bytes from 1 to 1073741824, not \"" +
-                      std::string(value) + "\"");
+          return printing::cli::BadValue("--heap", "a number of bytes from 1 to 1073741824", value);
         s.heapBytes = *bytes;
         break;
       }
       case Drive: {
-        if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=') {
-          return Fail("--drive needs X=DIR with a drive letter X, not \"" + std::string(value) +
-                      "\"");
-        }
+        if (value.size() < 3 || !IsDriveLetter(value[0]) || value[1] != '=')
+          return printing::cli::BadValue("--drive", "X=DIR with a drive letter X", value);
         const char letter = static_cast<char>(value[0] & ~0x20);
-        if (s.drives.contains(letter))
-          return Fail(std::string("drive ") + letter + ": is given twice");
+        if (s.drives.contains(letter)) return std::string("drive ") + letter + ": is given twice";
         s.drives[letter] = std::string(value.substr(2));
         break;
       }
-      case ':':
-        // A long option's value is missing; a short one (none takes a
-        // value) cannot get here.
-        return Fail("option " + LongName(optopt) + " needs a value");
-      default: {
-        // optopt is a long option's value when it was given "=VALUE", the
-        // letter of an unknown short option, or 0 for an unknown long one.
-        if (const std::string name = LongName(optopt); !name.empty())
-          return Fail("option " + name + " takes no value");
-        if (optopt != 0) return Fail(std::string("unknown option -") + static_cast<char>(optopt));
-        // A long option's word has been stepped over already.
-        return UnknownLongOption(argv[static_cast<std::size_t>(optind) - 1]);
-      }
+      default:
+        break;
     }
-  }
-  if (optind < argc) {
-    return Fail("unexpected argument \"" + words[static_cast<std::size_t>(optind)] +
-                "\" (Tessivo takes options only)");
+    return {};
+  };
+  const printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = "tessivo", .shortOptions = ShortOptions, .longOptions = Options}, args, handle);
+  if (!parsed.error.empty()) return Fail(parsed.error);
+  if (!parsed.operands.empty()) {
+    return Fail("unexpected argument " + printing::cli::Quoted(parsed.operands.front()) +
+                " (Tessivo takes options only)");
   }
   if (help)
     result.action = StartAction::Help;

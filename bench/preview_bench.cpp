@@ -189,7 +189,7 @@ std::string Describe(const fs::path& dir, const std::string& stem, bool pdf) {
 
 struct Case {
   int labels;
-  std::string stock;  // empty: the continuous paper, as the old program drew it
+  std::string stock;  // empty: the continuous paper, which every tessivo-preview draws
   bool pdf;
   bool different = false;  // no two labels alike
 };

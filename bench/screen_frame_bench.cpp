@@ -27,6 +27,7 @@
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
+#include "platform/text.h"
 
 #ifdef TESSIVO_BENCH_PTY
 #include <ncurses.h>
@@ -35,7 +36,6 @@
 #include "picker/picker.h"
 #include "platform/state.h"
 #include "platform/terminal/terminal_backend.h"
-#include "platform/text.h"
 #include "platform/utf8.h"
 #include "pty_harness.h"
 #endif

@@ -46,20 +46,12 @@ bool ReadHostStatus(int dirFd, const char* name, HostStatus& out) {
   return true;
 }
 
-bool PermitsWriting(const struct stat& st, const HostUser& user) {
-  return PermitsWriting(StatusOf(st), user);
-}
-
 bool PermitsWriting(const HostStatus& st, const HostUser& user) {
   if (st.uid == user.uid) return (st.mode & S_IWUSR) != 0;
   bool inGroup = st.gid == user.gid;
   for (int i = 0; i < user.groupCount && !inGroup; ++i) inGroup = st.gid == user.groups[i];
   if (inGroup) return (st.mode & S_IWGRP) != 0;
   return (st.mode & S_IWOTH) != 0;
-}
-
-std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, const HostUser& user) {
-  return DosAttributes(hostName, StatusOf(st), user);
 }
 
 std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user) {
@@ -113,8 +105,6 @@ std::uint32_t DosTimePacker::Pack(std::time_t t) {
   }
   return clamped_ ? packed_ : packed_ | static_cast<std::uint32_t>((t - minute) / 2);
 }
-
-std::uint32_t DosSize(const struct stat& st) { return DosSize(StatusOf(st)); }
 
 std::uint32_t DosSize(const HostStatus& st) {
   if (!S_ISREG(st.mode) || st.size < 0) return 0;

@@ -37,12 +37,10 @@ bool ReadHostStatus(int dirFd, const char* name, HostStatus& out);
 // Whether the permission bits let the user write the file. The owner, group
 // and other classes are applied as written, with no override for root, so
 // that the read-only bit means the same thing for every user.
-bool PermitsWriting(const struct stat& st, const HostUser& user);
 bool PermitsWriting(const HostStatus& st, const HostUser& user);
 
 // Directory 16 exactly; regular file 32, +1 when not writable; anything
 // else 4; a name beginning with "." adds 2.
-std::uint8_t DosAttributes(std::string_view hostName, const struct stat& st, const HostUser& user);
 std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user);
 
 // Local time packed as DOS keeps it (date in the high word), years clamped
@@ -62,7 +60,6 @@ class DosTimePacker {
 };
 
 // Sizes above what DOS can count are shown as the largest it can.
-std::uint32_t DosSize(const struct stat& st);
 std::uint32_t DosSize(const HostStatus& st);
 
 }  // namespace platform

@@ -152,10 +152,6 @@ void DrawHLine(int x1, int x2, int y, int fg, int bg, int style) {
   Fill(x1, y, x2, y, ch, ColourAttr(fg, bg));
 }
 
-std::string RepeatChar(int count, char ch) {
-  return std::string(static_cast<std::size_t>(std::max(count, 0)), ch);
-}
-
 std::size_t ScreenBytes() { return static_cast<std::size_t>(ScreenRows()) * ScreenCols * 2; }
 
 void CopyFromScreen(std::uint8_t* dest) {

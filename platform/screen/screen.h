@@ -33,7 +33,6 @@ void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg,
                int style);  // frame and blank inside
 // ─ for styles 1, 3, 6, 8; ═ for 2, 4, 7, 9; blank for 0.
 void DrawHLine(int x1, int x2, int y, int fg, int bg, int style);
-std::string RepeatChar(int count, char ch);
 
 // Whole screen, ScreenRows() x 160 bytes: character, attribute, ...
 std::size_t ScreenBytes();

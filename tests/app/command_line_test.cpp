@@ -93,6 +93,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"SAMPLE.SDR"}, "SAMPLE.SDR"},
       {{"--printer"}, "--printer"},
       {{"--printer="}, "--printer"},
+      {{"--printer", "|"}, "needs a command after the |"},  // would print nothing, "printed"
+      {{"--printer=|  "}, "needs a command after the |"},
       {{"--heap"}, "--heap"},
       {{"--heap", "0"}, "\"0\""},
       {{"--heap", "12k"}, "\"12k\""},
@@ -106,8 +108,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--drive", "C=/a", "--drive", "c=/b"}, "C:"},
       {{"--mono=yes"}, "--mono"},
       {{"--help", "--bogus"}, "--bogus"},
-      {{"--heap", "1\n2"}, "\"1?2\""},  // a newline typed into a value
-      {{"--\x1b[2Jx"}, "--?[2Jx"},      // an escape cannot reach the terminal
+      {{"--heap", "1\n2"}, "\"1\\x0A2\""},  // a newline typed into a value
+      {{"--\x1b[2Jx"}, "--\\x1B[2Jx"},      // an escape cannot reach the terminal
       {{"--h"}, "ambiguous (--heap, --help)"},
       {{"--mo", "--quiet"}, "ambiguous (--mouse, --mono)"},
       {{"--pri"}, "--printer needs a value"},  // a prefix is named in full

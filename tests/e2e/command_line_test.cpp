@@ -77,4 +77,44 @@ TEST(CommandLine, AnswersAndErrorsOnTheRightStreamWithTheRightCode) {
   }
 }
 
+// The five programs read their command lines alike: the same words for the
+// same mistake, the same pointer to the help, and nothing a user typed
+// reaching the terminal raw.
+TEST(CommandLine, EveryProgramSaysTheSameMistakeInTheSameWords) {
+  const struct {
+    std::string name;
+    std::string path;
+  } programs[] = {
+      {"tessivo", TESSIVO_PROGRAM},         {"tessivo-preview", PREVIEW_PROGRAM},
+      {"tessivo-library", LIBRARY_PROGRAM}, {"tessivo-merge", MERGE_PROGRAM},
+      {"tessivotopdf", FILTER_PROGRAM},
+  };
+  const struct {
+    std::string arg;
+    std::string said;
+  } mistakes[] = {
+      {"--bad\x1b[31mRED", "unknown option --bad\\x1B[31mRED"},
+      {"--bad=\x9b", "unknown option --bad"},
+      {"-\x07", "unknown option -\\x07"},
+      {"--version=1", "option --version takes no value"},
+      {"--help=\n", "option --help takes no value"},
+  };
+  for (const auto& p : programs) {
+    for (const auto& m : mistakes) {
+      SCOPED_TRACE(p.name + " " + m.arg);
+      const ptyharness::CapturedRun run = ptyharness::RunWithoutTerminal({p.path, m.arg});
+      ASSERT_TRUE(run.status);
+      EXPECT_EQ(run.status->code, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err,
+                p.name + ": " + m.said + "\nTry '" + p.name + " --help' for more information.\n");
+    }
+    SCOPED_TRACE(p.name + " --help");
+    const ptyharness::CapturedRun help = ptyharness::RunWithoutTerminal({p.path, "--help"});
+    ASSERT_TRUE(help.status);
+    EXPECT_EQ(help.status->code, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: " + p.name + " ")) << help.out;
+  }
+}
+
 }  // namespace

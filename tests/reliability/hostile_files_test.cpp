@@ -197,8 +197,8 @@ TEST(HostileFiles, AddressSaveThatCannotBeWrittenKeepsTheOldFileByteForByte) {
   SaveUnderFileSizeLimit("ulimit -f 0; trap '' XFSZ;");
 }
 
-// The limit's signal at its default action must not end the program either.
-// Disabled until the platform ignores SIGXFSZ (reliability finding F2).
+// The limit's signal at its default action must not end the program either:
+// the platform ignores SIGXFSZ, so the write fails instead.
 TEST(HostileFiles, FileSizeLimitIsAWriteErrorNotAnEnd) { SaveUnderFileSizeLimit("ulimit -f 0;"); }
 
 // Headless: a megabyte through the console is a second here and minutes

@@ -1,11 +1,14 @@
 #include "tools/cups_filter/filter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <vector>
 
+#include "printing/cli/command_line.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/job_file.h"
@@ -17,6 +20,7 @@ namespace cups_filter {
 
 namespace {
 
+constexpr const char* ProgramName = "tessivotopdf";
 constexpr const char* UsageText = "Usage: tessivotopdf job-id user title copies options [file]";
 constexpr const char* VersionText = "tessivotopdf " TESSIVO_VERSION;
 constexpr double PointsPerInch = 72;
@@ -65,6 +69,18 @@ struct Messages {
     }
   }
 };
+
+// --help and --version: their text, or a message when it cannot be written
+// (a full disk, a closed output), as in the other programs.
+int Answer(const std::string& text, std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (out) return exit_code::Converted;
+  err << ProgramName << ": cannot write to standard output"
+      << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  return exit_code::Failed;
+}
 
 std::string Inches(double value) {
   std::ostringstream text;
@@ -128,17 +144,33 @@ namespace {
 int Convert(std::span<const std::string> args, const FilterEnvironment& environment,
             std::istream& in, std::ostream& out, std::ostream& err) {
   Messages messages{err};
-  if (args.size() == 1 && args[0] == "--help") {
-    out << UsageText << "\n\n" << HelpText << StockNames() << ".\n\n" << HelpEnd;
-    return exit_code::Converted;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    out << VersionText << "\n";
-    return exit_code::Converted;
+  // One word that starts with a dash can only be typed by hand: CUPS gives
+  // five or six.
+  if (args.size() == 1 && args[0].starts_with('-')) {
+    bool help = false, version = false;
+    static constexpr option LongOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                             {"version", no_argument, nullptr, 'V'},
+                                             {nullptr, 0, nullptr, 0}};
+    const printing::cli::Parsed parsed = printing::cli::Parse(
+        {.program = ProgramName, .shortOptions = "hV", .longOptions = LongOptions}, args,
+        [&](int c, const char*) -> printing::cli::Verdict {
+          (c == 'h' ? help : version) = true;
+          return {};
+        });
+    if (!parsed.error.empty()) {
+      err << printing::cli::UsageError(ProgramName, parsed.error);
+      return exit_code::Usage;
+    }
+    if (help) {
+      return Answer(std::string(UsageText) + "\n\n" + HelpText + StockNames() + ".\n\n" + HelpEnd,
+                    out, err);
+    }
+    if (version) return Answer(std::string(VersionText) + "\n", out, err);
   }
   if (args.size() != 5 && args.size() != 6) {
-    err << "tessivotopdf: expected 5 or 6 arguments (job-id user title copies options [file]), got "
-        << args.size() << "\nTry 'tessivotopdf --help' for more information.\n";
+    err << printing::cli::UsageError(
+        ProgramName, "expected 5 or 6 arguments (job-id user title copies options [file]), got " +
+                         std::to_string(args.size()));
     return exit_code::Usage;
   }
   // The job is read as it comes, a buffer at a time; standard input is

@@ -21,9 +21,9 @@ struct FilterEnvironment {
 };
 
 // `args` without the program name; `in` is read when no file is named.
-// "--help" or "--version" alone print to `out`: CUPS always gives five or
-// six arguments, so they cannot be mistaken for a job (whose title may
-// begin with a dash, which is why nothing else is read as an option).
+// -h/--help or -V/--version alone print to `out`: CUPS always gives five or
+// six arguments, so a single option cannot be mistaken for a job (whose
+// title may begin with a dash, which is why nothing else is read as one).
 int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
               std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -1,12 +1,11 @@
 #include "tools/library/cli.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "printing/cli/command_line.h"
 #include "printing/library/picture_export.h"
 #include "tools/library/commands.h"
 
@@ -38,7 +37,9 @@ constexpr const char* UsageText =
     "  -i, --invert       light parts become dots\n"
     "      --fit          stretch the image over all 88 x 52 dots\n"
     "  -s, --scale K      export each dot as K x K pixels (1 to 64)\n"
-    "  -f, --force        edit a library whose two files disagree\n"
+    "  -f, --force        edit a library whose two files disagree or are\n"
+    "                     read-only\n"
+    "      --no-wait      fail at once while another edit of the library runs\n"
     "  -h, --help         show this text and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -61,11 +62,10 @@ constexpr Command CommandTable[] = {
     {"move", 2, Move, true, false, false},     {"new", 0, New, false, false, false},
 };
 
-enum LongOnly : int { FitOption = 256 };
+enum LongOnly : int { FitOption = 256, NoWaitOption };
 
 int UsageError(std::ostream& err, const std::string& message) {
-  err << ProgramName << ": " << message << "\nTry '" << ProgramName
-      << " --help' for more information.\n";
+  err << printing::cli::UsageError(ProgramName, message);
   return exit_code::Failed;
 }
 
@@ -75,6 +75,13 @@ std::optional<int> WholeNumber(const char* text, int low, int high) {
   const auto [at, ec] = std::from_chars(text, end, value);
   if (ec != std::errc() || at != end || value < low || value > high) return std::nullopt;
   return value;
+}
+
+bool EndsWithSdr(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return end == ".SDR";
 }
 
 int Emit(std::ostream& out, std::ostream& err, const std::string& text, const char* what) {
@@ -90,39 +97,23 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& text, const ch
 }  // namespace
 
 int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const printing::WriteFault& fault) {
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.emplace_back(ProgramName);
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  static const option LongOptionTable[] = {{"threshold", required_argument, nullptr, 't'},
-                                           {"dither", no_argument, nullptr, 'd'},
-                                           {"invert", no_argument, nullptr, 'i'},
-                                           {"fit", no_argument, nullptr, FitOption},
-                                           {"scale", required_argument, nullptr, 's'},
-                                           {"force", no_argument, nullptr, 'f'},
-                                           {"help", no_argument, nullptr, 'h'},
-                                           {"version", no_argument, nullptr, 'V'},
-                                           {nullptr, 0, nullptr, 0}};
+               const printing::EditFault& fault) {
+  static const option LongOptionTable[] = {
+      {"threshold", required_argument, nullptr, 't'},  {"dither", no_argument, nullptr, 'd'},
+      {"invert", no_argument, nullptr, 'i'},           {"fit", no_argument, nullptr, FitOption},
+      {"scale", required_argument, nullptr, 's'},      {"force", no_argument, nullptr, 'f'},
+      {"no-wait", no_argument, nullptr, NoWaitOption}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0}};
 
   Request request;
   bool help = false, version = false;
   std::vector<std::string> given;  // the options that were used, for the check below
-  optind = 0;                      // a fresh scan for every call
-  opterr = 0;
-  const int argc = static_cast<int>(storage.size());
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":t:dis:fhV", LongOptionTable, nullptr);
-    if (c == -1) break;
+  const auto handle = [&](int c, const char* value) -> printing::cli::Verdict {
     switch (c) {
       case 't': {
-        const auto value = WholeNumber(optarg, 0, 255);
-        if (!value) return UsageError(err, "--threshold takes a number from 0 to 255");
-        request.import.threshold = *value;
+        const auto number = WholeNumber(value, 0, 255);
+        if (!number) return printing::cli::BadValue("--threshold", "a number from 0 to 255", value);
+        request.import.threshold = *number;
         given.emplace_back("--threshold");
         break;
       }
@@ -139,9 +130,9 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
         given.emplace_back("--fit");
         break;
       case 's': {
-        const auto value = WholeNumber(optarg, 1, printing::MaxExportScale);
-        if (!value) return UsageError(err, "--scale takes a number from 1 to 64");
-        request.scale = *value;
+        const auto number = WholeNumber(value, 1, printing::MaxExportScale);
+        if (!number) return printing::cli::BadValue("--scale", "a number from 1 to 64", value);
+        request.scale = *number;
         given.emplace_back("--scale");
         break;
       }
@@ -149,34 +140,36 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
         request.force = true;
         given.emplace_back("--force");
         break;
+      case NoWaitOption:
+        request.noWait = true;
+        given.emplace_back("--no-wait");
+        break;
       case 'h':
         help = true;
         break;
       case 'V':
         version = true;
         break;
-      case ':':
-        return UsageError(err, std::string("option '") +
-                                   argv[static_cast<std::size_t>(optind - 1)] + "' needs a value");
       default:
-        if (optopt != 0)
-          return UsageError(err,
-                            std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        return UsageError(err, std::string("unknown or ambiguous option '") +
-                                   argv[static_cast<std::size_t>(optind - 1)] + "'");
+        break;
     }
-  }
+    return {};
+  };
+  const printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = ProgramName, .shortOptions = "t:dis:fhV", .longOptions = LongOptionTable}, args,
+      handle);
+  if (!parsed.error.empty()) return UsageError(err, parsed.error);
   if (help) return Emit(out, err, UsageText, "help text");
   if (version)
     return Emit(out, err, std::string(ProgramName) + " " TESSIVO_VERSION "\n", "version");
 
-  std::vector<std::string> words(argv.begin() + optind, argv.end() - 1);
+  const std::vector<std::string>& words = parsed.operands;
   if (words.empty()) return UsageError(err, "no command given");
   const Command* command = nullptr;
   for (const Command& c : CommandTable) {
     if (words[0] == c.name) command = &c;
   }
-  if (!command) return UsageError(err, "unknown command '" + words[0] + "'");
+  if (!command) return UsageError(err, "unknown command " + printing::cli::Quoted(words[0]));
   if (words.size() < 2) return UsageError(err, words[0] + ": no library given");
   if (words.size() != command->args + 2)
     return UsageError(
@@ -186,13 +179,20 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
                                 : "the library and " + std::to_string(command->args) +
                                       (command->args == 1 ? " more argument" : " more arguments")));
   for (const std::string& option : given) {
-    const bool applies = option == "--force"   ? command->edits
+    const bool applies = option == "--no-wait" ? command->edits || command->run == New
+                         : option == "--force" ? command->edits
                          : option == "--scale" ? command->exports
                                                : command->imports;
     if (!applies) return UsageError(err, option + " has no use with " + words[0]);
   }
   if (request.import.dither && request.import.threshold)
     return UsageError(err, "give --threshold or --dither, not both");
+
+  // The picture file is named after the index; any other file given as the
+  // index would have the edit written into the wrong files.
+  if (command->run != New && !EndsWithSdr(words[1]))
+    return UsageError(err,
+                      printing::cli::Quoted(words[1]) + ": a library is given by its .SDR index");
 
   request.command = words[0];
   request.library = words[1];

@@ -255,8 +255,10 @@ class Merge {
       return exit_code::PrinterFailed;
     }
     if (!finished) {
-      diag_.Error("", "printer error: all " + Counted(totals_.labels, "label", "labels") +
-                          " were sent, but the printer did not finish the job");
+      const std::string all =
+          totals_.labels == 1 ? "the 1 label was sent"
+                              : "all " + Counted(totals_.labels, "label", "labels") + " were sent";
+      diag_.Error("", "printer error: " + all + ", but the printer did not finish the job");
       err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }

@@ -1,8 +1,9 @@
 #include "tools/merge/options.h"
 
-#include <getopt.h>
-
 #include <cstring>
+
+#include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace merge {
 
@@ -76,17 +77,7 @@ const option LongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* ShortOptions = ":l:p:c:o:nqhV";
-
-// What the user typed goes into the message; a control character in it
-// shows as "?" so the message stays one line.
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return text;
-}
+constexpr const char* ShortOptions = "l:p:c:o:nqhV";
 
 bool ParseNumber(const char* text, int highest, int& value) {
   const std::size_t n = std::strlen(text);
@@ -101,76 +92,33 @@ bool ParseNumber(const char* text, int highest, int& value) {
   return true;
 }
 
-// The long option an unrecognised argument stands for, to tell an unknown
-// option from an ambiguous prefix.
-std::string LongOptionProblem(const std::string& arg) {
-  if (!arg.starts_with("--")) return "unrecognised option '" + Shown(arg) + "'";
-  const std::string name = arg.substr(2, arg.find('=') - 2);
-  int matches = 0;
-  const option* match = nullptr;
-  for (const option* o = LongOptions; o->name; ++o) {
-    if (std::string_view(o->name).starts_with(name)) {
-      ++matches;
-      match = o;
-    }
-  }
-  if (matches > 1) return "option '" + Shown(arg) + "' is ambiguous";
-  if (matches == 1 && match->has_arg == no_argument && arg.find('=') != std::string::npos)
-    return "option '--" + std::string(match->name) + "' takes no value";
-  return "unrecognised option '" + Shown(arg) + "'";
-}
-
-// Whether "--NAME..." is a prefix of the long option whose value is `val`.
-bool NamesOption(const std::string& arg, int val) {
-  const std::string name = arg.substr(2, arg.find('=') - 2);
-  for (const option* o = LongOptions; o->name; ++o)
-    if (o->val == val && std::string_view(o->name).starts_with(name)) return true;
-  return false;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  using printing::cli::BadValue;
+  using printing::cli::Verdict;
   CommandLine result;
   Options& o = result.options;
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.emplace_back("tessivo-merge");
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(storage.size());
-
-  const auto fail = [&](std::string message) {
-    result.action = Action::Error;
-    result.error = std::move(message);
-    return result;
-  };
-  optind = 0;  // a fresh scan, also when called again
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+  const auto handle = [&](int c, const char* optionValue) -> Verdict {
+    const std::string value = optionValue ? optionValue : "";
     switch (c) {
       case 'l':
         o.library = value;
         break;
       case 'p':
-        if (!ParseNumber(optarg, 9999, o.picture))
-          return fail("--picture needs a picture number, not '" + Shown(value) + "'");
+        if (!ParseNumber(optionValue, 9999, o.picture))
+          return BadValue("--picture", "a picture number", value);
         break;
       case 'c':
-        if (!ParseNumber(optarg, 999, o.count))
-          return fail("--count needs a number from 1 to 999, not '" + Shown(value) + "'");
+        if (!ParseNumber(optionValue, 999, o.count))
+          return BadValue("--count", "a number from 1 to 999", value);
         break;
       case OptPrinter:
-        if (value.empty()) return fail("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         o.printer = value;
         break;
       case 'o':
-        if (value.empty()) return fail("--output needs a file name");
+        if (value.empty()) return std::string("--output needs a file name");
         o.output = value;
         break;
       case OptPreview:
@@ -191,11 +139,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (value == "add") {
           o.input.format = InputFormat::Add;
         } else {
-          return fail("--format is csv or add, not '" + Shown(value) + "'");
+          return BadValue("--format", "csv or add", value);
         }
         break;
       case OptEncoding:
-        if (value.empty()) return fail("--encoding needs an encoding name");
+        if (value.empty()) return std::string("--encoding needs an encoding name");
         o.input.encoding = value;
         break;
       case OptSeparator:
@@ -204,7 +152,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (value == ";" || value == "semicolon") {
           o.input.separator = U';';
         } else {
-          return fail("--separator is ',' or ';', not '" + Shown(value) + "'");
+          return BadValue("--separator", "\",\" or \";\"", value);
         }
         break;
       case OptTransliterate:
@@ -217,24 +165,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       // follows them.
       case 'h':
         result.action = Action::Help;
-        return result;
+        return Verdict::Stop();
       case 'V':
         result.action = Action::Version;
-        return result;
-      case ':':
-        return fail("option '" + Shown(argv[static_cast<std::size_t>(optind) - 1]) +
-                    "' needs a value");
-      default: {
-        // A long option is the argument before optind; a bad letter of a
-        // cluster may still be at optind.
-        const std::string before = optind > 1 ? argv[static_cast<std::size_t>(optind) - 1] : "";
-        if (before.starts_with("--") && (optopt == 0 || NamesOption(before, optopt)))
-          return fail(LongOptionProblem(before));
-        return fail("invalid option '-" + Shown(std::string(1, static_cast<char>(optopt))) + "'");
-      }
+        return Verdict::Stop();
+      default:
+        break;
     }
+    return {};
+  };
+  printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = "tessivo-merge", .shortOptions = ShortOptions, .longOptions = LongOptions}, args,
+      handle);
+  if (!parsed.error.empty()) {
+    result.action = Action::Error;
+    result.error = std::move(parsed.error);
+    return result;
   }
-  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+  o.files = std::move(parsed.operands);
   return result;
 }
 

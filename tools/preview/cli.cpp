@@ -1,7 +1,5 @@
 #include "tools/preview/cli.h"
 
-#include <getopt.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "printing/cli/command_line.h"
 #include "printing/host/host_files.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
@@ -19,6 +18,7 @@
 #include "printing/pages/paper_drawing.h"
 #include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
+#include "printing/text/shown_text.h"
 #include "tools/preview/contact_sheet.h"
 
 #ifndef TESSIVO_VERSION
@@ -33,7 +33,7 @@ namespace {
 constexpr const char* ProgramName = "tessivo-preview";
 
 constexpr const char* UsageText =
-    "usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
+    "Usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
     "       tessivo-preview --list-stocks\n"
     "\n"
@@ -114,42 +114,11 @@ bool Parse(const char* text, Number& value) {
   return ec == std::errc() && at == end && at != text;
 }
 
-// What getopt_long found wrong: a short option is in `shortOption`, a long
-// one is the argument it has just passed.
-std::string BadOption(const std::vector<char*>& argv, int shortOption) {
-  const std::string given = optind >= 1 ? argv[static_cast<std::size_t>(optind - 1)] : "";
-  if (given.rfind("--", 0) == 0) {
-    const std::string name = given.substr(2, given.find('=') - 2);
-    int matches = 0;
-    for (const option* o = LongOptionTable; o->name; ++o) {
-      if (std::string_view(o->name).substr(0, name.size()) == name) ++matches;
-    }
-    if (matches > 1) return "ambiguous option " + given;
-    if (matches == 1) return "option " + given + " takes no value";
-    return "unknown option " + given;
-  }
-  if (shortOption > 0 && shortOption < 128)
-    return std::string("unknown option -") + static_cast<char>(shortOption);
-  return "unknown option " + given;
-}
-
 std::optional<Options> ParseArguments(std::span<const std::string> args, std::string& error) {
-  // getopt_long wants a C argument vector; it may reorder the pointers but
-  // not the strings.
-  std::vector<std::string> storage{ProgramName};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(argv.size()) - 1;
-
+  using printing::cli::BadValue;
+  using printing::cli::Verdict;
   Options o;
-  optind = 0;  // a fresh scan for every command line
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":o:hV", LongOptionTable, nullptr);
-    if (c == -1) break;
-    const char* value = optarg;
+  const auto handle = [&](int c, const char* value) -> Verdict {
     switch (c) {
       case 'o':
         o.output = value;
@@ -161,49 +130,37 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         } else if (f == "png") {
           o.format = OutputFormat::Png;
         } else {
-          error = "--format takes pdf or png";
-          return std::nullopt;
+          return BadValue("--format", "pdf or png", value);
         }
         break;
       }
       case StockOptionId:
         o.stock = FindStock(value);
-        if (!o.stock) {
-          error = std::string("no stock named ") + value + " (--list-stocks names them)";
-          return std::nullopt;
-        }
+        if (!o.stock)
+          return "no stock named " + EscapeControls(value) + " (--list-stocks names them)";
         break;
       case ProofOptionId:
         o.proof = true;
         break;
       case FirstLabel:
-        if (!Parse(value, o.firstLabel) || o.firstLabel < 1) {
-          error = "--first-label takes a label number from 1";
-          return std::nullopt;
-        }
+        if (!Parse(value, o.firstLabel) || o.firstLabel < 1)
+          return BadValue("--first-label", "a label number from 1", value);
         o.firstLabelGiven = true;
         break;
       case Pitch:
-        if (!Parse(value, o.pitch) || !(o.pitch > 0) || o.pitch > 100) {
-          error = "--pitch takes inches, more than 0 and at most 100";
-          return std::nullopt;
-        }
+        if (!Parse(value, o.pitch) || !(o.pitch > 0) || o.pitch > 100)
+          return BadValue("--pitch", "inches, more than 0 and at most 100", value);
         o.pitchGiven = true;
         break;
       case LibraryOptionId:
-        if (!o.input.empty()) {
-          error = "give one print file or one library";
-          return std::nullopt;
-        }
+        if (!o.input.empty()) return std::string("give one print file or one library");
         o.input = value;
         o.library = true;
         break;
       case Dpi: {
         int dpi = 0;
-        if (!Parse(value, dpi) || dpi < 10 || dpi > 1200) {
-          error = "--dpi takes a number from 10 to 1200";
-          return std::nullopt;
-        }
+        if (!Parse(value, dpi) || dpi < 10 || dpi > 1200)
+          return BadValue("--dpi", "a number from 10 to 1200", value);
         o.pixelsPerInch = dpi;
         break;
       }
@@ -216,22 +173,25 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
       case 'V':
         o.version = true;
         break;
-      case ':':
-        error =
-            std::string("option ") + argv[static_cast<std::size_t>(optind - 1)] + " needs a value";
-        return std::nullopt;
       default:
-        error = BadOption(argv, optopt);
-        return std::nullopt;
+        break;
     }
+    return {};
+  };
+  const printing::cli::Parsed parsed = printing::cli::Parse(
+      {.program = ProgramName, .shortOptions = "o:hV", .longOptions = LongOptionTable}, args,
+      handle);
+  if (!parsed.error.empty()) {
+    error = parsed.error;
+    return std::nullopt;
   }
   if (o.help || o.version || o.listStocks) return o;
-  for (int i = optind; i < argc; ++i) {
+  for (const std::string& operand : parsed.operands) {
     if (!o.input.empty()) {
       error = "give one print file or one library";
       return std::nullopt;
     }
-    o.input = argv[static_cast<std::size_t>(i)];
+    o.input = operand;
   }
 
   const bool toStdout = o.output == "-";
@@ -243,9 +203,9 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
   } else if (toStdout && !o.format) {
     error = "-o - needs --format pdf or --format png";
   } else if (!o.format && !byName) {
-    error = o.output + ": the output must end in .png or .pdf";
+    error = EscapeControls(o.output) + ": the output must end in .png or .pdf";
   } else if (o.format && byName && *o.format != *byName) {
-    error = o.output + ": the name says one format and --format another";
+    error = EscapeControls(o.output) + ": the name says one format and --format another";
   } else if (o.library && (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven)) {
     error = "--stock, --proof, --first-label and --pitch are for print files";
   } else if (!o.stock && (o.proof || o.firstLabelGiven)) {
@@ -356,8 +316,7 @@ int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
-    err << ProgramName << ": " << error << "\nTry '" << ProgramName
-        << " --help' for more information.\n";
+    err << printing::cli::UsageError(ProgramName, error);
     return exit_code::Unusable;
   }
   if (options->help) return Say(UsageText, out, err);

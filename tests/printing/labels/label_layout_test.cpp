@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_cut.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
+#include "support/preview_fixtures.h"
 
 namespace printing {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/labels/label_bands.h"
 #include "printing/library/picture_record.h"
 #include "printing/stream/printer_stream.h"
+#include "support/preview_fixtures.h"
 
 namespace printing {
 namespace {

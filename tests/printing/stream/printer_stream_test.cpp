@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
+#include "support/preview_fixtures.h"
 
 namespace printing {
 namespace {

@@ -17,20 +17,23 @@ TEST(CommandLine, MistakesGiveOneLineAndAPointerToTheHelp) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {{"--bogus", "list", lib}, "unknown or ambiguous option '--bogus'"},
-      {{"--f", "list", lib}, "unknown or ambiguous option '--f'"},  // --force or --fit
-      {{"-x", "list", lib}, "unknown option '-x'"},
-      {{"list", lib, "--threshold"}, "option '--threshold' needs a value"},
+      {{"--bogus", "list", lib}, "unknown option --bogus"},
+      {{"--f", "list", lib}, "option --f is ambiguous (--fit, --force)"},
+      {{"-x", "list", lib}, "unknown option -x"},
+      {{"list", lib, "--threshold"}, "option --threshold needs a value"},
       {{"add", lib, "a.png", "A", "--threshold", "256"},
-       "--threshold takes a number from 0 to 255"},
-      {{"add", lib, "a.png", "A", "-t", "12x"}, "--threshold takes a number from 0 to 255"},
-      {{"export", lib, "1", "a.png", "--scale", "0"}, "--scale takes a number from 1 to 64"},
+       "--threshold needs a number from 0 to 255, not \"256\""},
+      {{"add", lib, "a.png", "A", "-t", "12x"},
+       "--threshold needs a number from 0 to 255, not \"12x\""},
+      {{"export", lib, "1", "a.png", "--scale", "0"},
+       "--scale needs a number from 1 to 64, not \"0\""},
       {{"add", lib, "a.png", "A", "--scale", "2"}, "--scale has no use with add"},
       {{"export", lib, "1", "a.png", "--dither"}, "--dither has no use with export"},
       {{"list", lib, "--force"}, "--force has no use with list"},
       {{"add", lib, "a.png", "A", "-d", "-t", "9"}, "give --threshold or --dither, not both"},
       {{}, "no command given"},
-      {{"show", lib}, "unknown command 'show'"},
+      {{"show", lib}, "unknown command \"show\""},
+      {{"\x1b[2J", lib}, "unknown command \"\\x1B[2J\""},  // no escape reaches the terminal
       {{"list"}, "list: no library given"},
       {{"add", lib, "a.png"}, "add takes the library and 2 more arguments"},
       {{"remove", lib, "1", "2"}, "remove takes the library and 1 more argument"},

@@ -253,7 +253,13 @@ TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {
        2,
        "",
        "tessivotopdf: expected 5 or 6 arguments"},
-      {{"-x"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
+      {{"-h"}, 0, "Usage: tessivotopdf job-id user title copies options [file]\n", ""},
+      {{"-V"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
+      {{"--vers"}, 0, "tessivotopdf " TESSIVO_VERSION "\n", ""},
+      {{"-x"}, 2, "", "tessivotopdf: unknown option -x\n"},
+      {{"--bad\x1b[31m"}, 2, "", "tessivotopdf: unknown option --bad\\x1B[31m\n"},
+      {{"--help=1"}, 2, "", "tessivotopdf: option --help takes no value\n"},
+      {{"-"}, 2, "", "tessivotopdf: expected 5 or 6 arguments"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {FILTER_PROGRAM};
@@ -275,6 +281,16 @@ TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {
   // The help names every stock.
   const auto help = ptyharness::RunWithoutTerminal({FILTER_PROGRAM, "--help"}, 30000);
   EXPECT_NE(help.out.find("dymo-30252, dymo-30336,"), std::string::npos) << help.out;
+  // An answer that cannot be written is a failure, said on standard error.
+  for (const char* option : {"--help", "-V"}) {
+    const auto full = ptyharness::RunWithoutTerminal(
+        {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", FILTER_PROGRAM, option}, 30000);
+    ASSERT_TRUE(full.status) << option;
+    EXPECT_EQ(full.status->code, 1) << option;
+    EXPECT_TRUE(full.err.starts_with("tessivotopdf: cannot write to standard output"))
+        << option << "\n"
+        << full.err;
+  }
 }
 
 }  // namespace

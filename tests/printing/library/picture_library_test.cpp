@@ -1,13 +1,12 @@
-// Reading a picture library and laying out its contact sheet, on small
-// libraries made here.
+// Reading a picture library, on small libraries made here.
+#include "printing/library/picture_library.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
-#include "printing/library/picture_library.h"
-#include "tools/preview/contact_sheet.h"
+#include "support/preview_fixtures.h"
 
 namespace preview {
 namespace {
@@ -63,11 +62,35 @@ TEST(Library, PicturesFileIsFoundWhateverItsCase) {
   EXPECT_TRUE(lib->problems.empty());
   ASSERT_EQ(lib->pictures.size(), 2u);
   EXPECT_EQ(lib->pictures[1].number, 2);
-  EXPECT_EQ(PrintableName(lib->pictures[1].name), "TIGER");
+  EXPECT_EQ(lib->pictures[1].name, "TIGER           ");  // the 16 bytes as stored
   EXPECT_EQ(States(*lib), (std::vector{PictureState::Good, PictureState::Good}));
   // Record 2's bar is 5 dots wide: picture 2 is record 2, not record 1.
   EXPECT_TRUE(PictureDot(lib->pictures[1].record, 4, 51));
   EXPECT_FALSE(PictureDot(lib->pictures[1].record, 5, 51));
+}
+
+TEST(Library, ThePictureFileIsNamedAsTheLabelProgramNamesIt) {
+  // The first dot and three characters after it give way to ".shp".
+  // Beside each, the file a rule of the stem alone would take.
+  const struct {
+    const char* index;
+    const char* pictures;
+    const char* other;
+  } cases[] = {{"ART.SDRX", "ARTX.shp", "ART.shp"},
+               {"ART.SDR.OLD", "ART.OLD.shp", "ART.SDR.shp"},
+               {"ART", "ART.shp", "ART.X.shp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    ScratchDir dir;
+    dir.Write(c.index, Names({"ONE"}));
+    dir.Write(c.pictures, Records({Record(3)}));
+    dir.Write(c.other, Records({Record(5), Record(6)}));
+    std::string error;
+    const auto lib = ReadLibrary(dir.path() / c.index, error);
+    ASSERT_TRUE(lib) << error;
+    EXPECT_EQ(lib->picturePath.filename(), c.pictures);
+    EXPECT_TRUE(lib->problems.empty());
+  }
 }
 
 TEST(Library, DamagedAndShortRecordsKeepTheirNumbersAndAreReported) {
@@ -124,41 +147,6 @@ TEST(Library, MissingFilesAreTheOnlyFailures) {
   dir.Write("LONE.SDR", Names({"X"}));
   EXPECT_FALSE(ReadLibrary(dir.path() / "LONE.SDR", error));
   EXPECT_NE(error.find("no picture file LONE.shp"), std::string::npos) << error;
-}
-
-TEST(ContactSheet, OneCellPerPictureNumberedInRowsOfEight) {
-  Library lib;
-  lib.indexPath = "ZOO.SDR";
-  for (int i = 0; i < 10; ++i) {
-    Picture p;
-    p.number = i + 1;
-    p.hasName = i != 9;
-    p.name = std::string("N") + static_cast<char>('0' + i) + std::string(13, ' ') + '\0';
-    p.state = i == 4 ? PictureState::Damaged : PictureState::Good;
-    lib.pictures.push_back(p);
-  }
-  const SheetPlan plan = PlanSheet(lib);
-  ASSERT_EQ(plan.cells.size(), 10u);
-  for (std::size_t i = 0; i < plan.cells.size(); ++i) {
-    const SheetCell& c = plan.cells[i];
-    SCOPED_TRACE("cell " + std::to_string(i));
-    EXPECT_EQ(c.numberText, std::to_string(i + 1));
-    EXPECT_EQ(c.picture, &lib.pictures[i]);
-    EXPECT_DOUBLE_EQ(c.x, plan.cells[i % SheetColumns].x);
-    EXPECT_DOUBLE_EQ(c.y - plan.cells[0].y, static_cast<double>(i / SheetColumns) * CellHeight);
-    EXPECT_LE(c.x + SheetCellWidth, plan.page.widthInches);
-    EXPECT_LE(c.y + CellHeight, plan.page.heightInches);
-  }
-  EXPECT_EQ(plan.cells[0].nameText, "N0");
-  EXPECT_EQ(plan.cells[9].nameText, "(no name)");
-  EXPECT_EQ(plan.cells[4].markText, "DAMAGED");
-  EXPECT_EQ(plan.cells[3].markText, "");
-}
-
-TEST(ContactSheet, NamesPrintOnlyWhatTheFontCanDraw) {
-  EXPECT_EQ(PrintableName(std::string("CAT\0\0  ", 7)), "CAT");
-  EXPECT_EQ(PrintableName("Caf\x82 \x01X"), "Caf? ?X");
-  EXPECT_EQ(PrintableName("  LEAD"), "  LEAD");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "library_fixtures.h"
+#include "support/image_fixtures.h"
 
 namespace {
 

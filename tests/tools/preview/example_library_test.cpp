@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
+#include "support/preview_fixtures.h"
 #include "tools/preview/contact_sheet.h"
 
 namespace preview {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "readback.h"
+#include "support/preview_fixtures.h"
 #include "tools/preview/cli.h"
 
 namespace preview_test {
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Fixtures = fs::path(TESSIVO_SOURCE_DIR) / "tests" / "preview" / "fixtures";
+const fs::path Fixtures = fs::path(TESSIVO_SOURCE_DIR) / "tests" / "tools" / "preview" / "fixtures";
 
 // The PNG's colour type: 0 grey, 2 RGB.
 int ColourType(const fs::path& png) {

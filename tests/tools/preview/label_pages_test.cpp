@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/draft_font.h"
 #include "printing/stream/printer_stream.h"
 #include "readback.h"
+#include "support/preview_fixtures.h"
 #include "tools/preview/cli.h"
 
 namespace preview_test {
@@ -337,7 +337,8 @@ TEST(LabelPages, FirstLabelStartsTheSheetAtThatCell) {
       {{"--stock", "avery-5160", "--first-label", "31"}, "the first label must be 1 to 30"},
       {{"--stock", "avery-l7160", "--first-label", "22"}, "the first label must be 1 to 21"},
       {{"--stock", "dymo-30252", "--first-label", "2"}, "needs a sheet of labels"},
-      {{"--stock", "avery-5160", "--first-label", "0"}, "--first-label takes a label number"},
+      {{"--stock", "avery-5160", "--first-label", "0"},
+       "--first-label needs a label number from 1, not \"0\""},
       {{"--first-label", "2"}, "need --stock"},
   };
   for (const Case& c : refused) {
@@ -528,7 +529,8 @@ TEST(LabelPages, PitchCutsTheJobIntoLabelsOfThatLength) {
     SCOPED_TRACE(bad);
     const Outcome r = Preview({file.string(), "--pitch", bad, "-o", pdf.string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--pitch takes inches"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--pitch needs inches, more than 0 and at most 100"), std::string::npos)
+        << r.err;
   }
 }
 

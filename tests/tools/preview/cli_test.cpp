@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "preview_fixtures.h"
 #include "printing/library/picture_library.h"
+#include "support/preview_fixtures.h"
 
 namespace preview {
 namespace {
@@ -98,7 +98,9 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
       {{d("clean.prn"), "-o", d("clean.txt")}, 2, "must end in .png or .pdf"},
       {{d("clean.prn")}, 2, "no output file"},
       {{"-o", d("x.png")}, 2, "no print file or library"},
-      {{d("clean.prn"), "-o", d("x.png"), "--dpi", "9x"}, 2, "--dpi takes a number"},
+      {{d("clean.prn"), "-o", d("x.png"), "--dpi", "9x"},
+       2,
+       "--dpi needs a number from 10 to 1200, not \"9x\""},
       {{d("clean.prn"), "--frobnicate"}, 2, "unknown option --frobnicate"},
   };
   for (const Case& c : cases) {
