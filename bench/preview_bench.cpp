@@ -1,16 +1,20 @@
 // tessivo-preview on jobs of 100 and 1,000 labels: the wall time and peak
 // memory (the child's maximum resident set) of each command, PDF and PNG,
 // on the continuous paper and on the stocks avery-5160 and dymo-30252.
-// Given --old PROGRAM (an older tessivo-preview, such as main's before the
-// label stocks), it runs the same command lines with it in the same run, so
-// the two can be compared side by side; an older program that knows no
-// --stock is asked only what it knows.
+// Given --old PROGRAM (an older tessivo-preview, such as main's built beside
+// this one), it runs the same command lines with it in the same run, so the
+// two can be compared side by side.
 //
 // The job is a true Tessivo print job: the label program's own band code
 // (printing/label_bands) encodes the example library's first picture with
 // the example address, as tessivo sends a run of labels to its printer.
 //
-//   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
+// With --scale it adds the long jobs, one round each: 100,000 labels, alike
+// and no two alike, on avery-5160 and on the continuous paper, and the jobs
+// of bench/hostile_jobs.h (overstruck text, dense graphics, unknown
+// commands) on the continuous paper.
+//
+//   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR] [--scale]
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
 #include <fcntl.h>
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_jobs.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_library.h"
@@ -191,12 +196,15 @@ struct Case {
   int labels;
   std::string stock;  // empty: the continuous paper, which every tessivo-preview draws
   bool pdf;
-  bool different = false;  // no two labels alike
+  bool different = false;    // no two labels alike
+  std::string hostile = "";  // the name of a job of hostile_jobs.h instead
+  bool long_ = false;        // run once a side, however many rounds are asked
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
+               "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR] "
+               "[--scale]\n"
                "       preview_bench --write-job LABELS FILE\n"
                "       preview_bench --write-different-job LABELS FILE\n");
 }
@@ -208,6 +216,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> oldProgram;
   std::optional<std::string> keep;
   int rounds = 3;
+  bool scale = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -223,6 +232,8 @@ int main(int argc, char** argv) {
         rounds = std::max(1, std::atoi(value().c_str()));
       } else if (a == "--keep") {
         keep = value();
+      } else if (a == "--scale") {
+        scale = true;
       } else if (a == "--write-job" || a == "--write-different-job") {
         const int labels = std::atoi(value().c_str());
         WriteFile(value(), TessivoJob(labels, a == "--write-different-job"));
@@ -248,7 +259,7 @@ int main(int argc, char** argv) {
     }
     WriteFile(dir / "different1000.prn", TessivoJob(1000, true));
 
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {100, "", true},
         {100, "", false},
         {1000, "", true},
@@ -261,6 +272,19 @@ int main(int argc, char** argv) {
         {1000, "", false, true},
         {1000, "avery-5160", true, true},
     };
+    if (scale) {
+      WriteFile(dir / "job100000.prn", TessivoJob(100000));
+      WriteFile(dir / "different100000.prn", TessivoJob(100000, true));
+      for (const bool different : {false, true}) {
+        cases.push_back({100000, "avery-5160", true, different, "", true});
+        cases.push_back({100000, "", true, different, "", true});
+      }
+      int n = 0;
+      for (const auto& [name, bytes] : bench::HostileJobs()) {
+        WriteFile(dir / ("hostile" + std::to_string(n++) + ".prn"), bytes);
+        cases.push_back({0, "", true, false, name, true});
+      }
+    }
     std::printf(
         "Rounds: %d (median time, largest peak resident set); this program's own\n"
         "resident set, a floor under every peak: %.1f MiB\n\n",
@@ -270,22 +294,28 @@ int main(int argc, char** argv) {
         "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
+    int hostile = 0;
     for (const Case& c : cases) {
       const std::string job =
-          (dir / ((c.different ? "different" : "job") + std::to_string(c.labels) + ".prn"))
-              .string();
+          c.hostile.empty()
+              ? (dir / ((c.different ? "different" : "job") + std::to_string(c.labels) + ".prn"))
+                    .string()
+              : (dir / ("hostile" + std::to_string(hostile++) + ".prn")).string();
       const std::string ext = c.pdf ? ".pdf" : ".png";
       struct Side {
         const char* name;
         std::string program;
       };
       std::vector<Side> sides = {{"new", newProgram}};
-      if (oldProgram && c.stock.empty()) sides.push_back({"old", *oldProgram});
+      // The hostile jobs are not given to an older program: it took gigabytes
+      // and minutes on them.
+      if (oldProgram && c.hostile.empty()) sides.push_back({"old", *oldProgram});
       double newSeconds = 0;
       for (const Side& side : sides) {
-        const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
-                                 (c.different ? "-different" : "") +
-                                 (c.stock.empty() ? "" : "-" + c.stock);
+        const std::string stem =
+            std::string(side.name) + "-" +
+            (c.hostile.empty() ? std::to_string(c.labels) : "hostile" + std::to_string(hostile)) +
+            (c.different ? "-different" : "") + (c.stock.empty() ? "" : "-" + c.stock);
         for (const auto& e : fs::directory_iterator(dir)) {
           if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
         }
@@ -294,7 +324,7 @@ int main(int argc, char** argv) {
           command.push_back("--stock");
           command.push_back(c.stock);
         }
-        const Run r = MedianOf(command, rounds);
+        const Run r = MedianOf(command, c.long_ ? 1 : rounds);
         std::string ratio;
         if (side.name == std::string("new")) {
           newSeconds = r.seconds;
@@ -303,8 +333,11 @@ int main(int argc, char** argv) {
           std::snprintf(text, sizeof text, "%.1f x", r.seconds / newSeconds);
           ratio = text;
         }
-        std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n",
-                    c.labels == 1000 ? "1,000" : std::to_string(c.labels).c_str(),
+        const std::string labels = !c.hostile.empty()   ? c.hostile
+                                   : c.labels == 1000   ? "1,000"
+                                   : c.labels == 100000 ? "100,000"
+                                                        : std::to_string(c.labels);
+        std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n", labels.c_str(),
                     c.different ? " different" : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
                     side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,

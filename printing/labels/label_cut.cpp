@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,15 +13,13 @@
 namespace printing {
 namespace {
 
-// FNV-1a over the marks' values: sets that repeat hash alike, and a full
-// comparison settles a clash.
+// A multiply and a shift a value over the marks: sets that repeat hash
+// alike, and a full comparison settles a clash.
 class Hasher {
  public:
   void Mix(std::int64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h_ ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xFF;
-      h_ *= 1099511628211ull;
-    }
+    h_ = (h_ ^ static_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+    h_ ^= h_ >> 29;
   }
   std::uint64_t Value() const { return h_; }
 
@@ -179,14 +178,9 @@ class DotSet {
   std::unordered_set<std::uint64_t> others_;
 };
 
-struct GlyphHash {
-  std::size_t operator()(const LabelGlyph& g) const {
-    Hasher h;
-    h.Mix((std::int64_t{g.x} << 32) ^ g.y);
-    h.Mix((std::int64_t{g.width} << 8) ^ g.code);
-    return static_cast<std::size_t>(h.Value());
-  }
-};
+bool GlyphBefore(const LabelGlyph& a, const LabelGlyph& b) {
+  return std::tie(a.y, a.x, a.width, a.code) < std::tie(b.y, b.x, b.width, b.code);
+}
 
 // The marks of the label being filled, each once.
 class OpenLabel {
@@ -196,8 +190,32 @@ class OpenLabel {
   void AddDot(LabelDot d) {
     if (dots_.Add(d.x, d.y)) marks.dots.push_back(d);
   }
+  // Characters are few a label: a repeat is taken out when there are twice
+  // as many as the last time, so an overstruck line costs at most twice
+  // its characters.
   void AddGlyph(const LabelGlyph& g) {
-    if (glyphs_.insert(g).second) marks.glyphs.push_back(g);
+    marks.glyphs.push_back(g);
+    if (marks.glyphs.size() >= compactAt_) {
+      Compact();
+      compactAt_ = std::max<std::size_t>(FewGlyphs, 2 * marks.glyphs.size());
+    }
+  }
+  // Each character once, the first of each kept where it was.
+  void Compact() {
+    std::vector<LabelGlyph>& all = marks.glyphs;
+    order_.resize(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return GlyphBefore(all[a], all[b]); });
+    repeat_.assign(all.size(), false);
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+      if (all[order_[i]] == all[order_[i - 1]]) repeat_[order_[i]] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!repeat_[i]) all[kept++] = all[i];
+    }
+    all.resize(kept);
   }
   void Reopen(const LabelMarks& kept) {
     for (const LabelDot& d : kept.dots) AddDot(d);
@@ -208,12 +226,15 @@ class OpenLabel {
     dots_.Clear(marks.dots);
     marks.dots.clear();
     marks.glyphs.clear();
-    glyphs_.clear();
+    compactAt_ = FewGlyphs;
   }
 
  private:
+  static constexpr std::size_t FewGlyphs = 256;
   DotSet dots_;
-  std::unordered_set<LabelGlyph, GlyphHash> glyphs_;
+  std::size_t compactAt_ = FewGlyphs;
+  std::vector<std::uint32_t> order_;
+  std::vector<bool> repeat_;
 };
 
 // What the marks of a stream reach, for a job that is measured or cut.
@@ -320,6 +341,7 @@ struct CutterState {
 
   int Keep() {
     if (open.Empty()) return BlankLabel;
+    open.Compact();
     LabelParts parts;
     if (!open.marks.dots.empty()) parts.dots = dotStore.Keep(open.marks.dots, job.dotSets, page);
     if (!open.marks.glyphs.empty()) parts.text = textStore.Keep(open.marks.glyphs, job.texts, page);

@@ -55,6 +55,31 @@ bool AllGrey(const unsigned char* data, int width, int height, int stride) {
   return true;
 }
 
+}  // namespace
+
+std::uint32_t Luminance(std::uint32_t rgb) {
+  const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  // ITU-R BT.601's weights in 16 bits; they add up to 65536, so a grey is
+  // itself.
+  return (19595 * r + 38470 * g + 7471 * b + 32768) >> 16;
+}
+
+namespace {
+
+// One row to grey, its pixels' luminance: no branch and no alias, so the
+// compiler makes it a few vector instructions for many pixels.
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC vectorizes at -O2 only loops cheaper than this one; clang does at -O2.
+[[gnu::optimize("tree-vectorize", "vect-cost-model=dynamic")]]
+#endif
+void GreyRow(const std::uint32_t* __restrict in, unsigned char* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t p = in[x];
+    out[x] = static_cast<unsigned char>(
+        (19595 * ((p >> 16) & 0xFF) + 38470 * ((p >> 8) & 0xFF) + 7471 * (p & 0xFF) + 32768) >> 16);
+  }
+}
+
 // An image's pixels as the PNG's rows: grey, one byte a pixel, or RGB.
 struct PngPixels {
   int width = 0, height = 0;
@@ -77,19 +102,16 @@ PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
   for (int y = 0; y < px.height; ++y) {
     const auto* in =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    if (px.grey) {
+      GreyRow(in, out, px.width);
+      out += px.width;
+      continue;
+    }
     for (int x = 0; x < px.width; ++x) {
       const std::uint32_t p = in[x];
-      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (!px.grey) {
-        *out++ = static_cast<unsigned char>(r);
-        *out++ = static_cast<unsigned char>(g);
-        *out++ = static_cast<unsigned char>(b);
-      } else if (r == g && g == b) {
-        *out++ = static_cast<unsigned char>(b);
-      } else {
-        // Luminance as ITU-R BT.601 weighs the channels.
-        *out++ = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
-      }
+      *out++ = static_cast<unsigned char>((p >> 16) & 0xFF);
+      *out++ = static_cast<unsigned char>((p >> 8) & 0xFF);
+      *out++ = static_cast<unsigned char>(p & 0xFF);
     }
   }
   return px;

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,9 +57,12 @@ WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, 
 // Filtered and compressed for speed: a page of labels is mostly paper, and
 // cairo's own writer spends a hundred times longer on it for a file a third
 // smaller. False when the image is of another format or the stream fails.
-// `grey`: written as grey whatever its colours, each pixel as its luminance
+// `grey`: written as grey whatever its colours, each pixel as its Luminance
 // (the continuous paper's tint and ink are near enough to grey).
 bool WritePngImage(cairo_surface_t* image, std::ostream& out, bool grey = false);
+// The grey of a 0xRRGGBB colour, 0 to 255, as ITU-R BT.601 weighs it; a grey
+// is itself.
+std::uint32_t Luminance(std::uint32_t rgb);
 
 // Writes PNG files a page each on the machine's cores (a few: each page
 // waiting costs its pixels in memory), as the pages are drawn.

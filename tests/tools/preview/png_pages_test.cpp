@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/pages/page_output.h"
 #include "readback.h"
 #include "support/preview_fixtures.h"
 #include "tools/preview/cli.h"
@@ -30,9 +31,9 @@ int ColourType(const fs::path& png) {
   return static_cast<unsigned char>(head[25]);
 }
 
-std::uint32_t Luminance(std::uint32_t rgb) {
-  const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  const std::uint32_t y = (299 * r + 587 * g + 114 * b + 500) / 1000;
+// The grey written for a colour, as a colour of three like channels.
+std::uint32_t GreyOf(std::uint32_t rgb) {
+  const std::uint32_t y = printing::Luminance(rgb);
   return (y << 16) | (y << 8) | y;
 }
 
@@ -63,7 +64,7 @@ TEST(PngPages, EveryPageHasThePixelsItHadBefore) {
       ASSERT_EQ(now.height, then.height);
       std::size_t differ = 0;
       for (std::size_t i = 0; i < then.pixels.size(); ++i) {
-        const std::uint32_t want = c.grey ? Luminance(then.pixels[i]) : then.pixels[i];
+        const std::uint32_t want = c.grey ? GreyOf(then.pixels[i]) : then.pixels[i];
         if ((now.pixels[i] & 0xFFFFFF) != (want & 0xFFFFFF)) ++differ;
       }
       EXPECT_EQ(differ, 0u);
