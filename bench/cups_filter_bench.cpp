@@ -207,10 +207,21 @@ int main(int argc, char** argv) {
   std::printf("\n%-26s %9s %9s %6s | %7s %9s %6s\n", "job on avery-5160", "time", "memory", "pages",
               "floor", "memory", "x");
   {
+    // Written before any is run, and let go: a spawned child's peak counts
+    // what this process had resident when it started the child.
+    std::vector<std::string> names;
+    {
+      int n = 0;
+      for (const auto& [name, bytes] : bench::HostileJobs()) {
+        std::ofstream(dir / ("hostile" + std::to_string(n++) + ".prn"), std::ios::binary) << bytes;
+        names.push_back(name);
+      }
+    }
     const Run floor = Measure(RunCount, FilterArgs("avery-5160", one), scratch);
-    for (const auto& [name, bytes] : bench::HostileJobs()) {
-      std::ofstream(job, std::ios::binary | std::ios::trunc) << bytes;
-      const Run filter = Measure(SlowRuns, FilterArgs("avery-5160", job), pdf);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      const std::string& name = names[n];
+      const std::string hostile = dir / ("hostile" + std::to_string(n) + ".prn");
+      const Run filter = Measure(SlowRuns, FilterArgs("avery-5160", hostile), pdf);
       failed = failed || !floor.ok || !filter.ok;
       std::printf("%-26s %9s %5.1f MiB %6d | %7s %5.1f MiB %6.1f\n", name.c_str(),
                   Milliseconds(filter.seconds).c_str(),
