@@ -1,22 +1,28 @@
 // tessivo-preview on jobs of 100 and 1,000 labels: the wall time and peak
 // memory (the child's maximum resident set) of each command, PDF and PNG,
-// on the continuous paper and on the stocks avery-5160 and dymo-30252.
-// Given --old PROGRAM (an older tessivo-preview, such as main's built beside
-// this one), it runs the same command lines with it in the same run, so the
-// two can be compared side by side.
+// on the continuous paper and on the stocks avery-5160 and dymo-30252; a
+// PDF of 1,000 labels with their text against the same labels without it;
+// and 100,000 labels of which no two are alike against 100,000 identical
+// ones, with the PDF's bytes a label (--large N changes the 100,000, 0
+// leaves it out).
+// Given --old PROGRAM (an older tessivo-preview, such as main's before the
+// label stocks), it runs the same command lines with it in the same run, so
+// the two can be compared side by side; an older program that knows no
+// --stock is asked only what it knows.
 //
 // The job is a true Tessivo print job: the label program's own band code
 // (printing/label_bands) encodes the example library's first picture with
 // the example address, as tessivo sends a run of labels to its printer.
 //
-// With --scale it adds the long jobs, one round each: 100,000 labels, alike
-// and no two alike, on avery-5160 and on the continuous paper, and the jobs
-// of bench/hostile_jobs.h (overstruck text, dense graphics, unknown
-// commands) on the continuous paper.
+// With --hostile it ends with the jobs of bench/hostile_jobs.h (overstruck
+// text, dense graphics, unknown commands) on the continuous paper, this
+// program only: older ones took minutes and gigabytes on them.
 //
-//   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR] [--scale]
+//   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
+//                 [--large N] [--hostile]
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
+//   preview_bench --write-bare-job LABELS FILE
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,8 +61,9 @@ using Clock = std::chrono::steady_clock;
 // The bytes tessivo sends for `labels` labels: the label line spacing, each
 // label's bands and line ends, and the normal spacing again. A run of one
 // label is what tessivo prints; `different` numbers each label's street, as
-// a merge of an address list would, so that no two labels are alike.
-std::string TessivoJob(int labels, bool different = false) {
+// a merge of an address list would, so that no two labels are alike;
+// `bare` leaves the address lines empty, the picture alone.
+std::string TessivoJob(int labels, bool different = false, bool bare = false) {
   std::string error;
   const auto library =
       printing::ReadLibrary(fs::path(TESSIVO_SOURCE_DIR) / "examples" / "SAMPLE.SDR", error);
@@ -66,7 +73,8 @@ std::string TessivoJob(int labels, bool different = false) {
   printing::PictureBytes record{};
   std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(), record.begin());
   // The address lines beside their bands, after the label program's indent.
-  const auto address = [](const std::string& street) {
+  const auto address = [bare](const std::string& street) {
+    if (bare) return printing::LabelTextLines("", "", "");
     return printing::LabelTextLines("Tessivo Developers", street, "Springfield, IL 62701");
   };
   const std::string label = printing::EncodeLabel(record, address("12 Station Road"));
@@ -196,17 +204,28 @@ struct Case {
   int labels;
   std::string stock;  // empty: the continuous paper, which every tessivo-preview draws
   bool pdf;
-  bool different = false;    // no two labels alike
-  std::string hostile = "";  // the name of a job of hostile_jobs.h instead
-  bool long_ = false;        // run once a side, however many rounds are asked
+  bool different = false;  // no two labels alike
+  bool bare = false;       // no text
 };
+
+// 1,000 and 100,000 as the tables write them.
+std::string Count(int labels) {
+  char text[32];
+  if (labels >= 1000) {
+    std::snprintf(text, sizeof text, "%s,%03d", Count(labels / 1000).c_str(), labels % 1000);
+  } else {
+    std::snprintf(text, sizeof text, "%d", labels);
+  }
+  return text;
+}
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR] "
-               "[--scale]\n"
+               "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
+               "                     [--large N] [--hostile]\n"
                "       preview_bench --write-job LABELS FILE\n"
-               "       preview_bench --write-different-job LABELS FILE\n");
+               "       preview_bench --write-different-job LABELS FILE\n"
+               "       preview_bench --write-bare-job LABELS FILE\n");
 }
 
 }  // namespace
@@ -216,7 +235,8 @@ int main(int argc, char** argv) {
   std::optional<std::string> oldProgram;
   std::optional<std::string> keep;
   int rounds = 3;
-  bool scale = false;
+  int large = 100000;
+  bool hostile = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -232,11 +252,14 @@ int main(int argc, char** argv) {
         rounds = std::max(1, std::atoi(value().c_str()));
       } else if (a == "--keep") {
         keep = value();
-      } else if (a == "--scale") {
-        scale = true;
-      } else if (a == "--write-job" || a == "--write-different-job") {
+      } else if (a == "--hostile") {
+        hostile = true;
+      } else if (a == "--large") {
+        large = std::max(0, std::atoi(value().c_str()));
+      } else if (a == "--write-job" || a == "--write-different-job" || a == "--write-bare-job") {
         const int labels = std::atoi(value().c_str());
-        WriteFile(value(), TessivoJob(labels, a == "--write-different-job"));
+        WriteFile(value(),
+                  TessivoJob(labels, a == "--write-different-job", a == "--write-bare-job"));
         return 0;
       } else {
         Usage();
@@ -258,8 +281,9 @@ int main(int argc, char** argv) {
       WriteFile(dir / ("job" + std::to_string(labels) + ".prn"), TessivoJob(labels));
     }
     WriteFile(dir / "different1000.prn", TessivoJob(1000, true));
+    WriteFile(dir / "bare1000.prn", TessivoJob(1000, false, true));
 
-    std::vector<Case> cases = {
+    const std::vector<Case> cases = {
         {100, "", true},
         {100, "", false},
         {1000, "", true},
@@ -271,20 +295,8 @@ int main(int argc, char** argv) {
         {1000, "", true, true},
         {1000, "", false, true},
         {1000, "avery-5160", true, true},
+        {1000, "avery-5160", true, false, true},
     };
-    if (scale) {
-      WriteFile(dir / "job100000.prn", TessivoJob(100000));
-      WriteFile(dir / "different100000.prn", TessivoJob(100000, true));
-      for (const bool different : {false, true}) {
-        cases.push_back({100000, "avery-5160", true, different, "", true});
-        cases.push_back({100000, "", true, different, "", true});
-      }
-      int n = 0;
-      for (const auto& [name, bytes] : bench::HostileJobs()) {
-        WriteFile(dir / ("hostile" + std::to_string(n++) + ".prn"), bytes);
-        cases.push_back({0, "", true, false, name, true});
-      }
-    }
     std::printf(
         "Rounds: %d (median time, largest peak resident set); this program's own\n"
         "resident set, a floor under every peak: %.1f MiB\n\n",
@@ -294,28 +306,24 @@ int main(int argc, char** argv) {
         "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
-    int hostile = 0;
     for (const Case& c : cases) {
-      const std::string job =
-          c.hostile.empty()
-              ? (dir / ((c.different ? "different" : "job") + std::to_string(c.labels) + ".prn"))
-                    .string()
-              : (dir / ("hostile" + std::to_string(hostile++) + ".prn")).string();
+      const std::string job = (dir / ((c.different ? "different"
+                                       : c.bare    ? "bare"
+                                                   : "job") +
+                                      std::to_string(c.labels) + ".prn"))
+                                  .string();
       const std::string ext = c.pdf ? ".pdf" : ".png";
       struct Side {
         const char* name;
         std::string program;
       };
       std::vector<Side> sides = {{"new", newProgram}};
-      // The hostile jobs are not given to an older program: it took gigabytes
-      // and minutes on them.
-      if (oldProgram && c.hostile.empty()) sides.push_back({"old", *oldProgram});
+      if (oldProgram && c.stock.empty()) sides.push_back({"old", *oldProgram});
       double newSeconds = 0;
       for (const Side& side : sides) {
-        const std::string stem =
-            std::string(side.name) + "-" +
-            (c.hostile.empty() ? std::to_string(c.labels) : "hostile" + std::to_string(hostile)) +
-            (c.different ? "-different" : "") + (c.stock.empty() ? "" : "-" + c.stock);
+        const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
+                                 (c.different ? "-different" : "") + (c.bare ? "-bare" : "") +
+                                 (c.stock.empty() ? "" : "-" + c.stock);
         for (const auto& e : fs::directory_iterator(dir)) {
           if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
         }
@@ -324,7 +332,7 @@ int main(int argc, char** argv) {
           command.push_back("--stock");
           command.push_back(c.stock);
         }
-        const Run r = MedianOf(command, c.long_ ? 1 : rounds);
+        const Run r = MedianOf(command, rounds);
         std::string ratio;
         if (side.name == std::string("new")) {
           newSeconds = r.seconds;
@@ -333,15 +341,80 @@ int main(int argc, char** argv) {
           std::snprintf(text, sizeof text, "%.1f x", r.seconds / newSeconds);
           ratio = text;
         }
-        const std::string labels = !c.hostile.empty()   ? c.hostile
-                                   : c.labels == 1000   ? "1,000"
-                                   : c.labels == 100000 ? "100,000"
-                                                        : std::to_string(c.labels);
-        std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n", labels.c_str(),
-                    c.different ? " different" : "",
+        std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n",
+                    Count(c.labels).c_str(),
+                    c.different ? " different"
+                    : c.bare    ? " without text"
+                                : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
                     side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,
                     Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
+        std::fflush(stdout);
+      }
+    }
+    // Text against none, text as text against text as dots, and distinct
+    // against identical: each pair in the same run, side by side.
+    const auto pdfOf = [&](const std::string& program, const std::string& job,
+                           const std::string& stem) {
+      const fs::path out = dir / (stem + ".pdf");
+      const Run r = MedianOf(
+          {program, (dir / job).string(), "-o", out.string(), "--stock", "avery-5160"}, rounds);
+      return std::pair{r, static_cast<double>(fs::file_size(out))};
+    };
+    const auto compare = [&](const char* what, int labels, const std::string& floorProgram,
+                             const std::string& floorJob, const std::string& job) {
+      const auto [floor, floorBytes] = pdfOf(floorProgram, floorJob, "floor");
+      const auto [run, bytes] = pdfOf(newProgram, job, "compared");
+      std::printf(
+          "| %s | %s labels | %.3f s, %.1f MiB, %.0f bytes a label | %.3f s, %.1f MiB, %.0f "
+          "bytes a label | %.2f x | %.2f x |\n",
+          what, Count(labels).c_str(), floor.seconds, static_cast<double>(floor.peakKiB) / 1024,
+          floorBytes / labels, run.seconds, static_cast<double>(run.peakKiB) / 1024, bytes / labels,
+          run.seconds / floor.seconds, bytes / floorBytes);
+      std::fflush(stdout);
+    };
+    std::printf(
+        "\nPDF on avery-5160, each pair in this run:\n\n"
+        "| pair | job | floor | compared | time, compared / floor | size, compared / floor |\n"
+        "|---|---|---|---|---|---|\n");
+    compare("with text / no text at all", 1000, newProgram, "bare1000.prn", "job1000.prn");
+    if (oldProgram) {
+      // The old program draws the text as dots: the same labels, no text in the file.
+      compare("text as text / text as the old program's dots", 1000, *oldProgram, "job1000.prn",
+              "job1000.prn");
+      compare("text as text / text as the old program's dots, different", 1000, *oldProgram,
+              "different1000.prn", "different1000.prn");
+    }
+    if (large > 0) {
+      WriteFile(dir / "same-large.prn", TessivoJob(large));
+      WriteFile(dir / "different-large.prn", TessivoJob(large, true));
+      compare("distinct / identical", large, newProgram, "same-large.prn", "different-large.prn");
+      if (oldProgram) {
+        compare("distinct, this / the old program", large, *oldProgram, "different-large.prn",
+                "different-large.prn");
+      }
+    }
+    if (hostile) {
+      std::printf(
+          "\nJobs no label program sends, to PDF on the continuous paper:\n\n"
+          "| job | time | peak RSS | exit |\n|---|---|---|---|\n");
+      std::vector<std::string> names;
+      {
+        // Written before any is run and let go: a child's peak counts what
+        // this process has resident when it starts the child.
+        int n = 0;
+        for (const auto& [name, bytes] : bench::HostileJobs()) {
+          WriteFile(dir / ("hostile" + std::to_string(n++) + ".prn"), bytes);
+          names.push_back(name);
+        }
+      }
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        const Run r =
+            MedianOf({newProgram, (dir / ("hostile" + std::to_string(n) + ".prn")).string(), "-o",
+                      (dir / "hostile.pdf").string()},
+                     rounds);
+        std::printf("| %s | %.3f s | %.1f MiB | %d |\n", names[n].c_str(), r.seconds,
+                    static_cast<double>(r.peakKiB) / 1024, r.status);
         std::fflush(stdout);
       }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printing/labels/label_cut.h"
+#include "printing/labels/label_fonts.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/pages/page_output.h"
 #include "printing/stream/printer_stream.h"
@@ -25,6 +26,8 @@ struct RenderOptions {
   // lines on the continuous paper). Otherwise black on white and nothing else.
   bool proof = false;
   double pixelsPerInch = DefaultPixelsPerInch;  // of a PNG
+  Charset charset = Charset::Cp437;             // the printer's character table
+  TextStyle text = TextStyle::Draft;            // how the printed characters are drawn
   // A job that inks nothing (no dot, no character but blanks) is refused
   // before anything is written: a blank label would still cost a label.
   bool refuseBlank = false;

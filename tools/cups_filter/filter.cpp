@@ -13,8 +13,10 @@
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
+#include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
+#include "tools/cups_filter/text_options.h"
 
 namespace cups_filter {
 
@@ -35,40 +37,20 @@ constexpr const char* HelpText =
     "most 2.5 inches is a roll label, Letter is avery-5160, A4 avery-l7160, and\n"
     "other pages get the labels one under another.\n"
     "\n"
+    "The text is drawn in the printer's draft dots on its IBM PC table (code page\n"
+    "437); tessivo-charset=epson draws the Epson table, which repeats the lower\n"
+    "half above 127, and tessivo-text=outline draws the text in an outline font.\n"
+    "\n"
     "Stocks: ";
 constexpr const char* HelpEnd =
     "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize LetterPage{8.5, 11};
 
-// A job has at most this many WARNING: lines; the last of them counts the
-// rest, so a hostile job cannot flood the printer's log.
-constexpr int MaxWarningLines = 20;
-
-// The job's messages. CUPS shows the last INFO: line as the printer's state
-// and logs the rest; each message is one line.
-struct Messages {
-  std::ostream& err;
-  int warnings = 0;
-  std::uint64_t unsaid = 0;
-  void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
-  void Warning(const std::string& text) {
-    if (warnings + 1 < MaxWarningLines) {
-      ++warnings;
-      err << "WARNING: tessivotopdf: " << text << "\n";
-    } else {
-      ++unsaid;
-    }
-  }
-  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
-  ~Messages() {
-    if (unsaid == 1) {
-      err << "WARNING: tessivotopdf: and 1 more warning\n";
-    } else if (unsaid > 1) {
-      err << "WARNING: tessivotopdf: and " << printing::Thousands(unsaid) << " more warnings\n";
-    }
-  }
-};
+// A job has at most this many WARNING: lines: at most three for its options
+// and page size, the rest its stream's problems, one line a kind, so that a
+// hostile job cannot flood the printer's log.
+constexpr std::size_t MaxStreamWarnings = 17;
 
 // --help and --version: their text, or a message when it cannot be written
 // (a full disk, a closed output), as in the other programs.
@@ -104,22 +86,22 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   if (!request.stock.empty()) {
     const printing::LabelStock* stock = printing::FindStock(request.stock);
     if (stock == nullptr) {
-      messages.Error("unknown label stock \"" + request.stock +
-                     "\" (tessivo-stock); the stocks are " + StockNames());
+      messages.Error("unknown label stock " + Quoted(request.stock) +
+                     " (tessivo-stock); the stocks are " + StockNames());
       return std::nullopt;
     }
-    messages.Info("the job's tessivo-stock: " + request.stock);
+    messages.Info("the job's tessivo-stock: " + Quoted(request.stock));
     return printing::LayoutForStock(*stock);
   }
   for (const std::string& name : request.unknownSizes)
-    messages.Warning("the page size \"" + name + "\" is not one this filter knows");
+    messages.Warning("the page size " + Quoted(name) + " is not one this filter knows");
 
   std::optional<printing::PageSize> page = request.pageSize;
-  std::string from = page ? "the job's page size " + request.pageSizeName : "";
+  std::string from = page ? "the job's page size " + Quoted(request.pageSizeName) : "";
   if (!page && environment.ppd) {
     std::ifstream ppd(*environment.ppd);
     if (!ppd) {
-      messages.Warning("cannot read the PPD file " + *environment.ppd);
+      messages.Warning("cannot read the PPD file " + Quoted(*environment.ppd));
     } else if ((page = DefaultPageSizeOfPpd(ppd))) {
       from = "the printer's default page size";
     }
@@ -179,7 +161,7 @@ int Convert(std::span<const std::string> args, const FilterEnvironment& environm
   const std::unique_ptr<printing::FileJob> job =
       args.size() == 6 ? printing::FileJob::Open(args[5], why) : printing::FileJob::Keep(in, why);
   if (!job) {
-    messages.Error(args.size() == 6 ? "cannot open the job file " + args[5] + ": " + why
+    messages.Error(args.size() == 6 ? "cannot open the job file " + Quoted(args[5]) + ": " + why
                                     : "cannot read the job: " + why);
     return exit_code::Failed;
   }
@@ -188,6 +170,13 @@ int Convert(std::span<const std::string> args, const FilterEnvironment& environm
     return exit_code::Failed;
   }
 
+  const TextRequest text = ReadTextOptions(args[4]);
+  if (!text.badOption.empty()) {
+    messages.Error(text.badOption + (text.badOption == "tessivo-charset"
+                                         ? " takes cp437 or epson"
+                                         : " takes draft or outline"));
+    return exit_code::Failed;
+  }
   const StockRequest request = ReadJobOptions(args[4]);
   const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
   if (!layout) return exit_code::Failed;
@@ -195,14 +184,22 @@ int Convert(std::span<const std::string> args, const FilterEnvironment& environm
   std::string error;
   printing::RenderReport report;
   printing::RenderOptions options;
+  options.charset = text.charset;
+  options.text = text.text;
   // Tessivo sends only its two line spacing commands when the picture is
   // not in the library, and a blank label would still cost a label, or a
   // sheet.
   options.refuseBlank = true;
   const bool converted = printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out,
                                                 error, options, &report);
-  for (const std::string& line : printing::WarningLines(report.stream)) messages.Warning(line);
-  if (report.stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
+  std::vector<std::string> warnings = printing::WarningLines(report.stream);
+  if (report.stream.cutOff) warnings.push_back("the job is cut off; printed up to where it ends");
+  if (warnings.size() > MaxStreamWarnings) {
+    const std::size_t more = warnings.size() - (MaxStreamWarnings - 1);
+    warnings.resize(MaxStreamWarnings - 1);
+    warnings.push_back("and " + printing::Thousands(more) + " more warnings");
+  }
+  for (const std::string& line : warnings) messages.Warning(line);
   if (!converted) {
     messages.Error(error);
     return exit_code::Failed;
@@ -230,9 +227,9 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   try {
     return Convert(args, environment, in, out, err);
   } catch (const std::bad_alloc&) {
-    err << "ERROR: tessivotopdf: not enough memory to convert the job\n";
+    Messages{err}.Error("not enough memory to convert the job");
   } catch (const std::exception&) {
-    err << "ERROR: tessivotopdf: the job cannot be converted\n";
+    Messages{err}.Error("the job cannot be converted");
   }
   return exit_code::Failed;
 }

@@ -12,13 +12,15 @@ const char* const VersionText = "tessivo-merge " TESSIVO_VERSION "\n";
 const char* const UsageText =
     "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
     "\n"
-    "Prints a label for every address of a list (CSV or .ADD files; - reads CSV\n"
-    "from standard input), as one print job, byte for byte the labels tessivo\n"
+    "Prints a label for every address of a list (CSV, vCard or .ADD files; -\n"
+    "reads standard input), as one print job, byte for byte the labels tessivo\n"
     "prints for the same picture and lines.\n"
     "\n"
-    "A CSV header row may name the columns name, street, city, count and\n"
-    "picture in any order; without one the first three columns are name,\n"
-    "street and city.\n"
+    "A CSV header row may name the columns as Google Contacts, Outlook,\n"
+    "Thunderbird or a spreadsheet in English, German, French, Spanish or\n"
+    "Italian does (First Name, Nachname, Street, PLZ, Ville, ...), or name,\n"
+    "street, city, count and picture; without one the first three columns are\n"
+    "name, street and city.\n"
     "\n"
     "Options:\n"
     "  -l, --library PATH     the picture library (.SDR; its .shp beside it)\n"
@@ -30,11 +32,22 @@ const char* const UsageText =
     "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
+    "      --charset cp437|epson  the printer's character table --preview draws\n"
+    "                         (default cp437; epson repeats ASCII above 127)\n"
+    "      --text draft|outline  --preview's text in the printer's dots (default)\n"
+    "                         or in an outline font\n"
     "  -n, --dry-run          check everything, print nothing\n"
-    "      --format csv|add   read every FILE as this (default: by extension)\n"
-    "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
-    "      --separator , | ;  the CSV separator (default: the one the first\n"
-    "                         line uses more)\n"
+    "      --format csv|vcard|add  read every FILE as this (default: .add and\n"
+    "                         .vcf by extension, else by what the file holds)\n"
+    "      --encoding ENC     the text encoding of the input (default UTF-8, or\n"
+    "                         UTF-16 where a byte order mark says so)\n"
+    "      --separator , | ; | tab  the CSV separator (default: the one the\n"
+    "                         first rows use alike)\n"
+    "      --line1 TEMPLATE   the name line from the columns named in TEMPLATE,\n"
+    "                         for instance '{First Name} {Last Name}'\n"
+    "      --line2 TEMPLATE   the street line, in the same way\n"
+    "      --line3 TEMPLATE   the city line: '{Home Postal Code} {Home City}'\n"
+    "      --no-header        the first row of a CSV file is an address\n"
     "      --transliterate    print a letter code page 437 lacks as its nearest\n"
     "                         letters instead of refusing the list\n"
     "      --strict           a line too long for the label is an error\n"
@@ -56,6 +69,12 @@ enum LongOnly {
   OptSeparator,
   OptTransliterate,
   OptStrict,
+  OptCharset,
+  OptText,
+  OptLine1,
+  OptLine2,
+  OptLine3,
+  OptNoHeader,
 };
 
 const option LongOptions[] = {
@@ -72,6 +91,12 @@ const option LongOptions[] = {
     {"separator", required_argument, nullptr, OptSeparator},
     {"transliterate", no_argument, nullptr, OptTransliterate},
     {"strict", no_argument, nullptr, OptStrict},
+    {"charset", required_argument, nullptr, OptCharset},
+    {"text", required_argument, nullptr, OptText},
+    {"line1", required_argument, nullptr, OptLine1},
+    {"line2", required_argument, nullptr, OptLine2},
+    {"line3", required_argument, nullptr, OptLine3},
+    {"no-header", no_argument, nullptr, OptNoHeader},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -127,6 +152,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case OptStock:
         o.stock = value;
         break;
+      case OptCharset:
+        if (!printing::ParseCharset(value, o.charset))
+          return BadValue("--charset", "cp437 or epson", value);
+        o.textGiven = true;
+        break;
+      case OptText:
+        if (!printing::ParseTextStyle(value, o.text))
+          return BadValue("--text", "draft or outline", value);
+        o.textGiven = true;
+        break;
       case 'n':
         o.dryRun = true;
         break;
@@ -138,8 +173,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.format = InputFormat::Csv;
         } else if (value == "add") {
           o.input.format = InputFormat::Add;
+        } else if (value == "vcard") {
+          o.input.format = InputFormat::Vcard;
         } else {
-          return BadValue("--format", "csv or add", value);
+          return BadValue("--format", "csv, vcard or add", value);
         }
         break;
       case OptEncoding:
@@ -151,8 +188,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.separator = U',';
         } else if (value == ";" || value == "semicolon") {
           o.input.separator = U';';
+        } else if (value == "\t" || value == "tab") {
+          o.input.separator = U'\t';
         } else {
-          return BadValue("--separator", "\",\" or \";\"", value);
+          return BadValue("--separator", "\",\", \";\" or tab", value);
         }
         break;
       case OptTransliterate:
@@ -160,6 +199,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case OptStrict:
         o.input.strict = true;
+        break;
+      case OptLine1:
+      case OptLine2:
+      case OptLine3: {
+        const int k = c - OptLine1;
+        std::string error;
+        auto line = ParseTemplate(value, error);
+        if (!line)
+          return "--line" + std::to_string(k + 1) + " " + printing::cli::Quoted(value) + " " +
+                 error;
+        o.input.lines[static_cast<std::size_t>(k)] = std::move(line);
+        break;
+      }
+      case OptNoHeader:
+        o.input.noHeader = true;
         break;
       // As in the GNU tools, --help and --version answer at once, whatever
       // follows them.

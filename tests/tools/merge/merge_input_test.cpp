@@ -31,9 +31,9 @@ TEST_F(MergeInput, HeaderNamesTheColumnsInAnyCaseAndOrder) {
     std::vector<Label> labels;
   };
   const Case cases[] = {
-      {"no header: the first three columns, the rest unused",
-       "Ann,1 Elm St,Salem,extra\n",
-       {{1, "Ann", "1 Elm St", "Salem"}}},
+      {"no header: the first three columns",
+       "Ann,1 Elm St,Salem\nBob,,Lynn\n",
+       {{1, "Ann", "1 Elm St", "Salem"}, {1, "Bob", "", "Lynn"}}},
       {"a header in another order and case",
        "CITY,Name,street\nSalem,Ann,1 Elm St\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
@@ -70,14 +70,14 @@ TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
     std::vector<Label> labels;
   };
   const Case cases[] = {
-      {"name,street,city,zip\nAnn,1 Elm St,Salem,01970\n",
-       "list.csv:1:18: warning: the column \"zip\" is not printed",
+      {"name,street,city,email\nAnn,1 Elm St,Salem,ann@example.com\n",
+       "list.csv:1:18: warning: the column \"email\" is not printed (a label takes the name, the "
+       "street and the city line)",
        {{1, "Ann", "1 Elm St", "Salem"}}},
-      // Without all three address columns it is no header: printed, and said.
-      {"name,address,city\nAnn,1 Elm St,Salem\n",
-       "list.csv:1: warning: the first row names the name column but not all of name, street and "
-       "city, so it is read as an address",
-       {{1, "name", "address", "city"}, {1, "Ann", "1 Elm St", "Salem"}}},
+      {"name,street,city,email,phone,notes\nAnn,1 Elm St,Salem,a@b.c,555,x\n",
+       "list.csv:1: warning: 3 columns are not printed: \"email\", \"phone\", \"notes\" (a label "
+       "takes the name, the street and the city line)",
+       {{1, "Ann", "1 Elm St", "Salem"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);
@@ -87,6 +87,15 @@ TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
     EXPECT_NE(o.err.find(c.warning), std::string::npos) << o.err;
     EXPECT_TRUE(SameStream(Job(), ExpectedJob(c.labels)));
   }
+}
+
+TEST_F(MergeInput, AFileNameIsShownNotObeyed) {
+  // The file's own text reaches messages in code page 437's letters; its
+  // name comes from the command line as it is, and is shown escaped.
+  const Outcome o = RunHere(Args({dir / "a\x1b[2J\nb.csv"}));
+  EXPECT_EQ(o.exit, 2);
+  EXPECT_NE(o.err.find("/a\\x1B[2J\\x0Ab.csv: cannot be opened"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
 }
 
 TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
