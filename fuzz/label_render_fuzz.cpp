@@ -18,9 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -89,13 +91,16 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// Every dot of the stream, by the label its top falls in, in label units.
+// Every dot of the stream once, by the label its top falls in, in label units.
 std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> DotsByLabel(
-    const Printout& out, std::int64_t pitch) {
+    const Printout& out, std::int64_t pitch, std::int64_t limit) {
   std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> by;
   for (const Position& d : out.dots) by[d.y / pitch].push_back({d.x, d.y % pitch});
-  for (auto& [label, dots] : by) std::sort(dots.begin(), dots.end());
-  std::erase_if(by, [](const auto& entry) { return entry.first >= MaxJobLabels; });
+  for (auto& [label, dots] : by) {
+    std::sort(dots.begin(), dots.end());
+    dots.erase(std::unique(dots.begin(), dots.end()), dots.end());
+  }
+  std::erase_if(by, [&](const auto& entry) { return entry.first >= limit; });
   return by;
 }
 
@@ -105,8 +110,9 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
         "the pitch is not the one asked for, in feeds");
   const std::int64_t length = std::max<std::int64_t>(out.paperLength, 1);
   const std::int64_t labels = (length + job.pitch - 1) / job.pitch;
-  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, MaxJobLabels) &&
-            job.tooLong == (labels > MaxJobLabels),
+  const std::int64_t limit = MaxJobLabels(job.bytes);
+  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, limit) &&
+            job.tooLong == (labels > limit),
         "the job has not as many labels as its paper is long, up to the limit");
   std::vector<LabelMarks> marks(job.distinct.size());
   for (std::size_t id = 0; id < job.distinct.size(); ++id) {
@@ -135,13 +141,14 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   }
   for (auto& [label, dots] : cut) std::sort(dots.begin(), dots.end());
   std::erase_if(cut, [](const auto& entry) { return entry.second.empty(); });
-  Check(cut == DotsByLabel(out, job.pitch),
-        "the labels do not hold the stream's dots, dot for dot");
-  const auto kept = std::count_if(out.glyphs.begin(), out.glyphs.end(), [&](const Glyph& g) {
-    return g.at.y / job.pitch < MaxJobLabels;
-  });
-  Check(glyphs == static_cast<std::size_t>(kept),
-        "the labels do not hold every character of the stream");
+  Check(cut == DotsByLabel(out, job.pitch, limit),
+        "the labels do not hold the stream's dots, each once");
+  // A character struck again in the same place, at the same width, is one.
+  std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t, int>> kept;
+  for (const Glyph& g : out.glyphs) {
+    if (g.at.y / job.pitch < limit) kept.insert({g.at.x, g.at.y, g.width, g.code});
+  }
+  Check(glyphs == kept.size(), "the labels do not hold every character of the stream, each once");
 }
 
 // How far below a label's top and right of its left edge its ink reaches.

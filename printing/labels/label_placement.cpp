@@ -50,6 +50,10 @@ bool ParsePair(std::string_view text, bool one, double& a, double& b) {
 
 InkBox JobInk(const CutJob& job) {
   UnitBox box;
+  if (job.labels.empty()) {
+    // A measured job keeps no labels, only where they ink.
+    box = {job.ink.left, job.ink.top, job.ink.right, job.ink.bottom, job.ink.empty};
+  }
   std::vector<bool> used(job.distinct.size());
   for (int id : job.labels)
     if (id != BlankLabel) used[static_cast<std::size_t>(id)] = true;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/labels/template_folders.h"
+#include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
 #include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
@@ -64,6 +66,11 @@ constexpr int MaxCopies = 1000;
 // leaves copies to them (cupsManualCopies False).
 constexpr const char* CopylessDrivers[] = {"raster2dymolw", "raster2dymolm"};
 
+// A job has at most this many WARNING: lines: at most three for its options
+// and page size, the rest its stream's problems, one line a kind, so that a
+// hostile job cannot flood the printer's log.
+constexpr std::size_t MaxStreamWarnings = 17;
+
 // --help and --version: their text, or a message when it cannot be written
 // (a full disk, a closed output), as in the other programs.
 int Answer(const std::string& text, std::ostream& out, std::ostream& err) {
@@ -75,25 +82,6 @@ int Answer(const std::string& text, std::ostream& out, std::ostream& err) {
       << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
   return exit_code::Failed;
 }
-
-std::optional<std::vector<std::uint8_t>> ReadAll(std::istream& in) {
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-// Whether a job strikes anything at all: Tessivo sends only its two line
-// spacing commands when the picture is not in the library, and a blank
-// label would still cost a label, or a sheet.
-class MarkCounter final : public printing::MarkSink {
- public:
-  void Dot(printing::Position) override { ++marks; }
-  void Character(const printing::Glyph& glyph) override {
-    if (glyph.code != ' ') ++marks;
-  }
-  std::size_t marks = 0;
-};
 
 std::string Inches(double value) {
   std::ostringstream text;
@@ -236,8 +224,10 @@ int Copies(const std::string& text) {
 
 }  // namespace
 
-int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
-              std::istream& in, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Convert(std::span<const std::string> args, const FilterEnvironment& environment,
+            std::istream& in, std::ostream& out, std::ostream& err) {
   Messages messages{err};
   // One word that starts with a dash can only be typed by hand: CUPS gives
   // five or six.
@@ -291,19 +281,14 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Converted;
   }
 
-  std::optional<std::vector<std::uint8_t>> job;
-  if (args.size() == 6) {
-    std::ifstream file(args[5], std::ios::binary);
-    if (!file) {
-      messages.Error("cannot open the job file " + Quoted(args[5]));
-      return exit_code::Failed;
-    }
-    job = ReadAll(file);
-  } else {
-    job = ReadAll(in);
-  }
+  // The job is read as it comes, a buffer at a time; standard input is
+  // kept in a temporary file, as the job is read twice.
+  std::string why;
+  const std::unique_ptr<printing::FileJob> job =
+      args.size() == 6 ? printing::FileJob::Open(args[5], why) : printing::FileJob::Keep(in, why);
   if (!job) {
-    messages.Error("cannot read the job");
+    messages.Error(args.size() == 6 ? "cannot open the job file " + Quoted(args[5]) + ": " + why
+                                    : "cannot read the job: " + why);
     return exit_code::Failed;
   }
 
@@ -315,16 +300,46 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Failed;
   }
 
-  MarkCounter counter;
-  const printing::StreamSummary stream = printing::InterpretStream(*job, counter);
-  for (const printing::Warning& w : stream.warnings)
-    messages.Warning("offset " + std::to_string(w.offset) + ": " + w.text);
-  if (stream.cutOff) messages.Warning("the job is cut off; printed up to where it ends");
-  if (counter.marks == 0) {
+  printing::RenderOptions options;
+  options.fill = request.fill;
+  options.outline = request.outline;
+  options.adjust = request.adjust;
+  options.firstLabel = request.firstLabel;
+  if (FilterMakesCopies(ppd.get())) options.copies = Copies(args[3]);
+  std::string error;
+  printing::RenderReport report;
+  options.charset = text.charset;
+  options.text = text.text;
+  // Tessivo sends only its two line spacing commands when the picture is
+  // not in the library: measured first, such a job is told apart before
+  // anything is written.
+  options.refuseBlank = true;
+  bool converted =
+      !job->Empty() && printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, out, error,
+                                              options, &report);
+  if (!converted && !job->Empty() && report.failure == printing::RenderFailure::BadJob &&
+      report.inked > 0 && options.firstLabel != 1 &&
+      error.find("first label") != std::string::npos && job->Rewind()) {
+    // A first label the stock has no cell for: the sheet from its start.
+    messages.Warning(error + "; starting at the first label");
+    options.firstLabel = 1;
+    converted = printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, out, error,
+                                       options, &report);
+  }
+  std::vector<std::string> warnings = printing::WarningLines(report.stream);
+  if (report.stream.cutOff) warnings.push_back("the job is cut off; printed up to where it ends");
+  if (warnings.size() > MaxStreamWarnings) {
+    const std::size_t more = warnings.size() - (MaxStreamWarnings - 1);
+    warnings.resize(MaxStreamWarnings - 1);
+    warnings.push_back("and " + printing::Thousands(more) + " more warnings");
+  }
+  for (const std::string& line : warnings) messages.Warning(line);
+  if (!converted &&
+      (job->Empty() || (report.failure == printing::RenderFailure::BadJob && report.inked == 0))) {
     // No page: a label or a sheet would be spent on nothing, and a failed
     // filter would stop the queue for a job that only had nothing in it.
     const std::string what =
-        job->empty() ? "the job is empty" : "the job prints nothing (no dots and no text)";
+        job->Empty() ? "the job is empty" : "the job prints nothing (no dots and no text)";
     if (!DriverRefusesNoPages(ppd.get())) {
       messages.Warning(what + "; nothing printed");
       return exit_code::Converted;
@@ -341,33 +356,9 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     messages.Warning(what + "; one blank page, as this queue's driver stops on a job of none");
     return exit_code::Converted;
   }
-
-  printing::RenderOptions options;
-  options.fill = request.fill;
-  options.outline = request.outline;
-  options.adjust = request.adjust;
-  options.firstLabel = request.firstLabel;
-  if (FilterMakesCopies(ppd.get())) options.copies = Copies(args[3]);
-  std::string error;
-  printing::RenderReport report;
-  options.charset = text.charset;
-  options.text = text.text;
-  if (!printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, out, error, options,
-                              &report)) {
-    if (options.firstLabel == 1 || error.find("first label") == std::string::npos) {
-      messages.Error(error);
-      return exit_code::Failed;
-    }
-    // A first label the stock has no cell for: the sheet from its start.
-    messages.Warning(error + "; starting at the first label");
-    options.firstLabel = 1;
-    std::ostringstream pdf;
-    if (!printing::RenderLabels(*job, layout, printing::OutputFormat::Pdf, pdf, error, options,
-                                &report)) {
-      messages.Error(error);
-      return exit_code::Failed;
-    }
-    out << pdf.str();
+  if (!converted) {
+    messages.Error(error);
+    return exit_code::Failed;
   }
   out.flush();
   if (!out) {
@@ -383,6 +374,21 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
             "% to fit the label";
   messages.Info(done);
   return exit_code::Converted;
+}
+
+}  // namespace
+
+// Whatever fails, the job ends with an ERROR: line, never an abort.
+int RunFilter(std::span<const std::string> args, const FilterEnvironment& environment,
+              std::istream& in, std::ostream& out, std::ostream& err) {
+  try {
+    return Convert(args, environment, in, out, err);
+  } catch (const std::bad_alloc&) {
+    Messages{err}.Error("not enough memory to convert the job");
+  } catch (const std::exception&) {
+    Messages{err}.Error("the job cannot be converted");
+  }
+  return exit_code::Failed;
 }
 
 }  // namespace cups_filter

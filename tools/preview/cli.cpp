@@ -19,6 +19,7 @@
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
 #include "printing/pages/paper_drawing.h"
+#include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
 #include "printing/text/shown_text.h"
 #include "tools/preview/contact_sheet.h"
@@ -82,7 +83,8 @@ constexpr const char* UsageText =
     "from 10 pages, OUT-001.png from 100), and to standard output only when the\n"
     "job takes one page.\n"
     "\n"
-    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments.\n";
+    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments,\n"
+    "3 not enough memory for the drawing.\n";
 
 struct Options {
   std::string input;
@@ -304,21 +306,13 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
   return o;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std::istream& in) {
-  if (name != "-") return ReadWholeFile(name);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // A file of a picture library given as a job: named .SDR or .SHP, and not
 // beginning as every printer job does, with an escape.
-bool IsLibraryFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+bool IsLibraryFile(const std::string& name, std::uint8_t first) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.size() - dot != 4) return false;
   const std::string extension = printing::LowerAscii(name.substr(dot + 1));
-  return (extension == "sdr" || extension == "shp") && bytes.front() != 0x1B;
+  return (extension == "sdr" || extension == "shp") && first != 0x1B;
 }
 
 // The input as messages name it; a name holding controls is shown escaped.
@@ -389,16 +383,25 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
     return exit_code::Unusable;
   }
   const std::string name = InputName(o.input);
-  const auto bytes = ReadInput(o.input, in);
-  if (!bytes) {
-    err << name << ": cannot be read\n";
+  // Read as it comes, a buffer at a time; standard input or a pipe is kept
+  // in a temporary file, as the job is read twice.
+  std::string why;
+  const std::unique_ptr<FileJob> job =
+      o.input == "-" ? FileJob::Keep(in, why) : FileJob::Open(o.input, why);
+  if (!job) {
+    err << name << ": cannot be read: " << why << "\n";
     return exit_code::Unusable;
   }
-  if (bytes->empty()) {
+  if (job->Empty()) {
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
-  if (IsLibraryFile(o.input, *bytes)) {
+  std::uint8_t first = 0;
+  if (job->Read(&first, 1) != 1 || !job->Rewind()) {
+    err << name << ": cannot be read\n";
+    return exit_code::Unusable;
+  }
+  if (IsLibraryFile(o.input, first)) {
     err << name << ": not a printer job but a picture library; to draw its "
         << "pictures give it as " << ProgramName << " --library " << name << "\n";
     return exit_code::Unusable;
@@ -417,15 +420,13 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   RenderReport report;
   const bool written =
       o.output == "-"
-          ? RenderLabels(*bytes, *layout, *o.format, out, error, options, &report)
-          : RenderLabelsToFile(*bytes, *layout, *o.format, o.output, error, options, &report);
-  for (const Warning& w : report.stream.warnings) {
-    err << name << ": offset " << w.offset << ": " << w.text << "\n";
-  }
+          ? RenderLabels(*job, *layout, *o.format, out, error, options, &report)
+          : RenderLabelsToFile(*job, *layout, *o.format, o.output, error, options, &report);
+  for (const std::string& line : WarningLines(report.stream)) err << name << ": " << line << "\n";
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
     err << ProgramName << ": " << printing::ShownText(error) << "\n";
-    return exit_code::Unusable;
+    return report.failure == RenderFailure::NoMemory ? exit_code::NoMemory : exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
 }
@@ -470,10 +471,26 @@ int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   return exit_code::NotWritten;
 }
 
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  try {
+    return Run(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << ProgramName << ": not enough memory for the drawing\n";
+    return exit_code::NoMemory;
+  } catch (const std::exception& e) {
+    err << ProgramName << ": " << e.what() << "\n";
+    return exit_code::Unusable;
+  }
+}
+
+namespace {
+
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
@@ -488,6 +505,8 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   return options->library ? PreviewLibrary(*options, out, err)
                           : PreviewStream(*options, in, out, err);
 }
+
+}  // namespace
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::istringstream none;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_record.h"
+#include "printing/stream/printer_stream.h"
 #include "pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -271,10 +273,12 @@ TEST_F(FilterConventions, AJobThatCannotBeReadOrDrawnEndsWithOneAndNoPdf) {
     std::string error;
   } const cases[] = {
       {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
+      {"", "folder", "ERROR: tessivotopdf: cannot open the job file "},
       {"tessivo-charset=latin1", "job.prn",
        "ERROR: tessivotopdf: tessivo-charset takes cp437 or epson"},
       {"tessivo-text=bold", "job.prn", "ERROR: tessivotopdf: tessivo-text takes draft or outline"},
   };
+  std::filesystem::create_directory(Path("folder"));
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file));
     ASSERT_TRUE(run.status) << c.file;
@@ -306,6 +310,38 @@ TEST_F(FilterConventions, NothingToPrintEndsWithZeroAWarningAndNoPage) {
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << what << "\n" << run.err;
     ExpectCupsMessages(run.err);
   }
+}
+
+// A job of half a million unknown commands, and bit images of an unknown
+// density and past the margin between them, tells each kind of problem
+// once with its count and first place: three lines, not half a million.
+TEST_F(FilterConventions, RepeatedProblemsOfAJobAreCountedNotRepeated) {
+  std::string job = TessivoJob(2);
+  const std::size_t first = job.size();
+  for (int i = 0; i < 250000; ++i) job += "\x1b~\x1b\x99";
+  for (int i = 0; i < 40; ++i) job += std::string("\x1b*\x09\x01\x00\x80\r", 7);
+  job += "\x1bK" + std::string("\xF4\x01", 2) + std::string(500, '\x80') + "\r";
+  dir_.WriteFile("flood.prn", job);
+  const auto run = Filter("tessivo-stock=roll-4x1", Path("flood.prn"));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 0) << run.err;
+  EXPECT_TRUE(IsPdf(run.out));
+  ExpectCupsMessages(run.err);
+  const std::vector<std::string> expected = {
+      "WARNING: tessivotopdf: 500,000 unknown ESC commands, the first at byte " +
+          printing::Thousands(first) + ": unknown command ESC 7E, skipped",
+      "WARNING: tessivotopdf: 40 bit images of an unknown density, the first at byte " +
+          printing::Thousands(first + 1000000) +
+          ": ESC \"*\" with unknown density 9, drawn at 60 dots per inch",
+      "WARNING: tessivotopdf: offset " + std::to_string(first + 1000280) +
+          ": ESC \"K\" reaches past the right margin; the rest is lost",
+  };
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("WARNING:")) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, expected) << run.err;
 }
 
 TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {
