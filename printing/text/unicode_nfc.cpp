@@ -36,7 +36,8 @@ std::u32string NfcText(std::u32string_view text) {
 }
 
 std::optional<std::string> NfcUtf8(std::string_view utf8) {
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     return std::string(utf8);
   // The library decodes without checking, so the check comes first.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());

@@ -35,7 +35,7 @@ TEST(UnicodeNfc, Utf8ComposesAndRefusesWhatIsNoUtf8) {
   EXPECT_EQ(NfcUtf8("Mu\xCC\x88ller"), "M\xC3\xBCller");
   EXPECT_EQ(NfcUtf8("Main Street 1"), "Main Street 1");
   EXPECT_EQ(NfcUtf8("Ca\xF1on"), std::nullopt);  // Windows-1252, not UTF-8
-  EXPECT_EQ(NfcUtf8("e\xCC"), std::nullopt);      // ends inside a character
+  EXPECT_EQ(NfcUtf8("e\xCC"), std::nullopt);     // ends inside a character
 }
 
 }  // namespace
