@@ -67,6 +67,7 @@ SendOutcome SendLabels(platform::DosFile& picture) {
 
 bool PrintLabel() {
   std::vector<std::string> lines;
+  lines.reserve(printing::BandCount);
   for (int i = 0; i < printing::BandCount; ++i)
     lines.push_back(Label().LabelText[static_cast<std::size_t>(i)].Text());
   return platform::PrinterWrite(printing::EncodeLabel(Label().PictureRecord, lines));

@@ -17,8 +17,6 @@
 #include "platform/printer/printer_status.h"
 #include "platform/state.h"
 
-extern char** environ;
-
 namespace platform {
 
 namespace {

@@ -204,11 +204,11 @@ void TerminalBackend::LookUpKeys() {
     const char* capability;
     TermKey key;
   };
-  constexpr Named extended[] = {
+  constexpr Named Extended[] = {
       {"kLFT5", TermKey::CtrlLeft}, {"kRIT5", TermKey::CtrlRight}, {"kHOM5", TermKey::CtrlHome},
       {"kEND5", TermKey::CtrlEnd},  {"kPRV5", TermKey::CtrlPgUp},  {"kNXT5", TermKey::CtrlPgDn},
   };
-  for (const Named& n : extended) {
+  for (const Named& n : Extended) {
     const std::string sequence = TerminalString(n.capability);
     if (sequence.empty()) continue;
     const int code = key_defined(sequence.c_str());

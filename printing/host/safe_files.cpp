@@ -21,7 +21,7 @@ int Injected(const WriteFault& fault, WriteStep step, const fs::path& path) {
 fs::path RealTarget(const fs::path& path) {
   std::error_code ec;
   if (fs::is_symlink(path, ec)) {
-    const fs::path target = fs::canonical(path, ec);
+    fs::path target = fs::canonical(path, ec);
     if (!ec) return target;
   }
   return path;

@@ -53,7 +53,7 @@ struct JobPlan {
 // reaches further, and one pitch down, taller if a mark runs on further.
 // Fails with `error` set when the first label does not name a cell of the
 // sheet, or when the job is cut off at MaxJobLabels.
-bool PlanJob(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
+bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
              JobPlan& plan, std::string& error);
 
 // The whole job, every page, to `out`: one PDF document, or one PNG image

@@ -114,16 +114,14 @@ std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& err
     const std::size_t command = byte(at + 1);
     if (command == 0x1b) {  // the escapes that clear the printer's buffer
       at += 1;
-    } else if (command == '@') {  // reset
-      at += 2;
     } else if (command == 'L') {  // the label's length in lines
       length = byte(at + 2) * 256 + byte(at + 3);
       at += 4;
     } else if (command == 'D') {  // bytes a line
       bytesPerLine = byte(at + 2);
       at += 3;
-    } else if (command == 'c' || command == 'd' || command == 'e' || command == 'g' ||
-               command == 'h') {  // density and quality
+    } else if (command == '@' || command == 'c' || command == 'd' || command == 'e' ||
+               command == 'g' || command == 'h') {  // reset; density and quality
       at += 2;
     } else if (command == 'q' || command == 'B') {  // roll; dot tab
       at += 3;

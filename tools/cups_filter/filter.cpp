@@ -1,6 +1,7 @@
 #include "tools/cups_filter/filter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -218,8 +219,7 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
                      " on " + std::to_string(report.pages) +
                      (report.pages == 1 ? " page" : " pages");
   if (report.scale < 1)
-    done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) +
-            "% to fit the label";
+    done += ", scaled to " + std::to_string(std::lround(report.scale * 100)) + "% to fit the label";
   messages.Info(done);
   return exit_code::Converted;
 }

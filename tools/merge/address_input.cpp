@@ -164,22 +164,22 @@ class CsvAddresses {
   // A first row that names the three address columns is a header; one
   // that names only some is read as an address, which is worth a word.
   bool TakeHeader(const Record& r) {
-    static constexpr std::array<const char*, 5> names = {"name", "street", "city", "count",
+    static constexpr std::array<const char*, 5> Names = {"name", "street", "city", "count",
                                                          "picture"};
     std::array<int, 5> found = {-1, -1, -1, -1, -1};
     std::array<int, 5> times = {};
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       const std::string n = HeaderName(r.fields[i]);
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (n != names[k]) continue;
+      for (std::size_t k = 0; k < Names.size(); ++k) {
+        if (n != Names[k]) continue;
         if (times[k]++ == 0) found[k] = static_cast<int>(i);
       }
     }
     if (found[0] < 0 || found[1] < 0 || found[2] < 0) {
-      for (std::size_t k = 0; k < names.size(); ++k) {
+      for (std::size_t k = 0; k < Names.size(); ++k) {
         if (found[k] < 0) continue;
         diag_.Warning(Where(file_, r.line),
-                      std::string("the first row names the ") + names[k] +
+                      std::string("the first row names the ") + Names[k] +
                           " column but not all of name, street and city, so it is read as an "
                           "address");
         break;
@@ -190,12 +190,12 @@ class CsvAddresses {
       const std::string n = HeaderName(r.fields[i]);
       if (n.empty()) continue;
       bool known = false;
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (n != names[k]) continue;
+      for (std::size_t k = 0; k < Names.size(); ++k) {
+        if (n != Names[k]) continue;
         known = true;
         if (found[k] != static_cast<int>(i)) {
           diag_.Error(Where(file_, r.fields[i].start),
-                      std::string("the header names the ") + names[k] + " column twice");
+                      std::string("the header names the ") + Names[k] + " column twice");
         }
       }
       if (!known) {

@@ -72,13 +72,13 @@ class PrinterTarget final : public JobTarget {
   // The platform words its report for tessivo; here it is this program's.
   std::string FailureReport() const override {
     const std::string_view report = platform::PrinterCommandReport();
-    constexpr std::string_view theirs = "tessivo: ";
+    constexpr std::string_view Theirs = "tessivo: ";
     std::string out;
     for (std::size_t from = 0; from < report.size();) {
       const std::size_t end = std::min(report.find('\n', from), report.size() - 1) + 1;
       std::string_view line = report.substr(from, end - from);
-      if (line.starts_with(theirs)) {
-        line.remove_prefix(theirs.size());
+      if (line.starts_with(Theirs)) {
+        line.remove_prefix(Theirs.size());
         out += "tessivo-merge: ";
       }
       out += line;

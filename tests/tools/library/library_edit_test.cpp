@@ -77,7 +77,7 @@ class LibraryTest : public ::testing::Test {
   }
   // A black square image the size of the dots.
   std::string BlackImage() const {
-    const std::string path = dir / "black.pbm";
+    std::string path = dir / "black.pbm";
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
     return path;
   }
