@@ -1,7 +1,5 @@
 #include "app/address_files.h"
 
-#include <cstring>
-
 #include "app/notice.h"
 #include "picker/picker.h"
 #include "platform/dos/files.h"
@@ -43,12 +41,12 @@ platform::CountedString<8> AskSaveName() {
 }
 
 // The file replaces an older one only once it is whole.
-bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
+bool WriteAddressFile(std::string_view fileName, const printing::AddressRecord& record) {
   platform::DosFile file;
   platform::AssignFile(file, fileName);
-  platform::CreateFile(file, AddressRecordSize);
+  platform::CreateFile(file, record.size());
   if (platform::LastIoError() != 0) return false;
-  platform::WriteRecord(file, &record);
+  platform::WriteRecord(file, record.data());
   const bool written = platform::LastIoError() == 0;
   if (written) platform::CloseFile(file);
   // A failed write is not closed: the platform abandons the replacement.
@@ -57,20 +55,11 @@ bool WriteAddressFile(std::string_view fileName, const AddressRecord& record) {
 
 }  // namespace
 
-AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
-                                std::string_view city) {
-  const auto bytes =
-      printing::EncodeAddressRecord({std::string(name), std::string(street), std::string(city)});
-  AddressRecord record;
-  std::memcpy(&record, bytes.data(), bytes.size());
-  return record;
-}
-
 void SaveAddress() {
   LabelState& s = Label();
   s.ListingKey = 0;
-  s.Address = MakeAddressRecord(LabelLine(NameLine).Text(), LabelLine(StreetLine).Text(),
-                                LabelLine(CityLine).Text());
+  s.Address = printing::EncodeAddressRecord(
+      {LabelLine(NameLine).Text(), LabelLine(StreetLine).Text(), LabelLine(CityLine).Text()});
   const platform::CountedString<8> name = AskSaveName();
   if (name.Empty()) return;
   if (!WriteAddressFile(name.Text() + ".add", s.Address)) ShowNotice("Address Not Saved");
@@ -86,13 +75,13 @@ void LoadAddress() {
   }
   platform::DosFile file;
   platform::AssignFile(file, fileName);
-  platform::OpenFileForReading(file, AddressRecordSize);
+  platform::OpenFileForReading(file, printing::AddressRecordSize);
   if (platform::LastIoError() != 0) {
     ShowNotice("File Not Found");
     return;
   }
-  AddressRecord record;
-  platform::ReadRecord(file, &record);
+  printing::AddressRecord record{};
+  platform::ReadRecord(file, record.data());
   const bool whole = platform::LastIoError() == 0;
   platform::CloseFile(file);
   platform::LastIoError();
@@ -102,9 +91,7 @@ void LoadAddress() {
     return;
   }
   s.Address = record;
-  const printing::AddressText text =
-      printing::DecodeAddressRecord(std::span<const std::uint8_t, printing::AddressRecordSize>(
-          reinterpret_cast<const std::uint8_t*>(&record), printing::AddressRecordSize));
+  const printing::AddressText text = printing::DecodeAddressRecord(record);
   LabelLine(NameLine).Set(text.name);
   LabelLine(StreetLine).Set(text.street);
   LabelLine(CityLine).Set(text.city);

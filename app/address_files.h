@@ -8,10 +8,6 @@
 
 namespace app {
 
-// The record as this program writes it: each line padded with blanks to 30.
-AddressRecord MakeAddressRecord(std::string_view name, std::string_view street,
-                                std::string_view city);
-
 // Asks for a name (eight characters, ".ADD" shown after them) and writes
 // the current address lines to NAME.add. An empty name saves nothing.
 void SaveAddress();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace app {
 
@@ -75,7 +76,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         s.mono = true;
         break;
       case Printer:
-        if (value.empty()) return std::string("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         s.printer = std::string(value);
         break;
       case Heap: {

@@ -54,6 +54,13 @@ bool RunLabelCycle() {
   platform::ClearScreen();
   platform::SetTextColour(Yellow);
   ResetCycleState();
+  if (const std::optional<KeptEntries> kept = TakeKeptEntries()) {
+    LabelState& s = Label();
+    s.PictureNumber = kept->pictureNumber;
+    s.LabelCount = kept->labelCount;
+    for (std::size_t i = 0; i < AddressLines.size(); ++i)
+      s.LabelText[static_cast<std::size_t>(AddressLines[i])].Set(kept->lines[i]);
+  }
   platform::FillArea(1, 1, 80, 25, Black, Blue, 177);
   platform::OpenWindow(6, 3, 74, 5, Yellow, Blue, 1);
   platform::PutTextCentred(4, Yellow, Blue, "*****   Tessivo V1  *****");

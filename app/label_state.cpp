@@ -27,7 +27,7 @@ void ResetCycleState() {
   s.ListingKey = 0;
   s.PromptKey = 0;
   s.PickResultCode = 0;
-  s.Address = AddressRecord{};
+  s.Address = printing::AddressRecord{};
 }
 
 }  // namespace app

@@ -19,16 +19,6 @@ inline constexpr int LabelLineCount = 18;
 // The only LabelText lines ever filled: name, street, city/state/zip.
 using printing::NameLine, printing::StreetLine, printing::CityLine, printing::AddressLines;
 
-// The on-disk record of an address file: three counted lines, 93 bytes.
-struct AddressRecord {
-  Line Name;
-  Line Street;
-  Line City;
-};
-// Read and written as it lies in memory, so it must be the file's record.
-static_assert(sizeof(AddressRecord) == printing::AddressRecordSize);
-inline constexpr std::size_t AddressRecordSize = sizeof(AddressRecord);
-
 struct LabelState {
   std::array<Line, LabelLineCount> LabelText{};
   Line LibraryName;
@@ -39,7 +29,7 @@ struct LabelState {
   std::uint8_t PromptKey = 0;       // answer at the save offer and printer prompt
   std::int16_t PickResultCode = 0;  // stored at every pick, never examined
   printing::PictureBytes PictureRecord{};
-  AddressRecord Address{};
+  printing::AddressRecord Address{};
 };
 
 LabelState& Label();

@@ -1,4 +1,5 @@
-// The picture file (.shp) of a library: its name and its records.
+// The label program's way to a Print Master library: DOS names turned into
+// the host files that printing's library reader reads.
 #pragma once
 
 #include <string>
@@ -9,10 +10,15 @@
 
 namespace app {
 
-// The .shp name that belongs to a library name: the extension of the file
-// name part (from its first ".", four characters) gives way to ".shp", and
-// the result is cut to 30 characters.
+// The .shp name that belongs to a library name: the file name part (after
+// the last "\" or ":") named by the library rule, the result cut to 30
+// characters.
 std::string DerivePictureFileName(std::string_view libraryName);
+
+// Undoes an edit of the library that was cut off between its renames, so
+// that its files are read as they were; nothing when the name leads to no
+// file. Leaves no error pending.
+void FinishLibraryEdit(std::string_view libraryName);
 
 // Opens the picture file for reading only. False when it cannot be opened;
 // the error is cleared either way.

@@ -4,12 +4,14 @@
 
 #include "app/label_state.h"
 #include "app/notice.h"
+#include "app/picture_file.h"
 #include "platform/dos/files.h"
 #include "platform/screen/console.h"
 #include "platform/screen/cursor.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "platform/text.h"
+#include "printing/library/library_files.h"
 
 namespace app {
 
@@ -17,7 +19,7 @@ namespace {
 
 using namespace platform::colour;
 
-inline constexpr int NameBytes = 16;
+inline constexpr int NameBytes = static_cast<int>(printing::PictureNameSize);
 inline constexpr int ListLeft = 30, ListRight = 50, ListTop = 6, ListBottom = 21;
 // Not 240: the first pause falls one byte short of the 15th line's end.
 inline constexpr int BytesPerPause = 239;
@@ -58,18 +60,20 @@ void StartNextLine(Listing& l) {
 
 // False when the user ended the listing with Esc at a pause.
 bool ShowNames(platform::DosFile* index) {
+  if (index == nullptr) return true;
   Listing l;
-  std::uint8_t byte = 0;
-  while (index != nullptr && !platform::AtEndOfFile(*index)) {
-    platform::ReadRecord(*index, &byte);
-    if (platform::LastIoError() != 0) break;  // a read error ends it like the end of the file
-    if (l.onLine == NameBytes) StartNextLine(l);
-    WriteNameByte(byte);
-    ++l.onLine;
-    if (++l.sincePause == BytesPerPause) {
-      Label().ListingKey = ReadPromptKey();
-      if (Label().ListingKey == platform::keys::Esc) return false;
-      l.sincePause = 0;
+  // A read error ends the names like the end of the file.
+  printing::IndexNames names(index->fd);
+  while (const auto name = names.Next()) {
+    for (const char c : *name) {
+      if (l.onLine == NameBytes) StartNextLine(l);
+      WriteNameByte(static_cast<std::uint8_t>(c));
+      ++l.onLine;
+      if (++l.sincePause == BytesPerPause) {
+        Label().ListingKey = ReadPromptKey();
+        if (Label().ListingKey == platform::keys::Esc) return false;
+        l.sincePause = 0;
+      }
     }
   }
   return true;
@@ -86,6 +90,7 @@ void ListPictureNames() {
   platform::DosFile index;
   const bool named = !Label().LibraryName.Empty();
   if (named) {
+    FinishLibraryEdit(Label().LibraryName.Text());
     platform::AssignFile(index, Label().LibraryName.Text());
     platform::OpenFileForReading(index, 1);
     if (platform::LastIoError() != 0) return;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(platform::LastIoError() == 0, "an error left pending after loading");
 
   const app::LabelState& s = app::Label();
-  if (size >= app::AddressRecordSize) {
+  if (size >= printing::AddressRecordSize) {
     Check(s.LabelText[app::NameLine].Text() == LineAt(file, 0), "the name line is not the file's");
     Check(s.LabelText[app::StreetLine].Text() == LineAt(file, 31),
           "the street line is not the file's");

@@ -78,7 +78,8 @@ void ReadAndRewriteLibrary(std::span<const std::uint8_t> in) {
             (names == records && index.size() % 16 == 0 && pictures.size() % 577 == 0),
         "files said to agree when they do not, or the reverse");
 
-  const LibraryContent again = ComposeLibrary(EntriesOf(*library), LibraryMarks(*library));
+  const LibraryContent again = ComposeInMemory({EntriesOf(names, records), {}, {}},
+                                               PiecesOf(*library), LibraryMarks(*library));
   Check(again.filled.empty(), "a library as read needed filling");
   Check(std::equal(again.index.begin(), again.index.end(), index.begin(), index.end()),
         "the index not written back byte for byte");

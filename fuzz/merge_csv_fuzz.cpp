@@ -1,5 +1,6 @@
-// A list of arbitrary bytes read by tessivo-merge's CSV reader and turned
-// into code page 437, under options taken from the first byte. Invariants:
+// A list of arbitrary bytes read by tessivo-merge as CSV (its header
+// recognised, or lines made by templates) or as vCards, and turned into
+// code page 437, under options taken from the first byte. Invariants:
 // every address it would print has lines of at most 30 characters, so its
 // label carries at most 30 characters beside each band; with --strict none
 // has more than the 22 that fit beside the picture; count and picture stay
@@ -42,17 +43,48 @@ printing::Cp437Converter& Converter(bool transliterate) {
   return transliterate ? *near : *exact;
 }
 
-constexpr const char* Encodings[] = {"UTF-8", "ISO-8859-1", "CP437", "UTF-16"};
+// "": UTF-8, or UTF-16 by a byte order mark.
+constexpr const char* Encodings[] = {"", "ISO-8859-1", "CP437", "UTF-16"};
+
+const merge::LineTemplate& Template(const char* text) {
+  static std::string error;
+  static const auto parse = [](const char* t) {
+    auto line = merge::ParseTemplate(t, error);
+    if (!line) fuzzing::Fail("a fixed template does not parse");
+    return *line;
+  };
+  static const merge::LineTemplate name = parse("{First Name} {Last Name}"),
+                                   city = parse("{Postal Code} {2}, {Home City}");
+  return std::string_view(text) == "name" ? name : city;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // Bits of the first byte: separator (2), encoding (2), transliterate, strict.
+  // Bits of the first byte: separator (2), encoding (2), transliterate,
+  // strict, and the reading: CSV by its header, vCard, CSV by templates, or
+  // found from the bytes without a header.
   const std::uint8_t flags = data[0];
   merge::InputSettings settings;
-  settings.format = merge::InputFormat::Csv;
-  const char32_t separators[] = {0, U',', U';', 0};
+  switch (flags >> 6) {
+    case 0:
+      settings.format = merge::InputFormat::Csv;
+      break;
+    case 1:
+      settings.format = merge::InputFormat::Vcard;
+      break;
+    case 2:
+      settings.format = merge::InputFormat::Csv;
+      settings.lines[0] = Template("name");
+      settings.lines[2] = Template("city");
+      break;
+    default:
+      settings.format = merge::InputFormat::ByName;
+      settings.noHeader = true;
+      break;
+  }
+  const char32_t separators[] = {0, U',', U';', U'\t'};
   settings.separator = separators[flags & 3];
   settings.encoding = Encodings[(flags >> 2) & 3];
   settings.transliterate = (flags & 0x10) != 0;
@@ -65,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullBuffer nothing;
   std::ostream err(&nothing);
   merge::Diagnostics diag(err);
-  const merge::AddressSink sink = [&](const merge::Address& a, const std::string&) {
+  const merge::AddressSink sink = [&](const merge::Address& a, const merge::Place&) {
     for (const std::string* line : {&a.name, &a.street, &a.city}) {
       Check(line->size() <= printing::LineCapacity, "an address line longer than 30");
       std::size_t visible = line->size();
@@ -78,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& text : printing::LabelTextLines(a.name, a.street, a.city))
       Check(text.size() <= printing::LineCapacity, "a printed line longer than 30");
   };
+  merge::InputTotals totals;
   merge::ReadAddresses(Scratch() / "list.csv", settings, Converter(settings.transliterate), diag,
-                       sink);
+                       totals, sink);
   return 0;
 }

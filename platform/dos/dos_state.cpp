@@ -50,12 +50,12 @@ void InitDos(DosState& dos, const Settings& settings) {
   dos.sigpipeSaved = dos.savedSigpipe != SIG_ERR;
   dos.savedSigxfsz = std::signal(SIGXFSZ, SIG_IGN);
   dos.sigxfszSaved = dos.savedSigxfsz != SIG_ERR;
-  OpenPrinter(dos.printer, settings.printer, start);
+  OpenPrinter(dos, settings.printer, start);
 }
 
 void ShutdownDos(DosState& dos) {
   AbandonOpenFiles(dos);
-  ClosePrinter(dos.printer);
+  ClosePrinter(dos);
   if (dos.sigpipeSaved) std::signal(SIGPIPE, dos.savedSigpipe);
   dos.sigpipeSaved = false;
   if (dos.sigxfszSaved) std::signal(SIGXFSZ, dos.savedSigxfsz);

@@ -11,26 +11,12 @@
 
 #include "platform/dos/dos_entry.h"
 #include "platform/dos/dos_names.h"
+#include "printing/host/printer_target.h"
 
 namespace platform {
 
 struct DosFile;
 struct DirectoryRead;
-
-// Where LPT1 goes.
-enum class PrinterKind { File, Device, Command };
-
-struct PrinterChannel {
-  PrinterKind kind = PrinterKind::File;
-  std::string path;         // the file or device
-  std::string command;      // without the leading "|"
-  std::string captureFile;  // the command's standard output and error
-  bool logged = false;      // the running command's output goes to captureFile
-  int fd = -1;              // file, device or the pipe to the command
-  pid_t pid = -1;           // the command of the job in progress
-  bool inJob = false;
-  bool jobFailed = false;  // a write of this job failed
-};
 
 struct DosState {
   std::map<char, std::string> driveRoots;   // 'C' -> host directory
@@ -48,7 +34,8 @@ struct DosState {
   // Every open file; the flag records a failed write (its replacement is
   // then abandoned at close).
   std::unordered_map<DosFile*, bool> openFiles;
-  PrinterChannel printer;
+  // LPT1; null before InitDos and after ShutdownDos.
+  std::unique_ptr<printing::PrinterTarget> printer;
 
   // Test hook: after this many more bytes every file write fails (-1: never).
   std::int64_t failWritesAfter = -1;
@@ -68,8 +55,8 @@ void SetIoError(DosState& dos, int code);
 // Closes every open file; replacements not yet closed are abandoned.
 void AbandonOpenFiles(DosState& dos);
 // Opens LPT1 on a file, a device or, from its first byte, a "|COMMAND".
-void OpenPrinter(PrinterChannel& printer, const std::string& target, const std::string& startDir);
+void OpenPrinter(DosState& dos, const std::string& target, const std::string& startDir);
 // Ends a job in progress (waiting for its command) and closes the channel.
-void ClosePrinter(PrinterChannel& printer);
+void ClosePrinter(DosState& dos);
 
 }  // namespace platform

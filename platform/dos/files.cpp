@@ -13,6 +13,8 @@
 #include "platform/dos/dos_paths.h"
 #include "platform/dos/temp_files.h"
 #include "platform/state.h"
+#include "printing/host/replace_by_rename.h"
+#include "printing/host/write_all.h"
 
 namespace platform {
 
@@ -51,25 +53,17 @@ int DosErrorOf(int err, int fallback) {
 
 void Fail(int code) { SetIoError(Dos(), code); }
 
-// The whole transfer or as much as the host allows; interruptions resume it.
-template <typename Byte, typename Call>
-std::size_t TransferAll(int fd, Byte* p, std::size_t size, Call call) {
+// The whole record or as much as the file holds; interruptions resume it.
+std::size_t ReadAll(int fd, void* buffer, std::size_t size) {
+  auto* p = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = call(fd, p + done, size - done);
+    const ssize_t n = ::read(fd, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-std::size_t ReadAll(int fd, void* buffer, std::size_t size) {
-  return TransferAll(fd, static_cast<char*>(buffer), size, ::read);
-}
-
-std::size_t WriteAll(int fd, const void* buffer, std::size_t size) {
-  return TransferAll(fd, static_cast<const char*>(buffer), size, ::write);
 }
 
 void Forget(DosFile& f) {
@@ -139,18 +133,6 @@ void OpenExisting(DosFile& f, std::size_t recordSize, bool forWriting) {
   Opened(f, fd, forWriting, host.full, {});
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 DosFile::~DosFile() {
@@ -186,13 +168,9 @@ void CreateFile(DosFile& f, std::size_t recordSize) {
   } else if (host.exists) {
     return Fail(ioerror::AccessDenied);  // a link that leads nowhere
   }
-  std::string temp = DirectoryOf(target) + "/.tessivo-XXXXXX";
-  std::vector<char> buffer(temp.begin(), temp.end());
-  buffer.push_back('\0');
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = printing::CreateTemporaryBeside(target, ".tessivo-", mode, temp);
   if (fd < 0) return Fail(DosErrorOf(errno, ioerror::AccessDenied));
-  temp = buffer.data();
-  fchmod(fd, mode);
   // Keeping another owner needs privilege; without it the replacement is ours.
   if (replacing && fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
   Opened(f, fd, true, target, temp);
@@ -212,7 +190,7 @@ void WriteRecord(DosFile& f, const void* record) {
     allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(dos.failWritesAfter));
     dos.failWritesAfter -= static_cast<std::int64_t>(allowed);
   }
-  if (WriteAll(f.fd, record, allowed) < f.recordSize) {
+  if (printing::WriteAll(f.fd, record, allowed) < f.recordSize) {
     dos.openFiles[&f] = true;
     Fail(ioerror::DiskWriteError);
   }
@@ -255,16 +233,17 @@ void CloseFile(DosFile& f) {
   // The replacement becomes the file only once all of it is on the disk.
   const bool failed = Dos().openFiles[&f];
   int error = 0;
-  if (!failed && fsync(f.fd) != 0) error = ioerror::DiskWriteError;
-  if (close(f.fd) != 0 && !failed && !error) error = ioerror::DiskWriteError;
+  if (failed)
+    close(f.fd);
+  else if (printing::SyncAndClose(f.fd) != 0)
+    error = ioerror::DiskWriteError;
   f.fd = -1;
   if (!failed && !error) {
-    if (rename(f.tempPath.c_str(), f.hostPath.c_str()) == 0) {
-      SyncDirectory(DirectoryOf(f.hostPath));
+    if (const int err = printing::RenameInto(f.tempPath, f.hostPath); err == 0) {
       ForgetTempFile(f.tempPath);
       f.tempPath.clear();
     } else {
-      error = DosErrorOf(errno, ioerror::DiskWriteError);
+      error = DosErrorOf(err, ioerror::DiskWriteError);
     }
   }
   Abandon(f);

@@ -190,6 +190,14 @@ void CheckBreak() {
   }
 }
 
+bool BreakPending() {
+  PlatformState& s = State();
+  PumpAvailable(s);
+  for (const DosKey& key : s.keys)
+    if (!key.extended && key.code == CtrlC) return true;
+  return false;
+}
+
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A terminal cannot switch the lock keys: the state is kept, nothing changes.

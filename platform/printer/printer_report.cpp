@@ -1,117 +1,54 @@
 #include "platform/printer/printer_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <string>
+
+#include "printing/host/write_all.h"
 
 namespace platform {
 
 namespace {
 
-// A fixed buffer, so that a signal handler can write it; the length is set
-// only once the text is in place.
-std::array<char, 8192> reportText;
-volatile std::sig_atomic_t reportLength = 0;
+// The length is set only once the text is in place, so a handler that
+// runs in between writes nothing rather than half a text.
+template <std::size_t Size>
+struct SignalSafeText {
+  std::array<char, Size> text;
+  volatile std::sig_atomic_t length = 0;
 
-// A message or a command long enough to fill a screen tells the user no more
-// than its start.
-constexpr std::size_t MaxMessage = 300;
-constexpr std::size_t MaxCommand = 200;
-// The log can be as long as the command made it; its last line is near the end.
-constexpr off_t TailBytes = 4096;
-
-// Shown on the user's terminal: a control character (an escape in what a
-// command printed, a newline in the command) must not act there.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
+  void Set(std::string value) {
+    if (value.size() > text.size()) value = value.substr(0, text.size() - 4) + "...\n";
+    length = 0;
+    std::memcpy(text.data(), value.data(), value.size());
+    length = static_cast<std::sig_atomic_t>(value.size());
   }
-  return out;
-}
-
-std::string Shortened(std::string_view text, std::size_t most) {
-  return text.size() > most ? std::string(text.substr(0, most)) + "..." : std::string(text);
-}
-
-// The last line of the log that holds more than blanks; empty when there is
-// none or the log cannot be read.
-std::string LastMessage(const std::string& logPath) {
-  if (logPath.empty()) return {};
-  const int fd = open(logPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {};
-  struct stat st {};
-  std::string tail;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const off_t from = st.st_size > TailBytes ? st.st_size - TailBytes : 0;
-    tail.resize(static_cast<std::size_t>(st.st_size - from));
-    const ssize_t n = pread(fd, tail.data(), tail.size(), from);
-    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::string_view View() const { return {text.data(), static_cast<std::size_t>(length)}; }
+  void WriteNow() const {
+    printing::WriteAll(STDERR_FILENO, text.data(), static_cast<std::size_t>(length));
   }
-  close(fd);
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!tail.empty() && blank(tail.back())) tail.pop_back();
-  tail.erase(0, tail.rfind('\n') == std::string::npos ? 0 : tail.rfind('\n') + 1);
-  std::size_t start = 0;
-  while (start < tail.size() && blank(tail[start])) ++start;
-  tail.erase(0, start);
-  return Shortened(tail, MaxMessage);
-}
+};
 
-std::string What(const CommandFailure& f) {
-  if (!f.ran) return std::string("could not be started: ") + std::strerror(f.startError);
-  if (WIFEXITED(f.waitStatus) && WEXITSTATUS(f.waitStatus) != 0)
-    return "failed (exit status " + std::to_string(WEXITSTATUS(f.waitStatus)) + ")";
-  if (WIFSIGNALED(f.waitStatus)) {
-    const int sig = WTERMSIG(f.waitStatus);
-    const char* name = sigabbrev_np(sig);
-    return "was ended by signal " + std::to_string(sig) +
-           (name ? std::string(" (SIG") + name + ")" : std::string());
-  }
-  // It exited with 0, but not all of the job reached it.
-  return "stopped reading before the end of the job";
-}
+SignalSafeText<8192> report;
+SignalSafeText<1024> interruptLine;
 
 }  // namespace
 
-std::string_view PrinterCommandReport() {
-  return {reportText.data(), static_cast<std::size_t>(reportLength)};
-}
+std::string_view PrinterCommandReport() { return report.View(); }
 
-void ReportPrinterCommandFailure(std::string_view command, const CommandFailure& failure,
-                                 const std::string& logPath) {
-  const std::string message = LastMessage(logPath);
-  std::string text = "tessivo: the printer command \"" + Printable(Shortened(command, MaxCommand)) +
-                     "\" " + What(failure) + (message.empty() ? "" : ": " + Printable(message)) +
-                     "\n";
-  if (!message.empty()) text += "tessivo: its messages are in " + Printable(logPath) + "\n";
-  if (text.size() > reportText.size()) text = text.substr(0, reportText.size() - 4) + "...\n";
-  reportLength = 0;
-  const std::size_t n = text.size();
-  std::memcpy(reportText.data(), text.data(), n);
-  reportLength = static_cast<std::sig_atomic_t>(n);
-}
+void SetPrinterCommandReport(const std::string& text) { report.Set(text); }
 
-void ClearPrinterCommandReport() { reportLength = 0; }
+void ClearPrinterCommandReport() { report.length = 0; }
+
+void SetPrinterInterruptLine(const std::string& text) { interruptLine.Set(text); }
+
+std::string_view PrinterInterruptLine() { return interruptLine.View(); }
 
 void WritePrinterCommandReportNow() {
-  const char* p = reportText.data();
-  auto left = static_cast<std::size_t>(reportLength);
-  while (left > 0) {
-    const ssize_t w = ::write(STDERR_FILENO, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    left -= static_cast<std::size_t>(w);
-  }
+  interruptLine.WriteNow();
+  report.WriteNow();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// What the user is told at the end about a printer command that failed: the
-// screen only said "Printer Error. Check Printer", and what the command
-// itself printed went to its log, never to the terminal.
+// What the user is told on standard error at the end about the printer:
+// the screen only said "Printer Error. Check Printer" (or that nothing was
+// printed), and what a command printed went to its log, not the terminal.
+// Fixed buffers, so that a signal handler can write them.
 #pragma once
 
 #include <string>
@@ -8,24 +9,17 @@
 
 namespace platform {
 
-// How a job of a printer command went wrong.
-struct CommandFailure {
-  int waitStatus = 0;           // as waitpid gave it, when the command ran
-  bool ran = false;             // it was started and waited for
-  bool stoppedReading = false;  // it closed its input before the job's end
-  int startError = 0;           // errno when it could not be started
-};
-
-// Lines for standard error about the last job of a printer command when it
-// failed; empty when it went through (or no command has run).
+// Lines about the last job when it failed (how a printer command ended and
+// its last message, or a printer that was not ready); empty when it went
+// through or no job has run.
 std::string_view PrinterCommandReport();
-// Made from the command (without its "|"), what went wrong and the log the
-// command's output went to (empty: none); the log's last line is its last
-// message.
-void ReportPrinterCommandFailure(std::string_view command, const CommandFailure& failure,
-                                 const std::string& logPath);
+void SetPrinterCommandReport(const std::string& text);
 void ClearPrinterCommandReport();
-// Async-signal-safe: writes the report to standard error, if there is one.
+// The line for an end in the middle of a job: what was sent, and where.
+void SetPrinterInterruptLine(const std::string& text);
+std::string_view PrinterInterruptLine();
+// Async-signal-safe: writes the interrupt line and the report to standard
+// error, where there are any.
 void WritePrinterCommandReportNow();
 
 }  // namespace platform

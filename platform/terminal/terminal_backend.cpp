@@ -22,6 +22,7 @@
 #include <term.h>
 
 #include "platform/terminal/terminal_signals.h"
+#include "printing/host/write_all.h"
 
 namespace platform {
 namespace {
@@ -41,14 +42,7 @@ constexpr std::string_view LinuxBellDefaults = "\x1b[10]\x1b[11]";
 // its own pending: it draws nothing, only reads keys).
 void Send(std::string_view s) {
   std::fflush(stdout);
-  while (!s.empty()) {
-    const ssize_t w = ::write(STDOUT_FILENO, s.data(), s.size());
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<std::size_t>(w));
-  }
+  printing::WriteAll(STDOUT_FILENO, s);
 }
 
 // Turns off what this program turned on by hand, curses' own modes aside.

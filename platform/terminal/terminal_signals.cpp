@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "platform/dos/temp_files.h"
+#include "platform/printer/printer.h"
 #include "platform/printer/printer_report.h"
+#include "printing/host/write_all.h"
 
 namespace platform {
 namespace {
@@ -34,17 +36,7 @@ volatile std::sig_atomic_t armed = 0;
 // A crash handler needs a stack of its own when the crash is a stack overflow.
 alignas(16) std::array<char, 64 * 1024> altStack;
 
-void WriteAll(const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+void WriteAll(const char* p, std::size_t n) { printing::WriteAll(STDOUT_FILENO, p, n); }
 
 // Async-signal-safe: write and tcsetattr only, done once.
 void RestoreNow() {
@@ -62,6 +54,9 @@ std::size_t IndexOf(int sig) {
 
 extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
+  // First of all, whatever the end: a printer command must not see the end
+  // of its input when the process goes, and print half a job.
+  EndPrinterCommandNow();
   RestoreNow();
   RemoveTempFilesNow();
   if (sig == SIGINT) {

@@ -22,8 +22,8 @@ void PutPaddedLine(std::string_view text, std::uint8_t* out) {
 
 }  // namespace
 
-std::array<std::uint8_t, AddressRecordSize> EncodeAddressRecord(const AddressText& text) {
-  std::array<std::uint8_t, AddressRecordSize> record{};
+AddressRecord EncodeAddressRecord(const AddressText& text) {
+  AddressRecord record{};
   PutPaddedLine(text.name, record.data());
   PutPaddedLine(text.street, record.data() + AddressLineSize);
   PutPaddedLine(text.city, record.data() + 2 * AddressLineSize);

@@ -12,6 +12,9 @@ namespace printing {
 inline constexpr std::size_t AddressLineSize = 1 + 30;  // length byte, then the characters
 inline constexpr std::size_t AddressRecordSize = 3 * AddressLineSize;
 
+// The record as it lies in the file, as the label program holds it too.
+using AddressRecord = std::array<std::uint8_t, AddressRecordSize>;
+
 struct AddressText {
   std::string name, street, city;
 };
@@ -22,6 +25,6 @@ AddressText DecodeAddressRecord(std::span<const std::uint8_t, AddressRecordSize>
 
 // The record as Tessivo writes it: each line cut or padded with blanks to 30,
 // so every length byte is 30.
-std::array<std::uint8_t, AddressRecordSize> EncodeAddressRecord(const AddressText& text);
+AddressRecord EncodeAddressRecord(const AddressText& text);
 
 }  // namespace printing

@@ -1,10 +1,15 @@
 #include "printing/library/picture_library.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
-#include "printing/host/host_files.h"
+#include "printing/library/library_guard.h"
 
 namespace printing {
 namespace {
@@ -21,12 +26,17 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes, std::size_t count) 
   return text;
 }
 
-// The index as given, or the file of that name in another case.
-std::optional<fs::path> LocateIndex(const fs::path& given) {
-  std::error_code ec;
-  if (fs::is_regular_file(given, ec)) return given;
-  const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
-  return FindIgnoringCase(dir, given.filename().string());
+// A shared lock on the library's lock file, where there is one; readers go
+// on without it after a few seconds, or where it cannot be opened.
+FileHandle ShareLock(const fs::path& indexPath) {
+  FileHandle fd(::open(LockFileOf(indexPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return fd;
+  for (int tries = 0; tries < 500; ++tries) {
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return fd;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::usleep(10'000);
+  }
+  return {};
 }
 
 }  // namespace
@@ -39,82 +49,76 @@ bool PictureDot(const std::vector<std::uint8_t>& record, int x, int y) {
   return (record[at] & (0x80 >> (x % 8))) != 0;
 }
 
-std::string PictureFileName(const fs::path& indexPath) {
-  return indexPath.stem().string() + ".shp";
-}
-
-std::optional<Library> ReadLibrary(const fs::path& indexPath, std::string& error) {
-  const auto index = LocateIndex(indexPath);
-  if (!index) {
-    error = indexPath.string() + ": no such index file";
-    return std::nullopt;
-  }
-  const auto names = ReadWholeFile(*index);
-  if (!names) {
-    error = index->string() + ": cannot be read";
-    return std::nullopt;
-  }
-  const fs::path dir = index->has_parent_path() ? index->parent_path() : fs::path(".");
-  const std::string pictureName = PictureFileName(*index);
-  const auto pictureFile = FindIgnoringCase(dir, pictureName);
-  if (!pictureFile) {
-    error = index->string() + ": no picture file " + pictureName + " beside it";
-    return std::nullopt;
-  }
-  const auto records = ReadWholeFile(*pictureFile);
-  if (!records) {
-    error = pictureFile->string() + ": cannot be read";
-    return std::nullopt;
-  }
-
-  Library lib;
-  lib.indexPath = *index;
-  lib.picturePath = *pictureFile;
-  const std::string indexName = index->filename().string();
-  const std::string shpName = pictureFile->filename().string();
-  const std::size_t nameCount = (names->size() + PictureNameSize - 1) / PictureNameSize;
-  const std::size_t recordCount = (records->size() + PictureRecordSize - 1) / PictureRecordSize;
-
+bool ScanLibrary(const LibraryFiles& files, std::vector<std::string>& problems,
+                 const std::function<void(Picture&&)>& each, std::string& error) {
+  const std::string indexName = files.indexPath().filename().string();
+  const std::string shpName = files.picturePath().filename().string();
+  const std::size_t nameCount = files.NameCount();
+  const std::size_t recordCount = files.RecordCount();
   for (std::size_t i = 0; i < std::max(nameCount, recordCount); ++i) {
     Picture pic;
     pic.number = static_cast<int>(i + 1);
     const std::string number = std::to_string(pic.number);
     if (i < nameCount) {
-      const std::size_t from = i * PictureNameSize;
-      const std::size_t to = std::min(from + PictureNameSize, names->size());
-      pic.name.assign(names->begin() + static_cast<std::ptrdiff_t>(from),
-                      names->begin() + static_cast<std::ptrdiff_t>(to));
+      auto name = files.Name(i);
+      if (!name) {
+        error = files.indexPath().string() + ": cannot be read";
+        return false;
+      }
+      pic.name = std::move(*name);
       pic.hasName = true;
-      if (to - from < PictureNameSize) {
-        lib.problems.push_back(indexName + " ends inside the name of picture " + number + ": " +
-                               std::to_string(to - from) + " of 16 bytes");
+      if (pic.name.size() < PictureNameSize) {
+        problems.push_back(indexName + " ends inside the name of picture " + number + ": " +
+                           std::to_string(pic.name.size()) + " of 16 bytes");
       }
     }
     if (i < recordCount) {
-      const std::size_t from = i * PictureRecordSize;
-      const std::size_t to = std::min(from + PictureRecordSize, records->size());
-      pic.record.assign(records->begin() + static_cast<std::ptrdiff_t>(from),
-                        records->begin() + static_cast<std::ptrdiff_t>(to));
-      if (to - from < PictureRecordSize) {
+      auto record = files.Record(i);
+      if (!record) {
+        error = files.picturePath().string() + ": cannot be read";
+        return false;
+      }
+      pic.record = std::move(*record);
+      if (pic.record.size() < PictureRecordSize) {
         pic.state = PictureState::Short;
-        lib.problems.push_back(shpName + " ends inside picture " + number + ": " +
-                               std::to_string(to - from) + " of 577 bytes");
+        problems.push_back(shpName + " ends inside picture " + number + ": " +
+                           std::to_string(pic.record.size()) + " of 577 bytes");
       } else if (!std::equal(PictureMark.begin(), PictureMark.end(), pic.record.begin())) {
         pic.state = PictureState::Damaged;
-        lib.problems.push_back(shpName + ": picture " + number + " does not look like a picture" +
-                               " (it begins " + HexBytes(pic.record, 3) + ", not 0B 34 58)");
+        problems.push_back(shpName + ": picture " + number + " does not look like a picture" +
+                           " (it begins " + HexBytes(pic.record, 3) + ", not 0B 34 58)");
       }
     } else {
       pic.state = PictureState::Missing;
     }
-    lib.pictures.push_back(std::move(pic));
+    each(std::move(pic));
   }
-
   if (nameCount != recordCount) {
-    lib.problems.push_back(indexName + " has " + std::to_string(nameCount) + " names but " +
-                           shpName + " has " + std::to_string(recordCount) + " pictures");
+    problems.push_back(indexName + " has " + std::to_string(nameCount) + " names but " + shpName +
+                       " has " + std::to_string(recordCount) + " pictures");
   }
-  if (lib.pictures.empty()) lib.problems.push_back(indexName + ": the library holds no pictures");
+  if (nameCount == 0 && recordCount == 0)
+    problems.push_back(indexName + ": the library holds no pictures");
+  return true;
+}
+
+std::optional<Library> ReadLibrary(const fs::path& indexPath, std::string& error) {
+  const fs::path real = RealIndexPath(indexPath);
+  std::string unfinished;
+  const bool whole = FinishInterruptedEdit(real, LockWait::Brief, unfinished);
+  // Shared with other readers, so that no edit renames the files between
+  // the reads of the two.
+  const FileHandle lock = ShareLock(real);
+  const auto files = LibraryFiles::Open(indexPath, error);
+  if (!files) return std::nullopt;
+  Library lib;
+  lib.indexPath = files->indexPath();
+  lib.picturePath = files->picturePath();
+  if (!whole) lib.problems.push_back("an edit was cut off and could not be undone: " + unfinished);
+  if (!ScanLibrary(
+          *files, lib.problems, [&lib](Picture&& pic) { lib.pictures.push_back(std::move(pic)); },
+          error))
+    return std::nullopt;
   return lib;
 }
 

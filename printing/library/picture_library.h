@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "printing/library/library_files.h"
 #include "printing/library/picture_record.h"
 
 namespace printing {
@@ -39,12 +41,16 @@ struct Library {
 // false outside the bytes present.
 bool PictureDot(const std::vector<std::uint8_t>& record, int x, int y);
 
-// The picture file of an index: the same name with ".shp" for its extension.
-std::string PictureFileName(const std::filesystem::path& indexPath);
-
-// Reads both files. Fails (with `error` set) only when the index or the
-// picture file cannot be read at all; damaged and short records and counts
-// that do not agree are kept and told in `problems`.
+// Reads both files, as they were before any edit cut off between its
+// renames, and while no edit renames them. Fails (with `error` set) only
+// when the index or the picture file cannot be read at all, or both names
+// lead to one file; damaged and short records and counts that do not agree
+// are kept and told in `problems`.
 std::optional<Library> ReadLibrary(const std::filesystem::path& indexPath, std::string& error);
+
+// Each picture of open files in turn, with what is wrong told in `problems`
+// as ReadLibrary tells it. False (with `error`) when a file cannot be read.
+bool ScanLibrary(const LibraryFiles& files, std::vector<std::string>& problems,
+                 const std::function<void(Picture&&)>& each, std::string& error);
 
 }  // namespace printing

@@ -93,6 +93,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"SAMPLE.SDR"}, "SAMPLE.SDR"},
       {{"--printer"}, "--printer"},
       {{"--printer="}, "--printer"},
+      {{"--printer", "|"}, "needs a command after the |"},  // would print nothing, "printed"
+      {{"--printer=|  "}, "needs a command after the |"},
       {{"--heap"}, "--heap"},
       {{"--heap", "0"}, "\"0\""},
       {{"--heap", "12k"}, "\"12k\""},

@@ -201,10 +201,9 @@ TEST_F(EntryFormTest, FTwoCutsALongPathToThirtyCharacters) {
 }
 
 TEST_F(EntryFormTest, FSixLoadsTheAddressAndRedrawsAtOnce) {
-  WriteFile("HOME.ADD",
-            std::string(reinterpret_cast<const char*>(&static_cast<const app::AddressRecord&>(
-                            app::MakeAddressRecord("Ann Smith", "1 Elm St", "Salem"))),
-                        93));
+  const printing::AddressRecord record =
+      printing::EncodeAddressRecord({"Ann Smith", "1 Elm St", "Salem"});
+  WriteFile("HOME.ADD", std::string(record.begin(), record.end()));
   Keys().PushKeys({Enter, Enter});
   Keys().PushText("2");
   Keys().PushKey(F6);

@@ -6,6 +6,8 @@
 #include "app_fixture.h"
 #include "expected_stream.h"
 #include "platform/input/keyboard.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printer_report.h"
 #include "platform/screen/windows.h"
 #include "platform/state.h"
 
@@ -128,6 +130,26 @@ TEST_F(PrintJobTest, ReadOnlyLibraryPrints) {
                          ExpectedJob(ExpectedLabel(pictures_[1], AddressBeside("Ann", "", "")))));
 }
 
+TEST_F(PrintJobTest, AnEditCutOffBetweenItsRenamesIsUndoneBeforePrinting) {
+  // What an edit killed between its renames leaves: the new picture file in
+  // place, the old one kept under another name, and the note naming both.
+  std::filesystem::create_hard_link(Path("ART.SHP"), Path(".ART.SHP.kept01"));
+  WriteFile("new", ShpBytes({pictures_[2], pictures_[1], pictures_[0]}));
+  std::filesystem::rename(Path("new"), Path("ART.SHP"));
+  WriteFile(".ART.SDR.intent",
+            "tessivo library edit 1\nART.SHP\t.ART.SHP.made01\t.ART.SHP.kept01\nend\n");
+
+  Job(1, 1, "A", "B", "C");
+  Keys().PushKey('n');
+  ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(printed_);
+  EXPECT_TRUE(SameStream(PrinterBytes(),
+                         ExpectedJob(ExpectedLabel(pictures_[0], AddressBeside("A", "B", "C")))));
+  EXPECT_FALSE(Exists(".ART.SDR.intent"));
+  EXPECT_FALSE(Exists(".ART.SHP.kept01"));
+  EXPECT_TRUE(NoFileOpen());
+}
+
 TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   settings_.printer = Path("NO-SUCH-FOLDER/LPT1.PRN").string();
   Restart();
@@ -145,16 +167,53 @@ TEST_F(PrintJobTest, PrinterNotReadyGetsOnePromptAndOneMoreLook) {
   ASSERT_EQ(Print().stop, Stop::WaitingForKey);
   EXPECT_TRUE(ShowsCentred(15, "Check Printer, Then Hit A Key"));
 
+  // After the second look: a notice that nothing was printed (its key is
+  // the next one), and the entries as typed are kept for the next form.
   Restart();
-  Job(1, 1, "Ann", "", "");
-  Keys().PushKeys({'n', 'k', 'z'});
+  Job(1, 4, "Ann", "1 Elm St", "");
+  Keys().PushKeys({'n', 'k', 'z', 'w'});
   ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(ShowsCentred(15, "Folder Not Found. Nothing Printed"));
   EXPECT_FALSE(printed_);
   EXPECT_EQ(app::Label().PromptKey, 'k');
-  EXPECT_EQ(platform::ReadRawKey(), 'z');  // no second prompt
+  EXPECT_EQ(platform::ReadRawKey(), 'w');  // no second prompt
   EXPECT_EQ(platform::OpenWindowCount(), 0);
   EXPECT_TRUE(NoFileOpen());
   EXPECT_FALSE(std::filesystem::exists(Path("NO-SUCH-FOLDER")));
+  const std::optional<app::KeptEntries> kept = app::TakeKeptEntries();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->pictureNumber, 1);
+  EXPECT_EQ(kept->labelCount, 4);
+  EXPECT_EQ(kept->lines, (std::array<std::string, 3>{"Ann", "1 Elm St", ""}));
+  EXPECT_FALSE(app::TakeKeptEntries().has_value()) << "kept for one form only";
+}
+
+// Ctrl-C waiting when the labels are about to go ends the job between two
+// labels: a file keeps what was sent, and the user is told how much.
+TEST_F(PrintJobTest, CtrlCEndsTheJobBetweenLabelsAndSaysWhatWasSent) {
+  Job(1, 3, "Ann", "", "");
+  Keys().PushKeys({'n', 3});
+  const RunResult result = Print();
+  ASSERT_EQ(result.stop, Stop::Exited);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_TRUE(SameStream(PrinterBytes(), SpacingLabel)) << "no label after the Ctrl-C";
+  EXPECT_EQ(platform::PrinterInterruptLine(), "tessivo: interrupted: 0 of 3 labels sent to " +
+                                                  Path("LPT1.PRN").string() +
+                                                  ", which keeps them\n");
+}
+
+// A job that ends as it should leaves nothing to tell; the line names one
+// label as one.
+TEST_F(PrintJobTest, AFinishedJobLeavesNoInterruptLine) {
+  platform::PrinterJobProgress(0, 1);
+  EXPECT_EQ(platform::PrinterInterruptLine(), "tessivo: interrupted: 0 of 1 label sent to " +
+                                                  Path("LPT1.PRN").string() +
+                                                  ", which keeps them\n");
+  Job(1, 1, "Ann", "", "");
+  Keys().PushKey('n');
+  ASSERT_EQ(Print().stop, Stop::Returned);
+  EXPECT_TRUE(printed_);
+  EXPECT_EQ(platform::PrinterInterruptLine(), "");
 }
 
 TEST_F(PrintJobTest, PictureBeyondTheLibraryPrintsNoLabel) {

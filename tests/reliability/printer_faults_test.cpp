@@ -137,17 +137,74 @@ TEST_F(PrinterFaults, TargetThatDisappearsIsOffLineUntilItIsBack) {
   StartWith(folder + "/LPT1.PRN");
   fs::remove_all(folder);
   Job("1", "ANN");
-  // One prompt, one second look, then the cycle ends without printing.
+  // One prompt, one second look, then the cycle ends without printing, and
+  // says so.
   ASSERT_TRUE(pty().WaitForText("Check Printer, Then Hit A Key")) << pty().Screen();
   pty().Type(" ");
-  ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; })) << pty().Screen();
+  ASSERT_TRUE(pty().WaitForText("Folder Not Found. Nothing Printed")) << pty().Screen();
   EXPECT_EQ(OpenersOf(dir() / "ART.SHP"), 0);
+  pty().Type(" ");
+  // The entries wait in the form for the next try, as they were typed.
+  ASSERT_TRUE(program_->AtForm());
+  ASSERT_TRUE(pty().WaitForText("ANN\u00B7")) << pty().Screen();
 
   out.MakeDir("spool");
-  Job("1", "BOB");
+  program_->TypeLabel("", "", "", "", "", "");
+  ASSERT_TRUE(pty().WaitForText("Save Address Before Printing?")) << pty().Screen();
+  pty().Type("n");
   ASSERT_TRUE(pty().WaitFor([&] { return pty().Screen() == formScreen_; })) << pty().Screen();
-  EXPECT_EQ(out.ReadFile("spool/LPT1.PRN"), ExpectedJob(dir(), 1, "BOB"));
+  EXPECT_EQ(out.ReadFile("spool/LPT1.PRN"), ExpectedJob(dir(), 1, "ANN"));
+  // The line on standard error told of the job that was not printed; the
+  // job that printed since leaves nothing to tell.
+  const std::size_t before = pty().Output().size();
   ExpectCleanEnd();
+  EXPECT_EQ(pty().Output().find("was not ready", before), std::string::npos);
+}
+
+// Why a file cannot be printed to is on the notice, and nothing printed is
+// told again on standard error once the terminal is the user's.
+TEST(PrinterNotReady, TheNoticeAndTheLineAtTheEndSayWhy) {
+  testing_support::TempDir out;
+  out.MakeDir("locked");
+  fs::permissions(out / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool lockWorks = access((out / "locked").c_str(), W_OK) != 0;  // not for root
+  const struct {
+    std::string folder;
+    std::string notice;
+    std::string why;
+  } cases[] = {
+      {out / "missing", "Folder Not Found. Nothing Printed", "does not exist"},
+      {out / "locked", "Folder Not Writable. Nothing Printed", "is not writable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (c.why == "is not writable" && !lockWorks) continue;
+    Program program({"--printer", c.folder + "/LPT1.PRN", "--quiet"});
+    ptyharness::PtySession& pty = program.pty;
+    WriteLibrary(program.dir, "ART", 3);
+    program.Start();
+    ASSERT_TRUE(program.ToForm()) << pty.Screen();
+    program.TypeLabel("ART.SDR", "1", "2", "ANN", "", "");
+    ASSERT_TRUE(pty.WaitForText("Save Address Before Printing?")) << pty.Screen();
+    pty.Type("n");
+    ASSERT_TRUE(pty.WaitForText("Check Printer, Then Hit A Key")) << pty.Screen();
+    pty.Type(" ");
+    ASSERT_TRUE(pty.WaitForText(c.notice)) << pty.Screen();
+    pty.Type(" ");
+    ASSERT_TRUE(program.AtForm());
+    const std::size_t before = pty.Output().size();
+    pty.Settle();
+    pty.Type(seq::F10);
+    const auto status = pty.WaitExit();
+    ASSERT_TRUE(status) << pty.Screen();
+    EXPECT_EQ(status->code, 0);
+    const std::string end = pty.Output().substr(before);
+    EXPECT_NE(end.find("tessivo: the printer " + c.folder + "/LPT1.PRN was not ready (its folder " +
+                       c.folder + " " + c.why + "); nothing was printed\r\n"),
+              std::string::npos)
+        << end;
+  }
+  fs::permissions(out / "locked", fs::perms::owner_all);
 }
 
 // The screen only said "Printer Error. Check Printer"; on every way out the

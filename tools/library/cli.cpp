@@ -37,7 +37,9 @@ constexpr const char* UsageText =
     "  -i, --invert       light parts become dots\n"
     "      --fit          stretch the image over all 88 x 52 dots\n"
     "  -s, --scale K      export each dot as K x K pixels (1 to 64)\n"
-    "  -f, --force        edit a library whose two files disagree\n"
+    "  -f, --force        edit a library whose two files disagree or are\n"
+    "                     read-only\n"
+    "      --no-wait      fail at once while another edit of the library runs\n"
     "  -h, --help         show this text and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -60,7 +62,7 @@ constexpr Command CommandTable[] = {
     {"move", 2, Move, true, false, false},     {"new", 0, New, false, false, false},
 };
 
-enum LongOnly : int { FitOption = 256 };
+enum LongOnly : int { FitOption = 256, NoWaitOption };
 
 int UsageError(std::ostream& err, const std::string& message) {
   err << printing::cli::UsageError(ProgramName, message);
@@ -73,6 +75,13 @@ std::optional<int> WholeNumber(const char* text, int low, int high) {
   const auto [at, ec] = std::from_chars(text, end, value);
   if (ec != std::errc() || at != end || value < low || value > high) return std::nullopt;
   return value;
+}
+
+bool EndsWithSdr(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return end == ".SDR";
 }
 
 int Emit(std::ostream& out, std::ostream& err, const std::string& text, const char* what) {
@@ -88,16 +97,13 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& text, const ch
 }  // namespace
 
 int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const printing::WriteFault& fault) {
-  static const option LongOptionTable[] = {{"threshold", required_argument, nullptr, 't'},
-                                           {"dither", no_argument, nullptr, 'd'},
-                                           {"invert", no_argument, nullptr, 'i'},
-                                           {"fit", no_argument, nullptr, FitOption},
-                                           {"scale", required_argument, nullptr, 's'},
-                                           {"force", no_argument, nullptr, 'f'},
-                                           {"help", no_argument, nullptr, 'h'},
-                                           {"version", no_argument, nullptr, 'V'},
-                                           {nullptr, 0, nullptr, 0}};
+               const printing::EditFault& fault) {
+  static const option LongOptionTable[] = {
+      {"threshold", required_argument, nullptr, 't'},  {"dither", no_argument, nullptr, 'd'},
+      {"invert", no_argument, nullptr, 'i'},           {"fit", no_argument, nullptr, FitOption},
+      {"scale", required_argument, nullptr, 's'},      {"force", no_argument, nullptr, 'f'},
+      {"no-wait", no_argument, nullptr, NoWaitOption}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0}};
 
   Request request;
   bool help = false, version = false;
@@ -134,6 +140,10 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
         request.force = true;
         given.emplace_back("--force");
         break;
+      case NoWaitOption:
+        request.noWait = true;
+        given.emplace_back("--no-wait");
+        break;
       case 'h':
         help = true;
         break;
@@ -169,13 +179,20 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
                                 : "the library and " + std::to_string(command->args) +
                                       (command->args == 1 ? " more argument" : " more arguments")));
   for (const std::string& option : given) {
-    const bool applies = option == "--force"   ? command->edits
+    const bool applies = option == "--no-wait" ? command->edits || command->run == New
+                         : option == "--force" ? command->edits
                          : option == "--scale" ? command->exports
                                                : command->imports;
     if (!applies) return UsageError(err, option + " has no use with " + words[0]);
   }
   if (request.import.dither && request.import.threshold)
     return UsageError(err, "give --threshold or --dither, not both");
+
+  // The picture file is named after the index; any other file given as the
+  // index would have the edit written into the wrong files.
+  if (command->run != New && !EndsWithSdr(words[1]))
+    return UsageError(err,
+                      printing::cli::Quoted(words[1]) + ": a library is given by its .SDR index");
 
   request.command = words[0];
   request.library = words[1];

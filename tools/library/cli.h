@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "printing/host/safe_files.h"
+#include "printing/library/library_guard.h"
 
 namespace library_tool {
 
@@ -20,6 +20,6 @@ inline constexpr int Done = 0, Warnings = 1, Failed = 2;
 // messages to `err`. Writes to the library go through `fault`, a test's way
 // to make them fail.
 int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-               const printing::WriteFault& fault = {});
+               const printing::EditFault& fault = {});
 
 }  // namespace library_tool

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "printing/host/host_files.h"
+#include "printing/host/safe_files.h"
 #include "printing/library/library_edit.h"
 #include "printing/library/picture_export.h"
 #include "printing/library/picture_library.h"
@@ -35,35 +36,59 @@ std::string Quoted(const std::string& storedName) {
   return quoted;
 }
 
-std::string Describe(const Entry& e, int number) {
-  return "picture " + std::to_string(number) + (e.name ? " " + Quoted(*e.name) : std::string());
+std::string Describe(const std::optional<std::string>& name, int number) {
+  return "picture " + std::to_string(number) + (name ? " " + Quoted(*name) : std::string());
 }
 
-// A library to edit: read, and refused when its files disagree unless forced.
+// A library to edit: locked, and refused when its files disagree or one is
+// read-only, unless forced.
 struct Opened {
-  Library library;
+  EditSession session;
+  std::size_t count = 0;
   std::vector<Entry> entries;
   RecordMarks marks;
 };
 
 std::optional<Opened> OpenForEdit(const Request& r, Io io) {
   std::string error;
-  auto library = ReadLibrary(r.library, error);
-  if (!library) {
+  auto session =
+      EditSession::Begin(r.library, r.noWait ? LockWait::Never : LockWait::Forever, error, [&] {
+        Warn(io,
+             "waiting for another edit of " + fs::path(r.library).filename().string() + " to end");
+      });
+  if (!session) {
     Fail(io, error);
     return std::nullopt;
   }
-  if (!FilesAgree(*library) && !r.force) {
-    for (const std::string& p : library->problems) Warn(io, p);
-    Fail(io, library->indexPath.filename().string() +
+  const LibraryFiles& files = *session->files();
+  const std::string indexName = files.indexPath().filename().string();
+  if (!files.Agree() && !r.force) {
+    std::vector<std::string> problems;
+    if (ScanLibrary(
+            files, problems, [](Picture&&) {}, error)) {
+      for (const std::string& p : problems) Warn(io, p);
+    }
+    Fail(io, indexName +
                  ": the index and the picture file disagree; edit it with --force "
                  "(the pictures are then kept as 'list' shows them)");
     return std::nullopt;
   }
-  Opened o{std::move(*library), {}, {}};
-  o.entries = EntriesOf(o.library);
-  o.marks = LibraryMarks(o.library);
-  return o;
+  if (session->ReadOnly() && !r.force) {
+    Fail(io,
+         indexName + ": the library's files are read-only; edit it with --force to replace them");
+    return std::nullopt;
+  }
+  const std::size_t count = files.PictureCount();
+  std::vector<Entry> entries = EntriesOf(files.NameCount(), files.RecordCount());
+  const RecordMarks marks = LibraryMarks(files);
+  return Opened{std::move(*session), count, std::move(entries), marks};
+}
+
+// A picture's name as it will be stored, if it has one.
+std::optional<std::string> NameOf(const Opened& o, const LibraryEdit& edit, const Entry& e) {
+  if (e.name == GivenPiece) return edit.givenName;
+  if (e.name == NoPiece) return std::nullopt;
+  return o.session.files()->Name(static_cast<std::size_t>(e.name));
 }
 
 // A picture number of the library, 1 to count.
@@ -128,16 +153,19 @@ std::optional<Imported> ImportImage(const std::string& file, const Request& r,
   return out;
 }
 
-// Writes the edited entries; the message is said only when it worked.
-int Save(const Opened& o, const std::vector<Entry>& entries, const std::string& done, bool warned,
-         Io io) {
-  const LibraryContent content = ComposeLibrary(entries, o.marks);
+// Writes the edited library; the message is said only when it worked.
+int Save(Opened& o, const LibraryEdit& edit, const std::string& done, bool warned, Io io) {
+  Composed composed;
   std::string error;
-  if (!WriteLibrary(o.library, content, error, io.fault))
-    return Fail(io, error + "; the library is as it was");
-  for (const std::string& f : content.filled) Warn(io, f);
+  if (!o.session.Commit(edit, o.marks, composed, error, io.fault)) {
+    // An undo that failed says itself what comes of the library.
+    if (error.find("could not be put back") == std::string::npos)
+      error += "; the library is as it was";
+    return Fail(io, error);
+  }
+  for (const std::string& f : composed.filled) Warn(io, f);
   io.out << done << "\n";
-  return warned || !content.filled.empty() ? exit_code::Warnings : exit_code::Done;
+  return warned || !composed.filled.empty() ? exit_code::Warnings : exit_code::Done;
 }
 
 // "pictures 4 to 14 are now 3 to 13", for pictures first..last moved by `by`.
@@ -232,7 +260,21 @@ int Export(const Request& r, Io io) {
     bytes = PbmImage(dots, r.scale);
   }
   const FileContent content[] = {{file, std::move(bytes), std::nullopt}};
-  if (!ReplaceFiles(content, error, io.fault)) return Fail(io, error);
+  const WriteFault fault = [&io](WriteStep step, const fs::path& path) {
+    if (!io.fault) return 0;
+    switch (step) {
+      case WriteStep::Create:
+        return io.fault(EditStep::Create, path);
+      case WriteStep::Write:
+        return io.fault(EditStep::Write, path);
+      case WriteStep::Sync:
+        return io.fault(EditStep::Sync, path);
+      case WriteStep::Rename:
+        return io.fault(EditStep::Rename, path);
+    }
+    return 0;
+  };
+  if (!ReplaceFiles(content, error, fault)) return Fail(io, error);
   const bool warned = pic.state != PictureState::Good;
   if (pic.state == PictureState::Damaged)
     Warn(io, "picture " + r.args[0] + " is damaged; its bytes are shown as dots");
@@ -253,79 +295,84 @@ int Add(const Request& r, Io io) {
   if (!image) return exit_code::Failed;
   if (image->empty)
     Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
-  std::vector<Entry> entries = o->entries;
-  entries.push_back(
-      {name->bytes, std::vector<std::uint8_t>(image->record.begin(), image->record.end())});
-  return Save(
-      *o, entries,
-      "added " + Describe(entries.back(), static_cast<int>(entries.size())) + ": " + image->summary,
-      name->cut || image->empty, io);
+  LibraryEdit edit{std::move(o->entries), name->bytes,
+                   std::vector<std::uint8_t>(image->record.begin(), image->record.end())};
+  edit.entries.push_back({GivenPiece, GivenPiece});
+  const int number = static_cast<int>(edit.entries.size());
+  return Save(*o, edit, "added " + Describe(name->bytes, number) + ": " + image->summary,
+              name->cut || image->empty, io);
 }
 
 int Replace(const Request& r, Io io) {
   auto o = OpenForEdit(r, io);
   if (!o) return exit_code::Failed;
-  const auto n = PictureNumber(r.args[0], o->entries.size(), io);
+  const auto n = PictureNumber(r.args[0], o->count, io);
   if (!n) return exit_code::Failed;
   const auto image = ImportImage(r.args[1], r, o->marks, io);
   if (!image) return exit_code::Failed;
   if (image->empty)
     Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
-  std::vector<Entry> entries = o->entries;
-  Entry& e = entries[static_cast<std::size_t>(*n - 1)];
-  e.record = std::vector<std::uint8_t>(image->record.begin(), image->record.end());
-  return Save(*o, entries, "replaced " + Describe(e, *n) + ": " + image->summary, image->empty, io);
+  LibraryEdit edit{std::move(o->entries),
+                   {},
+                   std::vector<std::uint8_t>(image->record.begin(), image->record.end())};
+  Entry& e = edit.entries[static_cast<std::size_t>(*n - 1)];
+  e.record = GivenPiece;
+  return Save(*o, edit, "replaced " + Describe(NameOf(*o, edit, e), *n) + ": " + image->summary,
+              image->empty, io);
 }
 
 int Rename(const Request& r, Io io) {
   auto o = OpenForEdit(r, io);
   if (!o) return exit_code::Failed;
-  const auto n = PictureNumber(r.args[0], o->entries.size(), io);
+  const auto n = PictureNumber(r.args[0], o->count, io);
   if (!n) return exit_code::Failed;
   const auto name = NameFrom(r.args[1], io);
   if (!name) return exit_code::Failed;
-  std::vector<Entry> entries = o->entries;
-  Entry& e = entries[static_cast<std::size_t>(*n - 1)];
-  const std::string was = e.name ? " (was " + Quoted(*e.name) + ")" : " (had no name)";
-  e.name = name->bytes;
-  return Save(*o, entries, "picture " + std::to_string(*n) + " is now " + Quoted(name->bytes) + was,
+  LibraryEdit edit{std::move(o->entries), name->bytes, {}};
+  Entry& e = edit.entries[static_cast<std::size_t>(*n - 1)];
+  const auto old = NameOf(*o, edit, e);
+  const std::string was = old ? " (was " + Quoted(*old) + ")" : " (had no name)";
+  e.name = GivenPiece;
+  return Save(*o, edit, "picture " + std::to_string(*n) + " is now " + Quoted(name->bytes) + was,
               name->cut, io);
 }
 
 int Remove(const Request& r, Io io) {
   auto o = OpenForEdit(r, io);
   if (!o) return exit_code::Failed;
-  const auto n = PictureNumber(r.args[0], o->entries.size(), io);
+  const auto n = PictureNumber(r.args[0], o->count, io);
   if (!n) return exit_code::Failed;
-  std::vector<Entry> entries = o->entries;
-  const std::string what = Describe(entries[static_cast<std::size_t>(*n - 1)], *n);
-  entries.erase(entries.begin() + (*n - 1));
-  const int last = static_cast<int>(o->entries.size());
-  return Save(*o, entries, "removed " + what + "; " + Renumbered(*n + 1, last, -1), false, io);
+  LibraryEdit edit{std::move(o->entries), {}, {}};
+  const std::string what =
+      Describe(NameOf(*o, edit, edit.entries[static_cast<std::size_t>(*n - 1)]), *n);
+  edit.entries.erase(edit.entries.begin() + (*n - 1));
+  const int last = static_cast<int>(o->count);
+  return Save(*o, edit, "removed " + what + "; " + Renumbered(*n + 1, last, -1), false, io);
 }
 
 int Move(const Request& r, Io io) {
   auto o = OpenForEdit(r, io);
   if (!o) return exit_code::Failed;
-  const std::size_t count = o->entries.size();
+  const std::size_t count = o->count;
   const auto from = PictureNumber(r.args[0], count, io);
   if (!from) return exit_code::Failed;
   const auto to = PictureNumber(r.args[1], count, io);
   if (!to) return exit_code::Failed;
-  std::vector<Entry> entries = o->entries;
-  const std::string what = Describe(entries[static_cast<std::size_t>(*from - 1)], *from);
+  LibraryEdit edit{std::move(o->entries), {}, {}};
+  const std::string what =
+      Describe(NameOf(*o, edit, edit.entries[static_cast<std::size_t>(*from - 1)]), *from);
   if (*from == *to) {
     io.out << what << " stays where it is; nothing changed\n";
     return exit_code::Done;
   }
-  const auto a = entries.begin() + (*from - 1), b = entries.begin() + (*to - 1);
+  const auto a = edit.entries.begin() + (*from - 1), b = edit.entries.begin() + (*to - 1);
   if (*from < *to)
     std::rotate(a, a + 1, b + 1);
   else
     std::rotate(b, a, a + 1);
   const std::string others =
       *from < *to ? Renumbered(*from + 1, *to, -1) : Renumbered(*to, *from - 1, +1);
-  return Save(*o, entries, what + " is now " + std::to_string(*to) + "; " + others, false, io);
+  return Save(*o, edit, what + " is now " + std::to_string(*to) + "; " + others, false, io);
 }
 
 int New(const Request& r, Io io) {
@@ -344,13 +391,17 @@ int New(const Request& r, Io io) {
   const fs::path pictures = given.parent_path() / (base + ".SHP");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail(io, folder.string() + ": no such folder");
+  std::string error;
+  auto session =
+      EditSession::BeginNew(index, pictures, r.noWait ? LockWait::Never : LockWait::Forever, error);
+  if (!session) return Fail(io, error + "; nothing was made");
   for (const fs::path& p : {index, pictures}) {
     if (const auto found = FindIgnoringCase(folder, p.filename().string()))
       return Fail(io, found->string() + " already exists");
   }
-  const FileContent files[] = {{pictures, {}, std::nullopt}, {index, {}, std::nullopt}};
-  std::string error;
-  if (!ReplaceFiles(files, error, io.fault)) return Fail(io, error + "; nothing was made");
+  Composed composed;
+  if (!session->Commit({}, {}, composed, error, io.fault))
+    return Fail(io, error + "; nothing was made");
   io.out << "made " << index.string() << " and " << pictures.filename().string()
          << ", an empty library\n";
   return exit_code::Done;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/host/safe_files.h"
+#include "printing/library/library_guard.h"
 #include "printing/library/picture_import.h"
 
 namespace library_tool {
@@ -16,6 +16,7 @@ struct Request {
   std::string library;
   std::vector<std::string> args;  // after the library, as the command takes them
   bool force = false;
+  bool noWait = false;  // an edit fails at once while another one runs
   printing::ImportOptions import;
   int scale = 1;
 };
@@ -23,7 +24,7 @@ struct Request {
 struct Io {
   std::ostream& out;
   std::ostream& err;
-  const printing::WriteFault& fault;
+  const printing::EditFault& fault;
 };
 
 // Each returns an exit code; the arguments have been counted already.

@@ -1,11 +1,16 @@
 #include "tools/merge/csv_reader.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace merge {
 
 namespace {
 
 // Looking further for the separator would hold an unbounded first line.
 constexpr std::size_t DetectLimit = 64 * 1024;
+constexpr std::size_t DetectRows = 10;
 
 void Keep(Field& field, char32_t c, Position at) {
   ++field.length;
@@ -38,21 +43,42 @@ bool CsvReader::Get(char32_t& c, Position& at) {
 }
 
 void CsvReader::DetectSeparator() {
-  std::size_t commas = 0, semicolons = 0;
+  // For each candidate, how often each of the first rows holds it.
+  static constexpr char32_t Candidates[] = {U',', U';', U'\t'};
+  constexpr std::size_t N = std::size(Candidates);
+  std::vector<std::array<std::size_t, N>> rows(1);
   bool quoted = false;
   char32_t c;
   Position at;
   std::deque<std::pair<char32_t, Position>> seen;
-  while (seen.size() < DetectLimit && Get(c, at)) {
+  while (seen.size() < DetectLimit && rows.size() <= DetectRows && Get(c, at)) {
     seen.emplace_back(c, at);
     if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
     if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
-    if (c == ',') ++commas;
-    if (c == ';') ++semicolons;
+    if (c == '\n' || c == '\r') {
+      if (rows.back() != std::array<std::size_t, N>{}) rows.emplace_back();
+      continue;
+    }
+    for (std::size_t k = 0; k < N; ++k)
+      if (c == Candidates[k]) ++rows.back()[k];
   }
   ahead_ = std::move(seen);
-  separator_ = semicolons > commas ? U';' : U',';
+  if (rows.size() > 1 && rows.back() == std::array<std::size_t, N>{}) rows.pop_back();
+  // A separator splits every row alike: the candidate that most rows hold
+  // as often as the first row does, then the one the first row holds most.
+  separator_ = U',';
+  std::size_t bestRows = 0, bestFirst = 0;
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::size_t first = rows.front()[k];
+    if (first == 0) continue;
+    const auto alike = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r[k] == first; }));
+    if (alike > bestRows || (alike == bestRows && first > bestFirst)) {
+      bestRows = alike;
+      bestFirst = first;
+      separator_ = Candidates[k];
+    }
+  }
 }
 
 CsvReader::Status CsvReader::Fail(std::string message, Position at) {
@@ -64,9 +90,17 @@ CsvReader::Status CsvReader::Fail(std::string message, Position at) {
 }
 
 CsvReader::Status CsvReader::InputFailure() {
-  if (decoderEnd_ == TextDecoder::Status::Invalid)
-    return Fail("these bytes are not text in the input's encoding", endAt_);
-  return Fail("the file cannot be read", endAt_);
+  return Fail(decoder_.FailureText(decoderEnd_), endAt_);
+}
+
+Field CsvReader::FreshField() {
+  if (spare_.empty()) return Field{};
+  Field f = std::move(spare_.back());
+  spare_.pop_back();
+  f.text.clear();
+  f.at.clear();
+  f.length = 0;
+  return f;
 }
 
 void CsvReader::SkipLfAfterCr() {
@@ -76,6 +110,7 @@ void CsvReader::SkipLfAfterCr() {
 }
 
 CsvReader::Status CsvReader::Next(Record& record) {
+  for (Field& f : record.fields) spare_.push_back(std::move(f));
   record.fields.clear();
   if (!error_.empty()) return Status::Error;
   char32_t c;
@@ -84,12 +119,18 @@ CsvReader::Status CsvReader::Next(Record& record) {
   record.line = at.line;
 
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = State::FieldStart;
-  Field field;
+  Field field = FreshField();
   Position opening;
   std::size_t fieldCount = 0;
   const auto endField = [&] {
-    if (++fieldCount <= MaxFields) record.fields.push_back(std::move(field));
-    field = Field{};
+    if (++fieldCount <= MaxFields) {
+      record.fields.push_back(std::move(field));
+      field = FreshField();
+    } else {
+      field.text.clear();
+      field.at.clear();
+      field.length = 0;
+    }
     state = State::FieldStart;
   };
   for (;;) {

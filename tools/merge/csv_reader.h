@@ -34,11 +34,14 @@ class CsvReader {
  public:
   enum class Status { Record, End, Error };
 
-  // separator 0: the one of ',' and ';' that the first line uses more
-  // (',' when neither or both alike).
+  // separator 0: the one of ',', ';' and tab that the first rows use
+  // alike and the first row most (',' when none stands out); quoted
+  // characters do not count.
   CsvReader(TextDecoder& decoder, char32_t separator);
 
   // Error: `error` and `errorAt` say what is wrong; the reader is finished.
+  // The fields of `record` are reused from the call before, so that passing
+  // the same record each time reads without allocating.
   Status Next(Record& record);
   const std::string& error() const { return error_; }
   Position errorAt() const { return errorAt_; }
@@ -52,6 +55,8 @@ class CsvReader {
   Status Fail(std::string message, Position at);
   Status InputFailure();
   void SkipLfAfterCr();
+  // An empty field, from those the record held before where it can.
+  Field FreshField();
 
   TextDecoder& decoder_;
   char32_t separator_;
@@ -61,6 +66,7 @@ class CsvReader {
   bool finished_ = false;
   std::string error_;
   Position errorAt_;
+  std::vector<Field> spare_;
 };
 
 }  // namespace merge

@@ -2,29 +2,35 @@
 
 namespace merge {
 
-namespace {
+std::string PlaceText(const Place& where) {
+  std::string text(where.file);
+  if (where.line > 0) text += ":" + std::to_string(where.line);
+  if (where.line > 0 && where.column > 0) text += ":" + std::to_string(where.column);
+  return text;
+}
 
-// A file that is no list at all would otherwise bury the screen.
-constexpr int MaxMessages = 50;
-
-}  // namespace
-
-void Diagnostics::Say(const std::string& where, const std::string& kind, const std::string& text) {
-  if (said_ == MaxMessages) err_ << "tessivo-merge: more problems follow; they are not shown\n";
-  if (said_++ >= MaxMessages) return;
+void Diagnostics::Say(const Place& where, std::string_view kind, const std::string& text) {
   err_ << "tessivo-merge: ";
-  if (!where.empty()) err_ << where << ": ";
+  if (!where.file.empty()) err_ << PlaceText(where) << ": ";
   err_ << kind << text << "\n";
 }
 
-void Diagnostics::Warning(const std::string& where, const std::string& text) {
+void Diagnostics::Warning(const Place& where, const std::string& text) {
   ++warnings_;
+  if (warningsShown_ == MaxWarningsShown) return;
+  ++warningsShown_;
   Say(where, "warning: ", text);
+  if (warningsShown_ == MaxWarningsShown)
+    err_ << "tessivo-merge: more warnings are counted but not shown\n";
 }
 
-void Diagnostics::Error(const std::string& where, const std::string& text) {
+void Diagnostics::Error(const Place& where, const std::string& text) {
   ++errors_;
+  if (errorsShown_ == MaxErrorsShown) return;
+  ++errorsShown_;
   Say(where, "", text);
+  if (errorsShown_ == MaxErrorsShown)
+    err_ << "tessivo-merge: more errors are counted but not shown\n";
 }
 
 }  // namespace merge

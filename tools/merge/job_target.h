@@ -23,12 +23,15 @@ class JobTarget {
 
 // The printer as `tessivo --printer TARGET` drives it (empty: LPT1.PRN in
 // `folder`). Fails, saying why in `error`, when the printer is not ready.
+// While a printer or file target lives, Ctrl-C, SIGTERM and SIGHUP end the
+// job through it: a printer command is ended before its input is closed, a
+// file is left as it was.
 std::unique_ptr<JobTarget> OpenPrinterTarget(const std::string& target, const std::string& folder,
                                              std::string& error);
 // Checks the printer only, as before a job.
 bool PrinterReady(const std::string& target, const std::string& folder, std::string& error);
 
-// A file written from its start.
+// A file written anew: beside it, and renamed over it once the job is whole.
 std::unique_ptr<JobTarget> OpenFileTarget(const std::string& path, std::string& error);
 
 // The job kept in `bytes`, for a drawing of it once it is whole.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/merge/drawing_program.h"
 #include "tools/merge/merge.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
   // gives a write error, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
+#if !TESSIVO_MERGE_DRAWING
+  if (merge::WantsPreview(args)) return merge::RunDrawingProgram(argv, std::cerr);
+#endif
   return merge::RunMerge(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

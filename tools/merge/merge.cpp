@@ -1,5 +1,7 @@
 #include "tools/merge/merge.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -28,8 +30,10 @@ namespace merge {
 
 namespace {
 
-// Each label is handed on in one write of its own, as tessivo sends it, so
-// that after a failure the labels sent are known exactly.
+// To a printer each label is handed on in one write of its own, as tessivo
+// sends it, so that after a failure the labels sent are known exactly. A
+// regular file takes the labels in large writes: nothing waits on it.
+constexpr std::size_t FileBatch = 256 * 1024;
 
 std::string Counted(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -71,8 +75,10 @@ std::optional<std::string> CheckOptions(const Options& o) {
   const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
   if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+#if TESSIVO_MERGE_DRAWING
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
+#endif
   if (!o.stock.empty() && !printing::FindStock(o.stock))
     return "--stock: there is no stock '" + o.stock +
            "' (tessivo-preview --list-stocks names them)";
@@ -148,12 +154,43 @@ class Merge {
     return diag_.warnings() ? exit_code::PrintedWithWarnings : exit_code::Printed;
   }
 
+  // "N warnings (M not shown)", and the errors likewise where there are any.
+  std::string Problems() const {
+    std::string text;
+    if (diag_.errors() > 0) {
+      text += Counted(static_cast<std::uint64_t>(diag_.errors()), "error", "errors");
+      if (diag_.errorsHidden() > 0)
+        text += " (" + std::to_string(diag_.errorsHidden()) + " not shown)";
+      text += ", ";
+    }
+    text += Counted(static_cast<std::uint64_t>(diag_.warnings()), "warning", "warnings");
+    if (diag_.warningsHidden() > 0)
+      text += " (" + std::to_string(diag_.warningsHidden()) + " not shown)";
+    return text;
+  }
+
+  // What was read and not printed: rows and cards without a line to print,
+  // and the addresses of a contact beside the one on its label.
+  std::string NotPrinted() const {
+    std::string text;
+    if (input_.nothingToPrint > 0)
+      text += ", " + Counted(input_.nothingToPrint, "contact", "contacts") +
+              " with nothing to print skipped";
+    if (input_.noAddress > 0)
+      text += ", " + Counted(input_.noAddress, "vCard", "vCards") + " without an address skipped";
+    if (input_.moreAddresses > 0)
+      text += ", " +
+              Counted(input_.moreAddresses, "other address of a contact",
+                      "other addresses of contacts") +
+              " not printed";
+    return text;
+  }
+
   void Summary(const std::string& before, const std::string& after) {
     if (o_.quiet) return;
     err_ << "tessivo-merge: " << before << Counted(totals_.addresses, "address", "addresses")
-         << ", " << Counted(totals_.labels, "label", "labels") << ", "
-         << Counted(static_cast<std::uint64_t>(diag_.warnings()), "warning", "warnings") << after
-         << "\n";
+         << ", " << Counted(totals_.labels, "label", "labels") << NotPrinted() << ", " << Problems()
+         << after << "\n";
   }
 
   // Every address checked and kept in the spool; false (with the reasons
@@ -161,18 +198,19 @@ class Merge {
   bool ReadAll() {
     InputSettings settings = o_.input;
     settings.pictures = static_cast<int>(lib_.pictures.size());
-    const AddressSink sink = [this](const Address& a, const std::string& where) { Take(a, where); };
+    const AddressSink sink = [this](const Address& a, const Place& where) { Take(a, where); };
     for (const std::string& file : o_.files)
-      ReadAddresses(file, settings, *converter_, diag_, sink);
+      ReadAddresses(file, settings, *converter_, diag_, input_, sink);
     if (!spool_.ok()) diag_.Error("", "the checked addresses cannot be kept in a temporary file");
     if (diag_.errors() == 0 && totals_.addresses == 0)
-      diag_.Error("", "the input holds no addresses (empty rows are skipped)");
+      diag_.Error("", "the input holds no addresses (empty rows are skipped)" + NotPrinted());
     if (diag_.errors() == 0) return true;
-    err_ << "tessivo-merge: nothing printed\n";
+    // The summary counts every message, also those not shown.
+    err_ << "tessivo-merge: nothing printed: " << Problems() << "\n";
     return false;
   }
 
-  void Take(const Address& a, const std::string& where) {
+  void Take(const Address& a, const Place& where) {
     const int picture = a.picture ? a.picture : o_.picture;
     if (picture == 0) {
       diag_.Error(where,
@@ -212,6 +250,17 @@ class Merge {
     return OpenPrinterTarget(o_.printer, CurrentFolder(), error);
   }
 
+  // Whether the job goes to a regular file, which takes it in large writes.
+  bool ToRegularFile() const {
+    if (!o_.output.empty() || !o_.preview.empty()) return true;
+    if (o_.printer.starts_with("|")) return false;
+    const std::string path = o_.printer.empty() ? "LPT1.PRN" : o_.printer;
+    struct stat st {};
+    // A file that is not there yet is made a regular one.
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT && !path.starts_with("/dev/");
+    return S_ISREG(st.st_mode);
+  }
+
   int Send() {
     std::string error;
     if (!spool_.Rewind()) {
@@ -224,24 +273,45 @@ class Merge {
       return exit_code::PrinterFailed;
     }
     Progress progress(err_, terminal_ && !o_.quiet, totals_.labels);
-    std::uint64_t sent = 0, bytes = 0;
-    const auto send = [&](std::string_view piece) {
-      if (!target->Write(piece)) return false;
-      bytes += piece.size();
+    // sent: labels the target has taken; batched: labels waiting in `batch`.
+    std::uint64_t sent = 0, batched = 0, bytes = 0;
+    const bool batching = ToRegularFile();
+    std::string batch;
+    if (batching) batch.reserve(FileBatch + 4096);
+    const auto flush = [&] {
+      if (batch.empty()) return true;
+      if (!target->Write(batch)) return false;
+      bytes += batch.size();
+      sent += batched;
+      batched = 0;
+      batch.clear();
       return true;
     };
-    bool ok = send(printing::LineSpacingLabel);
+    // A piece, and the labels it completes.
+    const auto send = [&](std::string_view piece, std::uint64_t labels) {
+      if (batching) {
+        batch += piece;
+        batched += labels;
+        return batch.size() < FileBatch || flush();
+      }
+      if (!target->Write(piece)) return false;
+      bytes += piece.size();
+      sent += labels;
+      return true;
+    };
+    bool ok = send(printing::LineSpacingLabel, 0);
     SpooledAddress a;
+    std::uint64_t made = 0;
     while (ok && spool_.Next(a)) {
       const std::string label = printing::EncodeLabel(
           BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
       for (int n = 0; ok && n < a.count; ++n) {
-        ok = send(label);
-        if (ok) progress.Update(++sent);
+        ok = send(label, 1);
+        if (ok) progress.Update(++made);
       }
     }
     // The printer's line spacing is set back whatever was sent before.
-    if (ok) ok = send(printing::LineSpacingNormal);
+    if (ok) ok = send(printing::LineSpacingNormal, 0) && flush();
     const bool finished = target->Finish();
     progress.Finish();
     if (!ok) {
@@ -252,14 +322,17 @@ class Merge {
       return exit_code::PrinterFailed;
     }
     if (!finished) {
-      diag_.Error("", "printer error: all " + Counted(totals_.labels, "label", "labels") +
-                          " were sent, but the printer did not finish the job");
+      const std::string all =
+          totals_.labels == 1 ? "the 1 label was sent"
+                              : "all " + Counted(totals_.labels, "label", "labels") + " were sent";
+      diag_.Error("", "printer error: " + all + ", but the printer did not finish the job");
       err_ << target->FailureReport();
       return exit_code::PrinterFailed;
     }
     return exit_code::Printed;
   }
 
+#if TESSIVO_MERGE_DRAWING
   // The whole job as tessivo-preview draws a print file: on the printer's
   // continuous paper a page at a time, or cut into labels on a stock.
   bool Draw() {
@@ -278,6 +351,13 @@ class Merge {
     }
     return true;
   }
+#else
+  // tessivo-merge hands a preview to tessivo-merge-preview before this.
+  bool Draw() {
+    diag_.Error("", "--preview is drawn by tessivo-merge-preview");
+    return false;
+  }
+#endif
 
   const Options& o_;
   std::ostream& err_;
@@ -287,6 +367,7 @@ class Merge {
   std::unique_ptr<printing::Cp437Converter> converter_;
   Spool spool_;
   Totals totals_;
+  InputTotals input_;
   std::map<int, bool> pictureUsable_;
   std::map<int, printing::LabelBands> bands_;
   std::string drawn_;  // the job of --preview

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "printing/cli/command_line.h"
+#include "printing/host/printer_target.h"
 
 namespace merge {
 
@@ -11,13 +12,15 @@ const char* const VersionText = "tessivo-merge " TESSIVO_VERSION "\n";
 const char* const UsageText =
     "Usage: tessivo-merge --library NAME.SDR --picture N [OPTIONS] FILE...\n"
     "\n"
-    "Prints a label for every address of a list (CSV or .ADD files; - reads CSV\n"
-    "from standard input), as one print job, byte for byte the labels tessivo\n"
+    "Prints a label for every address of a list (CSV, vCard or .ADD files; -\n"
+    "reads standard input), as one print job, byte for byte the labels tessivo\n"
     "prints for the same picture and lines.\n"
     "\n"
-    "A CSV header row may name the columns name, street, city, count and\n"
-    "picture in any order; without one the first three columns are name,\n"
-    "street and city.\n"
+    "A CSV header row may name the columns as Google Contacts, Outlook,\n"
+    "Thunderbird or a spreadsheet in English, German, French, Spanish or\n"
+    "Italian does (First Name, Nachname, Street, PLZ, Ville, ...), or name,\n"
+    "street, city, count and picture; without one the first three columns are\n"
+    "name, street and city.\n"
     "\n"
     "Options:\n"
     "  -l, --library PATH     the picture library (.SDR; its .shp beside it)\n"
@@ -30,10 +33,17 @@ const char* const UsageText =
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
     "  -n, --dry-run          check everything, print nothing\n"
-    "      --format csv|add   read every FILE as this (default: by extension)\n"
-    "      --encoding ENC     the text encoding of CSV input (default UTF-8)\n"
-    "      --separator , | ;  the CSV separator (default: the one the first\n"
-    "                         line uses more)\n"
+    "      --format csv|vcard|add  read every FILE as this (default: .add and\n"
+    "                         .vcf by extension, else by what the file holds)\n"
+    "      --encoding ENC     the text encoding of the input (default UTF-8, or\n"
+    "                         UTF-16 where a byte order mark says so)\n"
+    "      --separator , | ; | tab  the CSV separator (default: the one the\n"
+    "                         first rows use alike)\n"
+    "      --line1 TEMPLATE   the name line from the columns named in TEMPLATE,\n"
+    "                         for instance '{First Name} {Last Name}'\n"
+    "      --line2 TEMPLATE   the street line, in the same way\n"
+    "      --line3 TEMPLATE   the city line: '{Home Postal Code} {Home City}'\n"
+    "      --no-header        the first row of a CSV file is an address\n"
     "      --transliterate    print a letter code page 437 lacks as its nearest\n"
     "                         letters instead of refusing the list\n"
     "      --strict           a line too long for the label is an error\n"
@@ -55,6 +65,10 @@ enum LongOnly {
   OptSeparator,
   OptTransliterate,
   OptStrict,
+  OptLine1,
+  OptLine2,
+  OptLine3,
+  OptNoHeader,
 };
 
 const option LongOptions[] = {
@@ -71,6 +85,10 @@ const option LongOptions[] = {
     {"separator", required_argument, nullptr, OptSeparator},
     {"transliterate", no_argument, nullptr, OptTransliterate},
     {"strict", no_argument, nullptr, OptStrict},
+    {"line1", required_argument, nullptr, OptLine1},
+    {"line2", required_argument, nullptr, OptLine2},
+    {"line3", required_argument, nullptr, OptLine3},
+    {"no-header", no_argument, nullptr, OptNoHeader},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -113,7 +131,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return BadValue("--count", "a number from 1 to 999", value);
         break;
       case OptPrinter:
-        if (value.empty()) return std::string("--printer needs a file, a device or |COMMAND");
+        if (const auto problem = printing::PrinterTargetProblem(value)) return *problem;
         o.printer = value;
         break;
       case 'o':
@@ -137,8 +155,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.format = InputFormat::Csv;
         } else if (value == "add") {
           o.input.format = InputFormat::Add;
+        } else if (value == "vcard") {
+          o.input.format = InputFormat::Vcard;
         } else {
-          return BadValue("--format", "csv or add", value);
+          return BadValue("--format", "csv, vcard or add", value);
         }
         break;
       case OptEncoding:
@@ -150,8 +170,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           o.input.separator = U',';
         } else if (value == ";" || value == "semicolon") {
           o.input.separator = U';';
+        } else if (value == "\t" || value == "tab") {
+          o.input.separator = U'\t';
         } else {
-          return BadValue("--separator", "\",\" or \";\"", value);
+          return BadValue("--separator", "\",\", \";\" or tab", value);
         }
         break;
       case OptTransliterate:
@@ -159,6 +181,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case OptStrict:
         o.input.strict = true;
+        break;
+      case OptLine1:
+      case OptLine2:
+      case OptLine3: {
+        const int k = c - OptLine1;
+        std::string error;
+        auto line = ParseTemplate(value, error);
+        if (!line)
+          return "--line" + std::to_string(k + 1) + " " + printing::cli::Quoted(value) + " " +
+                 error;
+        o.input.lines[static_cast<std::size_t>(k)] = std::move(line);
+        break;
+      }
+      case OptNoHeader:
+        o.input.noHeader = true;
         break;
       // As in the GNU tools, --help and --version answer at once, whatever
       // follows them.

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 
 namespace merge {
 
@@ -12,27 +15,85 @@ namespace {
 constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr std::size_t DecodedChunk = 16 * 1024;
 
+bool StartsWith(const std::vector<char>& bytes, std::size_t size, std::string_view mark) {
+  return size >= mark.size() && std::memcmp(bytes.data(), mark.data(), mark.size()) == 0;
+}
+
 }  // namespace
+
+bool TextDecoder::ReadMore() {
+  ssize_t n;
+  do {
+    n = read(fd_, input_.data() + inputEnd_, input_.size() - inputEnd_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  if (n == 0) inputDone_ = true;
+  inputEnd_ += static_cast<std::size_t>(n);
+  return true;
+}
 
 std::unique_ptr<TextDecoder> TextDecoder::Open(int fd, const std::string& encoding,
                                                std::string& error) {
+  const bool assumed = encoding.empty();
+  std::string name = assumed ? "UTF-8" : encoding;
+  std::vector<char> head(4);
+  std::size_t got = 0;
+  if (assumed) {
+    // The byte order mark decides; two bytes are enough for UTF-16's.
+    while (got < 2) {
+      const ssize_t n = read(fd, head.data() + got, head.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return nullptr;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (StartsWith(head, got, "\xFF\xFE")) name = "UTF-16LE";
+    if (StartsWith(head, got, "\xFE\xFF")) name = "UTF-16BE";
+  }
   // Little-endian UTF-32 carries no byte order mark of its own.
-  printing::IconvConversion cd("UTF-32LE", encoding.c_str());
+  printing::IconvConversion cd("UTF-32LE", name.c_str());
   if (!cd.ok()) {
-    error = "unknown encoding \"" + encoding + "\" (see iconv --list)";
+    error = "unknown encoding \"" + name + "\" (see iconv --list)";
     return nullptr;
   }
-  return std::unique_ptr<TextDecoder>(new TextDecoder(fd, std::move(cd)));
+  std::unique_ptr<TextDecoder> decoder(new TextDecoder(fd, std::move(cd), name, assumed));
+  // The bytes read to look are the first ones decoded; the byte order mark
+  // itself is passed over as the first character.
+  std::copy(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(got), decoder->input_.begin());
+  decoder->inputEnd_ = got;
+  return decoder;
+}
+
+std::string TextDecoder::FailureText(Status failure) const {
+  switch (failure) {
+    case Status::Invalid:
+      if (assumed_ && encoding_ == "UTF-8")
+        return "these bytes are not UTF-8, which is read when no --encoding is given; a list "
+               "saved on Windows is most often --encoding windows-1252";
+      return "these bytes are not text in " + encoding_;
+    case Status::Nul:
+      return "a NUL byte, which no text holds: this is not a text file, or it is UTF-16 without "
+             "its byte order mark (--encoding UTF-16LE reads that)";
+    case Status::ReadError:
+      return "the file cannot be read";
+    case Status::Char:
+    case Status::End:
+      break;
+  }
+  return {};
 }
 
 bool TextDecoder::Decode() {
   decoded_.clear();
   decodedAt_ = 0;
-  std::vector<char> out(DecodedChunk * 4);
+  out_.resize(DecodedChunk * 4);
   bool needMore = false;  // the buffer ends inside a character
   while (decoded_.empty()) {
     if (invalid_) {
-      failure_ = Status::Invalid;
+      if (failure_ != Status::Nul) failure_ = Status::Invalid;
       return false;
     }
     if (!inputDone_ && (inputStart_ == inputEnd_ || needMore)) {
@@ -41,16 +102,10 @@ bool TextDecoder::Decode() {
                 input_.begin() + static_cast<std::ptrdiff_t>(inputEnd_), input_.begin());
       inputEnd_ -= inputStart_;
       inputStart_ = 0;
-      ssize_t n;
-      do {
-        n = read(fd_, input_.data() + inputEnd_, input_.size() - inputEnd_);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) {
+      if (!ReadMore()) {
         failure_ = Status::ReadError;
         return false;
       }
-      if (n == 0) inputDone_ = true;
-      inputEnd_ += static_cast<std::size_t>(n);
       needMore = false;
     }
     if (inputStart_ == inputEnd_) {
@@ -60,17 +115,18 @@ bool TextDecoder::Decode() {
     }
     char* in = input_.data() + inputStart_;
     std::size_t inLeft = inputEnd_ - inputStart_;
-    char* o = out.data();
-    std::size_t outLeft = out.size();
+    char* o = out_.data();
+    std::size_t outLeft = out_.size();
     const std::size_t r = iconv(cd_.get(), &in, &inLeft, &o, &outLeft);
     const int err = r == static_cast<std::size_t>(-1) ? errno : 0;
     inputStart_ = static_cast<std::size_t>(in - input_.data());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-    const std::size_t produced = (out.size() - outLeft) / 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(out_.data());
+    const std::size_t produced = (out_.size() - outLeft) / 4;
+    decoded_.resize(produced);
     for (std::size_t i = 0; i < produced; ++i) {
       const unsigned char* b = bytes + 4 * i;
-      decoded_.push_back(static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 |
-                                               static_cast<std::uint32_t>(b[3]) << 24));
+      decoded_[i] = static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                          static_cast<std::uint32_t>(b[3]) << 24);
     }
     // The characters before bad bytes are still handed out; the failure follows them.
     if (err == EILSEQ || (err == EINVAL && inputDone_)) invalid_ = true;
@@ -79,7 +135,16 @@ bool TextDecoder::Decode() {
   return true;
 }
 
+void TextDecoder::Unread(std::u32string_view chars, const std::vector<Position>& at) {
+  for (std::size_t i = chars.size(); i-- > 0;) unread_.emplace_back(chars[i], at[i]);
+}
+
 TextDecoder::Status TextDecoder::Next(char32_t& c, Position& at) {
+  if (!unread_.empty()) {
+    std::tie(c, at) = unread_.back();
+    unread_.pop_back();
+    return Status::Char;
+  }
   for (;;) {
     if (decodedAt_ == decoded_.size() && !Decode()) {
       at = next_;
@@ -90,6 +155,14 @@ TextDecoder::Status TextDecoder::Next(char32_t& c, Position& at) {
     first_ = false;
     if (first && c == ByteOrderMark) continue;
     at = next_;
+    if (c == 0) {
+      // Nothing after it is read: a binary file would give a message a byte.
+      decoded_.clear();
+      decodedAt_ = 0;
+      invalid_ = true;
+      failure_ = Status::Nul;
+      return failure_;
+    }
     if (c == '\n' && afterCr_) {
       // The LF of a CR LF: the CR has ended the line already.
     } else if (c == '\n' || c == '\r') {

@@ -69,6 +69,30 @@ TEST(Library, PicturesFileIsFoundWhateverItsCase) {
   EXPECT_FALSE(PictureDot(lib->pictures[1].record, 5, 51));
 }
 
+TEST(Library, ThePictureFileIsNamedAsTheLabelProgramNamesIt) {
+  // The first dot and three characters after it give way to ".shp".
+  // Beside each, the file a rule of the stem alone would take.
+  const struct {
+    const char* index;
+    const char* pictures;
+    const char* other;
+  } cases[] = {{"ART.SDRX", "ARTX.shp", "ART.shp"},
+               {"ART.SDR.OLD", "ART.OLD.shp", "ART.SDR.shp"},
+               {"ART", "ART.shp", "ART.X.shp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    ScratchDir dir;
+    dir.Write(c.index, Names({"ONE"}));
+    dir.Write(c.pictures, Records({Record(3)}));
+    dir.Write(c.other, Records({Record(5), Record(6)}));
+    std::string error;
+    const auto lib = ReadLibrary(dir.path() / c.index, error);
+    ASSERT_TRUE(lib) << error;
+    EXPECT_EQ(lib->picturePath.filename(), c.pictures);
+    EXPECT_TRUE(lib->problems.empty());
+  }
+}
+
 TEST(Library, DamagedAndShortRecordsKeepTheirNumbersAndAreReported) {
   ScratchDir dir;
   auto damaged = Record(4);

@@ -22,35 +22,7 @@ namespace {
 
 using namespace library_fixtures;
 namespace fs = std::filesystem;
-using printing::WriteStep;
-
-constexpr int NotPrepared = 77;
-
-// The tool run in a child process that `prepare` sets up first (another
-// user, a resource limit), so that the change ends with it. Its code is
-// NotPrepared when `prepare` fails.
-Result ToolInChild(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child < 0) return {};
-  if (child == 0) {
-    close(fds[0]);
-    if (!prepare()) _exit(NotPrepared);
-    const Result r = Tool(args);
-    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(NotPrepared + 1);
-    _exit(r.code);
-  }
-  close(fds[1]);
-  Result r;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    r.err.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  return r;
-}
+using WriteStep = printing::EditStep;
 
 class LibraryTest : public ::testing::Test {
  protected:
@@ -81,10 +53,13 @@ class LibraryTest : public ::testing::Test {
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
     return path;
   }
+  // The folder's entries but the lock file, which stays from the first edit on.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (!(name.starts_with(".") && name.ends_with(".lock"))) names.insert(name);
+    }
     return names;
   }
   // The tool's arguments for a command given after the library, "IMAGE"
@@ -446,7 +421,9 @@ TEST_F(LibraryTest, AReadOnlyFolderLeavesBothFilesAsTheyWere) {
   });
   if (r.code == NotPrepared) GTEST_SKIP() << "this machine does not let root become another user";
   EXPECT_EQ(r.code, 2) << r.err;
-  EXPECT_NE(r.err.find("cannot make a new LIB.SHP in " + lib.string() + ": Permission denied"),
+  // The lock file beside the index is the first thing an edit makes.
+  EXPECT_NE(r.err.find("cannot make the lock file .LIB.SDR.lock in " + lib.string() +
+                       ": Permission denied"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(ReadBytes(lib / "LIB.SDR"), Concat({Name("A")}));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -71,12 +72,43 @@ struct Result {
   std::string out, err;
 };
 
-inline Result Tool(const std::vector<std::string>& args, const printing::WriteFault& fault = {}) {
+inline Result Tool(const std::vector<std::string>& args, const printing::EditFault& fault = {}) {
   std::ostringstream out, err;
   Result r;
   r.code = library_tool::RunLibrary(args, out, err, fault);
   r.out = out.str();
   r.err = err.str();
+  return r;
+}
+
+inline constexpr int NotPrepared = 77;
+
+// The tool run in a child process that `prepare` sets up first (another
+// user, a resource limit, a fault that kills it), so that the change ends
+// with it. Its code is NotPrepared when `prepare` fails, -1 when a signal
+// ended it.
+inline Result ToolInChild(const std::vector<std::string>& args,
+                          const std::function<bool()>& prepare,
+                          const printing::EditFault& fault = {}) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    close(fds[0]);
+    if (!prepare()) _exit(NotPrepared);
+    const Result r = Tool(args, fault);
+    if (write(fds[1], r.err.data(), r.err.size()) < 0) _exit(NotPrepared + 1);
+    _exit(r.code);
+  }
+  close(fds[1]);
+  Result r;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    r.err.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   return r;
 }
 

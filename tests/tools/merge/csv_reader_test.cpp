@@ -89,6 +89,18 @@ TEST(CsvReader, ReadsRecordsAsSpreadsheetsWriteThem) {
        0,
        {{U"Müller", U"Hauptstr. 1, Hof", U"Köln"}}},
       {"commas win a tie", "a,b;c\n", 0, {{U"a", U"b;c"}}},
+      {"tabs, with commas inside fields",
+       "Name\tStreet\tCity\nSmith, Ann\t1 Elm St, Flat 2\tSalem\n",
+       0,
+       {{U"Name", U"Street", U"City"}, {U"Smith, Ann", U"1 Elm St, Flat 2", U"Salem"}}},
+      {"the separator every row holds alike, not the one the first row holds most",
+       "a,b,c;d\ne,f;g\nh;i\n",
+       0,
+       {{U"a,b,c", U"d"}, {U"e,f", U"g"}, {U"h", U"i"}}},
+      {"a line break inside quotes is no new row",
+       "\"a;b\nc;d\",x\ny,z\n",
+       0,
+       {{U"a;b\nc;d", U"x"}, {U"y", U"z"}}},
       {"a quoted semicolon does not count", "\"x;y;z\",b\n", 0, {{U"x;y;z", U"b"}}},
       {"the given separator wins", "a,b;c\n", U';', {{U"a,b", U"c"}}},
       {"nothing at all", "", 0, {}},
@@ -150,10 +162,13 @@ TEST(CsvReader, BrokenFilesAreRefusedWithThePlaceTheyBreak) {
        "the quoted field that starts here has no closing quote", 2, 3},
       {"text after a closing quote", "\"Smith\" Jr,b\n",
        "a quote inside a quoted field must be doubled", 1, 8},
-      {"bytes that are no UTF-8", "ok,fine\nBr\xFCnn,x\n",
-       "these bytes are not text in the input's encoding", 2, 3},
-      {"a character cut off at the end", "abc,\xC3",
-       "these bytes are not text in the input's encoding", 1, 5},
+      {"bytes that are no UTF-8", "ok,fine\nBr\xFCnn,x\n", "these bytes are not text in UTF-8", 2,
+       3},
+      {"a character cut off at the end", "abc,\xC3", "these bytes are not text in UTF-8", 1, 5},
+      {"a NUL byte", std::string("ok,fine\nab\0c,x\n", 14),
+       "a NUL byte, which no text holds: this is not a text file, or it is UTF-16 without its "
+       "byte order mark (--encoding UTF-16LE reads that)",
+       2, 3},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,6 +177,46 @@ TEST(CsvReader, BrokenFilesAreRefusedWithThePlaceTheyBreak) {
     EXPECT_EQ(p.errorAt.line, c.line);
     EXPECT_EQ(p.errorAt.column, c.column);
   }
+}
+
+// The text as UTF-16 in the byte order given, after its byte order mark.
+std::string Utf16(std::u16string_view text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t c : text) {
+    const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+
+TEST(CsvReader, WithoutAnEncodingReadsUtf8OrTheUtf16ItsByteOrderMarkSays) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE",
+       Utf16(u"Stra\u00DFe\tOrt\r\nM\u00FCller\tK\u00F6ln\r\n", true),
+       {{U"Straße", U"Ort"}, {U"Müller", U"Köln"}}},
+      {"UTF-16 BE", Utf16(u"\u20AC,x\n", false), {{U"€", U"x"}}},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF\xC3\xA4,x\n", {{U"ä", U"x"}}},
+      {"UTF-8", "\xC3\xA4,x\n", {{U"ä", U"x"}}},
+      {"one byte only", "a", {{U"a"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Parsed p = Parse(c.bytes, 0, "");
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.rows, c.rows);
+  }
+  // Bytes of Windows-1252 read as UTF-8 get the advice that suits them.
+  const Parsed p = Parse("Jos\xE9,x\n", 0, "");
+  EXPECT_EQ(p.error,
+            "these bytes are not UTF-8, which is read when no --encoding is given; a list saved on "
+            "Windows is most often --encoding windows-1252");
+  EXPECT_EQ(p.errorAt.column, 4);
 }
 
 TEST(CsvReader, DecodesTheEncodingItIsGiven) {

@@ -31,9 +31,9 @@ TEST_F(MergeInput, HeaderNamesTheColumnsInAnyCaseAndOrder) {
     std::vector<Label> labels;
   };
   const Case cases[] = {
-      {"no header: the first three columns, the rest unused",
-       "Ann,1 Elm St,Salem,extra\n",
-       {{1, "Ann", "1 Elm St", "Salem"}}},
+      {"no header: the first three columns",
+       "Ann,1 Elm St,Salem\nBob,,Lynn\n",
+       {{1, "Ann", "1 Elm St", "Salem"}, {1, "Bob", "", "Lynn"}}},
       {"a header in another order and case",
        "CITY,Name,street\nSalem,Ann,1 Elm St\n",
        {{1, "Ann", "1 Elm St", "Salem"}}},
@@ -70,14 +70,14 @@ TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
     std::vector<Label> labels;
   };
   const Case cases[] = {
-      {"name,street,city,zip\nAnn,1 Elm St,Salem,01970\n",
-       "list.csv:1:18: warning: the column \"zip\" is not printed",
+      {"name,street,city,email\nAnn,1 Elm St,Salem,ann@example.com\n",
+       "list.csv:1:18: warning: the column \"email\" is not printed (a label takes the name, the "
+       "street and the city line)",
        {{1, "Ann", "1 Elm St", "Salem"}}},
-      // Without all three address columns it is no header: printed, and said.
-      {"name,address,city\nAnn,1 Elm St,Salem\n",
-       "list.csv:1: warning: the first row names the name column but not all of name, street and "
-       "city, so it is read as an address",
-       {{1, "name", "address", "city"}, {1, "Ann", "1 Elm St", "Salem"}}},
+      {"name,street,city,email,phone,notes\nAnn,1 Elm St,Salem,a@b.c,555,x\n",
+       "list.csv:1: warning: 3 columns are not printed: \"email\", \"phone\", \"notes\" (a label "
+       "takes the name, the street and the city line)",
+       {{1, "Ann", "1 Elm St", "Salem"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.csv);

@@ -95,6 +95,14 @@ TEST_F(MergeTargets, APrinterThatFailsInTheMiddleIsToldWhatWasSent) {
                           (dir / "LPT1.LOG") + "\n"),
             std::string::npos)
       << late.err;
+
+  // One label is one.
+  LongList(1);
+  const Outcome one = RunHere(PrinterArgs({"--printer", "|cat >/dev/null; exit 1"}));
+  EXPECT_NE(one.err.find("printer error: the 1 label was sent, but the printer did not finish "
+                         "the job\n"),
+            std::string::npos)
+      << one.err;
 }
 
 TEST_F(MergeTargets, ADryRunChecksEverythingAndPrintsNothing) {

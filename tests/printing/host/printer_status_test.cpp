@@ -1,12 +1,10 @@
 // The kernel's printer status bits as the BIOS status the program reads.
-#include "platform/printer/printer_status.h"
-
 #include <gtest/gtest.h>
 #include <linux/lp.h>
 
-#include "platform/printer/printer.h"
+#include "printing/host/printer_target.h"
 
-namespace platform {
+namespace printing {
 namespace {
 
 TEST(PrinterStatusBits, MapToTheBiosStatus) {
@@ -42,4 +40,4 @@ TEST(PrinterStatusBits, MapToTheBiosStatus) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace printing
