@@ -222,8 +222,11 @@ class LineMaker {
       if (text) to = *text;
       return text.has_value();
     };
-    const bool lines =
-        take(name, "name", a.name) & take(street, "street", a.street) & take(city, "city", a.city);
+    // All three are taken, so that each line's problem is told.
+    const bool nameTaken = take(name, "name", a.name);
+    const bool streetTaken = take(street, "street", a.street);
+    const bool cityTaken = take(city, "city", a.city);
+    const bool lines = nameTaken && streetTaken && cityTaken;
     const auto n = Number(count, "count", MaxCount);
     const auto p = Number(picture, "picture", settings_.pictures);
     if (diag_.errors() != errorsBefore || !lines || !n || !p) return;
