@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 
+#include "forms/form_engine.h"
+#include "platform/heap.h"
 #include "printing/cli/command_line.h"
 #include "printing/host/printer_target.h"
 
@@ -10,9 +13,7 @@ namespace app {
 
 namespace {
 
-// The heap stands for DOS memory; a tiny one is allowed on purpose (the
-// picker then reports that memory ran out), a huge one is refused.
-inline constexpr std::size_t MinHeapBytes = 1;
+// The heap stands for DOS memory. A huge one is refused.
 inline constexpr std::size_t MaxHeapBytes = std::size_t{1} << 30;
 
 // Values getopt_long returns for the long options without a short form.
@@ -38,7 +39,7 @@ std::optional<std::size_t> ParseBytes(std::string_view text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  if (value < MinHeapBytes || value > MaxHeapBytes) return std::nullopt;
+  if (value < MinHeapBytes() || value > MaxHeapBytes) return std::nullopt;
   return value;
 }
 
@@ -52,6 +53,11 @@ CommandLine Fail(std::string message) {
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
+
+std::size_t MinHeapBytes() {
+  return 2 * platform::HeapBlockSize(sizeof(forms::FieldTable)) +
+         6 * platform::HeapBlockSize(sizeof(forms::FieldRecord));
+}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine result;
@@ -82,7 +88,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       case Heap: {
         const std::optional<std::size_t> bytes = ParseBytes(value);
         if (!bytes)
-          return printing::cli::BadValue("--heap", "a number of bytes from 1 to 1073741824", value);
+          return printing::cli::BadValue(
+              "--heap",
+              "a number of bytes from " + std::to_string(MinHeapBytes()) + " to 1073741824", value);
         s.heapBytes = *bytes;
         break;
       }
@@ -114,7 +122,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 }
 
 std::string UsageText() {
-  return R"(Usage: tessivo [--printer TARGET] [--drive X=DIR]... [--mouse] [--quiet] [--mono]
+  std::string text =
+      R"(Usage: tessivo [--printer TARGET] [--drive X=DIR]... [--mouse] [--quiet] [--mono]
                [--heap BYTES] [-h|--help] [-V|--version]
 
 Prints one-inch address labels with a Print Master picture on an Epson 9-pin
@@ -129,7 +138,9 @@ Options (a long option may be shortened while it stays unambiguous):
   --mouse           use the mouse (a mouse driver is present)
   --quiet           no beeps
   --mono            behave as on a monochrome display
-  --heap BYTES      memory for the file picker and the forms (default 4194304)
+  --heap BYTES      memory for the file picker and the forms (default 4194304;
+                    at least @MIN@, which the forms take; the picker needs
+                    about 8 KB more to list a folder, and gives up with less)
   -h, --help        show this text and exit
   -V, --version     show the version and exit
 
@@ -157,6 +168,8 @@ Exit codes: 0 normal end, 1 terminal or current folder cannot be used (or
 --help or --version could not be written), 2 bad command line, 10 form
 engine misuse, 255 Ctrl-C.
 )";
+  text.replace(text.find("@MIN@"), 5, std::to_string(MinHeapBytes()));
+  return text;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // mouse, bell, display, heap); the label program itself reads no options.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct CommandLine {
 // args without the program name. Touches neither the terminal nor the file
 // system (only getopt_long's own variables, which it starts afresh).
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// The least --heap the program runs with: what the forms take. The picker
+// needs more to list a folder; with less it gives up, as it did on DOS.
+std::size_t MinHeapBytes();
 
 std::string UsageText();
 inline constexpr std::string_view VersionText = "Tessivo 1.0";

@@ -1,6 +1,10 @@
 // tessivo-preview on jobs of 100 and 1,000 labels: the wall time and peak
 // memory (the child's maximum resident set) of each command, PDF and PNG,
-// on the continuous paper and on the stocks avery-5160 and dymo-30252.
+// on the continuous paper and on the stocks avery-5160 and dymo-30252; a
+// PDF of 1,000 labels with their text against the same labels without it;
+// and 100,000 labels of which no two are alike against 100,000 identical
+// ones, with the PDF's bytes a label (--large N changes the 100,000, 0
+// leaves it out).
 // Given --old PROGRAM (an older tessivo-preview, such as main's before the
 // label stocks), it runs the same command lines with it in the same run, so
 // the two can be compared side by side; an older program that knows no
@@ -11,8 +15,10 @@
 // the example address, as tessivo sends a run of labels to its printer.
 //
 //   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
+//                 [--large N]
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
+//   preview_bench --write-bare-job LABELS FILE
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,8 +56,9 @@ using Clock = std::chrono::steady_clock;
 // The bytes tessivo sends for `labels` labels: the label line spacing, each
 // label's bands and line ends, and the normal spacing again. A run of one
 // label is what tessivo prints; `different` numbers each label's street, as
-// a merge of an address list would, so that no two labels are alike.
-std::string TessivoJob(int labels, bool different = false) {
+// a merge of an address list would, so that no two labels are alike;
+// `bare` leaves the address lines empty, the picture alone.
+std::string TessivoJob(int labels, bool different = false, bool bare = false) {
   std::string error;
   const auto library =
       printing::ReadLibrary(fs::path(TESSIVO_SOURCE_DIR) / "examples" / "SAMPLE.SDR", error);
@@ -61,7 +68,8 @@ std::string TessivoJob(int labels, bool different = false) {
   printing::PictureBytes record{};
   std::copy(library->pictures[0].record.begin(), library->pictures[0].record.end(), record.begin());
   // The address lines beside their bands, after the label program's indent.
-  const auto address = [](const std::string& street) {
+  const auto address = [bare](const std::string& street) {
+    if (bare) return printing::LabelTextLines("", "", "");
     return printing::LabelTextLines("Tessivo Developers", street, "Springfield, IL 62701");
   };
   const std::string label = printing::EncodeLabel(record, address("12 Station Road"));
@@ -194,13 +202,27 @@ struct Case {
   std::string stock;  // empty: the continuous paper, which every tessivo-preview draws
   bool pdf;
   bool different = false;  // no two labels alike
+  bool bare = false;       // no text
 };
+
+// 1,000 and 100,000 as the tables write them.
+std::string Count(int labels) {
+  char text[32];
+  if (labels >= 1000) {
+    std::snprintf(text, sizeof text, "%s,%03d", Count(labels / 1000).c_str(), labels % 1000);
+  } else {
+    std::snprintf(text, sizeof text, "%d", labels);
+  }
+  return text;
+}
 
 void Usage() {
   std::fprintf(stderr,
                "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
+               "                     [--large N]\n"
                "       preview_bench --write-job LABELS FILE\n"
-               "       preview_bench --write-different-job LABELS FILE\n");
+               "       preview_bench --write-different-job LABELS FILE\n"
+               "       preview_bench --write-bare-job LABELS FILE\n");
 }
 
 }  // namespace
@@ -210,6 +232,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> oldProgram;
   std::optional<std::string> keep;
   int rounds = 3;
+  int large = 100000;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -225,9 +248,12 @@ int main(int argc, char** argv) {
         rounds = std::max(1, std::atoi(value().c_str()));
       } else if (a == "--keep") {
         keep = value();
-      } else if (a == "--write-job" || a == "--write-different-job") {
+      } else if (a == "--large") {
+        large = std::max(0, std::atoi(value().c_str()));
+      } else if (a == "--write-job" || a == "--write-different-job" || a == "--write-bare-job") {
         const int labels = std::atoi(value().c_str());
-        WriteFile(value(), TessivoJob(labels, a == "--write-different-job"));
+        WriteFile(value(),
+                  TessivoJob(labels, a == "--write-different-job", a == "--write-bare-job"));
         return 0;
       } else {
         Usage();
@@ -249,6 +275,7 @@ int main(int argc, char** argv) {
       WriteFile(dir / ("job" + std::to_string(labels) + ".prn"), TessivoJob(labels));
     }
     WriteFile(dir / "different1000.prn", TessivoJob(1000, true));
+    WriteFile(dir / "bare1000.prn", TessivoJob(1000, false, true));
 
     const std::vector<Case> cases = {
         {100, "", true},
@@ -262,6 +289,7 @@ int main(int argc, char** argv) {
         {1000, "", true, true},
         {1000, "", false, true},
         {1000, "avery-5160", true, true},
+        {1000, "avery-5160", true, false, true},
     };
     std::printf(
         "Rounds: %d (median time, largest peak resident set); this program's own\n"
@@ -273,9 +301,11 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
     for (const Case& c : cases) {
-      const std::string job =
-          (dir / ((c.different ? "different" : "job") + std::to_string(c.labels) + ".prn"))
-              .string();
+      const std::string job = (dir / ((c.different ? "different"
+                                       : c.bare    ? "bare"
+                                                   : "job") +
+                                      std::to_string(c.labels) + ".prn"))
+                                  .string();
       const std::string ext = c.pdf ? ".pdf" : ".png";
       struct Side {
         const char* name;
@@ -286,7 +316,7 @@ int main(int argc, char** argv) {
       double newSeconds = 0;
       for (const Side& side : sides) {
         const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
-                                 (c.different ? "-different" : "") +
+                                 (c.different ? "-different" : "") + (c.bare ? "-bare" : "") +
                                  (c.stock.empty() ? "" : "-" + c.stock);
         for (const auto& e : fs::directory_iterator(dir)) {
           if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
@@ -306,12 +336,56 @@ int main(int argc, char** argv) {
           ratio = text;
         }
         std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n",
-                    c.labels == 1000 ? "1,000" : std::to_string(c.labels).c_str(),
-                    c.different ? " different" : "",
+                    Count(c.labels).c_str(),
+                    c.different ? " different"
+                    : c.bare    ? " without text"
+                                : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
                     side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,
                     Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
         std::fflush(stdout);
+      }
+    }
+    // Text against none, text as text against text as dots, and distinct
+    // against identical: each pair in the same run, side by side.
+    const auto pdfOf = [&](const std::string& program, const std::string& job,
+                           const std::string& stem) {
+      const fs::path out = dir / (stem + ".pdf");
+      const Run r = MedianOf(
+          {program, (dir / job).string(), "-o", out.string(), "--stock", "avery-5160"}, rounds);
+      return std::pair{r, static_cast<double>(fs::file_size(out))};
+    };
+    const auto compare = [&](const char* what, int labels, const std::string& floorProgram,
+                             const std::string& floorJob, const std::string& job) {
+      const auto [floor, floorBytes] = pdfOf(floorProgram, floorJob, "floor");
+      const auto [run, bytes] = pdfOf(newProgram, job, "compared");
+      std::printf(
+          "| %s | %s labels | %.3f s, %.1f MiB, %.0f bytes a label | %.3f s, %.1f MiB, %.0f "
+          "bytes a label | %.2f x | %.2f x |\n",
+          what, Count(labels).c_str(), floor.seconds, static_cast<double>(floor.peakKiB) / 1024,
+          floorBytes / labels, run.seconds, static_cast<double>(run.peakKiB) / 1024, bytes / labels,
+          run.seconds / floor.seconds, bytes / floorBytes);
+      std::fflush(stdout);
+    };
+    std::printf(
+        "\nPDF on avery-5160, each pair in this run:\n\n"
+        "| pair | job | floor | compared | time, compared / floor | size, compared / floor |\n"
+        "|---|---|---|---|---|---|\n");
+    compare("with text / no text at all", 1000, newProgram, "bare1000.prn", "job1000.prn");
+    if (oldProgram) {
+      // The old program draws the text as dots: the same labels, no text in the file.
+      compare("text as text / text as the old program's dots", 1000, *oldProgram, "job1000.prn",
+              "job1000.prn");
+      compare("text as text / text as the old program's dots, different", 1000, *oldProgram,
+              "different1000.prn", "different1000.prn");
+    }
+    if (large > 0) {
+      WriteFile(dir / "same-large.prn", TessivoJob(large));
+      WriteFile(dir / "different-large.prn", TessivoJob(large, true));
+      compare("distinct / identical", large, newProgram, "same-large.prn", "different-large.prn");
+      if (oldProgram) {
+        compare("distinct, this / the old program", large, *oldProgram, "different-large.prn",
+                "different-large.prn");
       }
     }
     if (!keep) fs::remove_all(dir);

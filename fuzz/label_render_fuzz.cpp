@@ -35,8 +35,10 @@ using fuzzing::Check;
 using namespace printing;
 
 constexpr std::size_t HeaderBytes = 6;
-// A few labels of Tessivo's own stream; longer inputs add nothing new.
-constexpr std::size_t MaxStreamBytes = 16 * 1024;
+// Jobs up to the fuzzer's longest input (-max_len of scripts/fuzz): a job
+// whose cost grows with its bytes rather than its labels must show as a run
+// over the time or memory limit.
+constexpr std::size_t MaxStreamBytes = 1024 * 1024;
 // Drawing is by far the slowest step: jobs beyond these are cut and
 // planned only, so a run stays within milliseconds.
 constexpr std::size_t MaxRenderedLabels = 40;

@@ -3,6 +3,7 @@
 // key decoding, windows) is portable code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -90,6 +91,10 @@ class Backend {
   // Whether the backend lost its picture and needs every cell again
   // (after a resize, say). Reading it clears it.
   virtual bool TakeRepaintRequest() { return false; }
+  // A terminal whose character set is not UTF-8: the code page 437 byte
+  // each byte it sends stands for (-1: a letter page 437 lacks). Null: the
+  // bytes are UTF-8.
+  virtual const std::array<std::int16_t, 256>* TypedCharacters() const { return nullptr; }
   // Puts the user's terminal back as it was found. Safe to call twice.
   virtual void Restore() {}
   // The next Restore leaves the program's last screen visible on the

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t Granule = 8;
 
-std::size_t Granules(std::size_t bytes) { return (bytes + Granule - 1) / Granule * Granule; }
+std::size_t Granules(std::size_t bytes) { return HeapBlockSize(bytes); }
 
 // Only whole granules can be handed out, so a ragged end of the arena is unused.
 std::size_t Usable(const HeapState& h) { return h.size / Granule * Granule; }

@@ -23,6 +23,9 @@ struct HeapState {
   std::vector<std::pair<std::size_t, std::size_t>> freeList;  // offset, size below top
 };
 
+// What a block of `bytes` takes of the heap: whole 8-byte granules.
+constexpr std::size_t HeapBlockSize(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+
 // A fresh arena of `bytes` (0: none); the one it replaces is freed.
 void InitHeap(HeapState& heap, std::size_t bytes);
 

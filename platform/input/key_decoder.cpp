@@ -316,6 +316,14 @@ void StartWith(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vector<Do
   if (b == 0x1B) {
     d.pending.assign(1, EscChar);
     d.pendingSince = nowMs;
+  } else if (b >= 0x80 && d.typed) {
+    // A letter of the terminal's own set: one byte a letter.
+    const std::int16_t code = (*d.typed)[b];
+    if (code >= 0) {
+      out.push_back(Plain(static_cast<std::uint8_t>(code)));
+    } else {
+      ++d.refused;
+    }
   } else if (b >= 0x80) {
     if (Utf8Length(b) != 0) {
       d.pending.assign(1, static_cast<char>(b));
@@ -338,7 +346,11 @@ void ContinueUtf8(KeyDecoder& d, std::uint8_t b, std::int64_t nowMs, std::vector
   d.pendingSince = nowMs;
   if (d.pending.size() < Utf8Length(static_cast<std::uint8_t>(d.pending[0]))) return;
   if (const auto cp = DecodeUtf8(d.pending)) {
-    if (const auto ch = UnicodeToCp437(*cp)) out.push_back(Plain(*ch));
+    if (const auto ch = UnicodeToCp437(*cp)) {
+      out.push_back(Plain(*ch));
+    } else {
+      ++d.refused;
+    }
   }
   d.pending.clear();
 }

@@ -3,6 +3,7 @@
 // without sleeping.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ inline constexpr int EscWaitMs = 50;
 struct KeyDecoder {
   std::string pending;  // bytes of an unfinished sequence
   std::int64_t pendingSince = 0;
+  // The terminal's 8-bit set (Backend::TypedCharacters); null: UTF-8.
+  const std::array<std::int16_t, 256>* typed = nullptr;
+  // Letters typed that code page 437 lacks, since the caller last looked:
+  // refused keys, which the caller beeps for.
+  int refused = 0;
 };
 
 // Feeds one Byte or Named event that arrived at nowMs; appends finished keys.

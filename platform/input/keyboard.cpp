@@ -18,6 +18,8 @@ constexpr int ButtonRepeatMs = 200;
 // Rows the pointer must move up or down to count.
 constexpr int MouseRows = 2;
 
+constexpr int RefusedKeyHz = 750, RefusedKeyMs = 150;
+
 void AddKeys(PlatformState& s, const std::vector<DosKey>& keys) {
   s.keys.insert(s.keys.end(), keys.begin(), keys.end());
 }
@@ -41,8 +43,15 @@ void Take(PlatformState& s, const InputEvent& ev) {
     case InputEvent::Kind::Byte:
     case InputEvent::Kind::Named: {
       std::vector<DosKey> out;
+      s.decoder.typed = s.backend->TypedCharacters();
       DecoderFeed(s.decoder, ev, s.backend->NowMs(), out);
       AddKeys(s, out);
+      if (s.decoder.refused > 0) {
+        // A letter code page 437 has no code for: refused with the form's
+        // beep, as a key the field will not take.
+        s.decoder.refused = 0;
+        Beep(RefusedKeyHz, RefusedKeyMs);
+      }
       break;
     }
     case InputEvent::Kind::Key:

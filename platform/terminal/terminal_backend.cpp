@@ -61,12 +61,11 @@ bool Utf8Locale() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The user's locale when it is UTF-8, otherwise C.UTF-8; false: no UTF-8 at all.
+// The user's locale, and whether its set is UTF-8. A locale named but not
+// installed gives C.UTF-8 where there is one, else the C locale.
 bool ChooseLocale() {
-  std::setlocale(LC_ALL, "");
-  if (Utf8Locale()) return true;
+  if (std::setlocale(LC_ALL, "") != nullptr) return Utf8Locale();
   if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale()) return true;
-  std::setlocale(LC_ALL, "");
   return false;
 }
 
@@ -158,7 +157,10 @@ std::vector<std::string> EnlargeRequest(int rows, int cols) {
 }
 
 TerminalBackend::TerminalBackend(const Options& options, TerminalStrings strings)
-    : options_(options), output_(std::move(strings), options.utf8), bell_(TerminalString("bel")) {
+    : options_(options),
+      output_(options.charset ? TerminalOutput(std::move(strings), *options.charset)
+                              : TerminalOutput(std::move(strings), options.utf8)),
+      bell_(TerminalString("bel")) {
   if (bell_.empty()) bell_.assign(1, '\a');
   raw();
   noecho();
@@ -389,6 +391,7 @@ bool TerminalBackend::TakeRepaintRequest() { return std::exchange(repaint_, fals
 void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
+  HoldStopSignalsForRestore();
   if (options_.mouse) mousemask(0, nullptr);
   // Only what was pending and what undoes the program's own modes; curses'
   // end then leaves the alternate screen.
@@ -452,6 +455,18 @@ std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& er
     ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
     error = "tessivo: the terminal type \"" + termName + "\" cannot place the cursor (check TERM)";
     return nullptr;
+  }
+  if (!options.utf8) {
+    // The locale's own set, as the terminal shows it.
+    const char* codeset = nl_langinfo(CODESET);
+    options.charset =
+        OpenTerminalCharset(codeset ? codeset : "ANSI_X3.4-1968", TerminalString("acsc"), error);
+    if (!options.charset) {
+      endwin();
+      delscreen(screen);
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &startupTermios);
+      return nullptr;
+    }
   }
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options, LoadTerminalStrings()));
   if (!backend->HasColours()) settings.mono = true;

@@ -39,7 +39,10 @@ std::vector<std::string> EnlargeRequest(int rows, int cols);
 class TerminalBackend : public Backend {
  public:
   struct Options {
-    bool utf8 = true;  // glyphs as Unicode; otherwise ASCII stand-ins
+    bool utf8 = true;  // glyphs as Unicode
+    // Otherwise the locale's own set (OpenTerminalCharset), if it has one;
+    // without either, ASCII stand-ins.
+    std::optional<TerminalCharset> charset;
     bool mouse = false;
     bool linuxConsole = false;  // its own bell pitch and length sequences
   };
@@ -58,6 +61,9 @@ class TerminalBackend : public Backend {
   bool TakeRepaintRequest() override;
   void Restore() override;
   void KeepScreenOnRestore() override { keepScreen_ = true; }
+  const std::array<std::int16_t, 256>* TypedCharacters() const override {
+    return options_.charset ? &options_.charset->typed : nullptr;
+  }
 
  private:
   friend std::unique_ptr<Backend> OpenTerminalBackend(Settings& settings, std::string& error);

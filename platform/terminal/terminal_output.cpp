@@ -68,6 +68,8 @@ TerminalStrings LoadTerminalStrings() {
   t.se = TerminalString("Se");
   t.rmam = TerminalString("rmam");
   t.smam = TerminalString("smam");
+  t.smacs = TerminalString("smacs");
+  t.rmacs = TerminalString("rmacs");
   t.autoMargins = tigetflag("am") > 0;
   t.eatNewline = tigetflag("xenl") > 0;
   t.colours = std::max(tigetnum("colors"), 0);
@@ -143,6 +145,12 @@ TerminalOutput::TerminalOutput(TerminalStrings strings, bool utf8)
     strings_.colours = 0;
 }
 
+TerminalOutput::TerminalOutput(TerminalStrings strings, TerminalCharset charset)
+    : TerminalOutput(std::move(strings), false) {
+  if (strings_.smacs.empty() || strings_.rmacs.empty()) charset.lineDrawing.fill(0);
+  charset_ = std::move(charset);
+}
+
 void TerminalOutput::SetSize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
@@ -157,9 +165,17 @@ char32_t TerminalOutput::Glyph(std::uint8_t ch) const {
   return (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) ? U' ' : glyph;
 }
 
+void TerminalOutput::LineDrawing(bool on) {
+  if (lineDrawing_ == on) return;
+  out_ += on ? strings_.smacs : strings_.rmacs;
+  lineDrawing_ = on;
+}
+
 void TerminalOutput::Normal() {
+  // Others write in the terminal's own set.
+  if (charset_) LineDrawing(false);
   if (penNormal_) return;
-  out_ += strings_.sgr0;
+  out_ += strings_.sgr0;  // which never turns the line-drawing set on
   penNormal_ = true;
   pen_.reset();
 }
@@ -173,6 +189,7 @@ void TerminalOutput::Clear() {
 }
 
 void TerminalOutput::Forget() {
+  if (charset_) lineDrawing_.reset();
   pen_.reset();
   penNormal_ = false;
   row_.reset();
@@ -201,6 +218,7 @@ void TerminalOutput::Pen(std::uint8_t attr) {
   if (!known || (have.bold && !want.bold) || (have.blink && !want.blink) ||
       (have.reverse && !want.reverse)) {
     out_ += strings_.sgr0;
+    if (charset_) lineDrawing_.reset();  // some terminals' sgr0 leaves the line-drawing set
     have = TerminalLook{};
   }
   if (want.bold && !have.bold) out_ += strings_.bold;
@@ -214,7 +232,21 @@ void TerminalOutput::Pen(std::uint8_t attr) {
 
 void TerminalOutput::Put(Cell c) {
   Pen(c.attr);
-  AppendUtf8(out_, Glyph(c.ch));
+  if (!charset_) {
+    AppendUtf8(out_, Glyph(c.ch));
+    return;
+  }
+  const std::string& bytes = charset_->bytes[c.ch];
+  if (!bytes.empty()) {
+    LineDrawing(false);
+    out_ += bytes;
+  } else if (const char line = charset_->lineDrawing[c.ch]) {
+    LineDrawing(true);
+    out_ += line;
+  } else {
+    LineDrawing(false);
+    out_ += Cp437ToAscii(c.ch);
+  }
 }
 
 void TerminalOutput::Cells(int row, int col, std::span<const Cell> cells) {

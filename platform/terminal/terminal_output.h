@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ struct TerminalStrings {
   std::string civis, cnorm, cvvis;
   std::string ss, se;  // cursor style (a number, as DECSCUSR takes it)
   std::string rmam, smam;
+  std::string smacs, rmacs;  // into and out of the line-drawing set
   bool autoMargins = false;  // am: writing the last column moves on to the next line
   bool eatNewline = false;   // xenl: ... only when the next character comes
   int colours = 0;           // colors#: fewer than 8 is treated as none
@@ -55,6 +57,9 @@ TerminalLook LookOf(std::uint8_t attr, int colours);
 class TerminalOutput {
  public:
   TerminalOutput(TerminalStrings strings, bool utf8);
+  // A terminal in a locale of another set: each character as that set or
+  // the line-drawing set has it, else a plain ASCII stand-in.
+  TerminalOutput(TerminalStrings strings, TerminalCharset charset);
 
   bool HasColours() const { return strings_.colours >= 8; }
   bool AutoMargins() const { return strings_.autoMargins; }
@@ -94,9 +99,12 @@ class TerminalOutput {
   void MoveTo(int row, int col);
   void Pen(std::uint8_t attr);
   void Put(Cell c);
+  void LineDrawing(bool on);
 
   TerminalStrings strings_;
   bool utf8_;
+  std::optional<TerminalCharset> charset_;
+  std::optional<bool> lineDrawing_ = false;  // in the line-drawing set; nothing: not known
   int rows_ = 25, cols_ = 80;
   std::string out_;
   // What the terminal shows; nothing when not known.

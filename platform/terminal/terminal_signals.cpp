@@ -20,6 +20,9 @@ namespace {
 constexpr std::array EndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr std::array CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t SignalCount = EndSignals.size() + CrashSignals.size();
+// The screen library handles these while it runs; none of them must find
+// its handler once the terminal is the user's again.
+constexpr std::array StopSignals = {SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH};
 
 // Everything a handler touches, fixed before any handler can run.
 struct RestoreData {
@@ -28,6 +31,7 @@ struct RestoreData {
   termios saved{};
   std::array<int, SignalCount> signals{};
   std::array<struct sigaction, SignalCount> previous{};
+  struct sigaction stopPrevious {};  // SIGTSTP's before ours (the screen library's, say)
   bool installed = false;
 };
 
@@ -100,15 +104,70 @@ void ArmTerminalSignals(std::string_view reset, const termios& saved) {
   armed = 1;
   for (std::size_t k = 0; k < SignalCount; ++k)
     ::sigaction(data.signals[k], &action, &data.previous[k]);
+  // A stop is not taken while the terminal is raw: Ctrl-Z is a key there,
+  // and a stop sent from outside would hand the shell a raw terminal (the
+  // screen library's own handler also drops the keys typed ahead).
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTSTP, &ignore, &data.stopPrevious);
   data.installed = true;
 }
 
+namespace {
+
+// The handling a signal gets back: what it had unless that was a handler
+// (the screen library's, set up before ours), which goes for the default.
+void PutBack(int sig, const struct sigaction& previous) {
+  if (previous.sa_handler == SIG_IGN || previous.sa_handler == SIG_DFL) {
+    ::sigaction(sig, &previous, nullptr);
+    return;
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(sig, &fallback, nullptr);
+}
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : StopSignals) sigaddset(&set, sig);
+  return set;
+}
+
+bool held = false;
+
+}  // namespace
+
+void HoldStopSignalsForRestore() {
+  const sigset_t set = StopSet();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  held = true;
+  for (const int sig : StopSignals) {
+    struct sigaction current {};
+    ::sigaction(sig, nullptr, &current);
+    PutBack(sig, sig == SIGTSTP && data.installed ? data.stopPrevious : current);
+  }
+}
+
 void DisarmTerminalSignals() {
-  if (!data.installed) return;
-  for (std::size_t k = 0; k < SignalCount; ++k)
-    ::sigaction(data.signals[k], &data.previous[k], nullptr);
-  data.installed = false;
-  armed = 0;
+  if (data.installed) {
+    for (std::size_t k = 0; k < SignalCount; ++k) {
+      const bool crash = std::find(CrashSignals.begin(), CrashSignals.end(), data.signals[k]) !=
+                         CrashSignals.end();
+      // A crash goes on to whoever handled it before (a sanitizer, say).
+      if (crash)
+        ::sigaction(data.signals[k], &data.previous[k], nullptr);
+      else
+        PutBack(data.signals[k], data.previous[k]);
+    }
+    data.installed = false;
+    armed = 0;
+  }
+  if (held) {
+    held = false;
+    const sigset_t set = StopSet();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
 }
 
 }  // namespace platform

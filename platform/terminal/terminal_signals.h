@@ -14,7 +14,14 @@ namespace platform {
 // standard input. SIGTERM, SIGHUP and SIGQUIT end with 128 + signal, SIGINT
 // as Ctrl-Break ("^C", 255); a crash signal goes on to its previous handler.
 void ArmTerminalSignals(std::string_view reset, const termios& saved);
-// Puts the previous handlers back; the terminal was restored the normal way.
+// At the start of a normal restore: a stop or a resize (SIGTSTP, SIGTTIN,
+// SIGTTOU, SIGWINCH) waits until the restore is done, and then finds the
+// default handling, not the screen library's, which would take the terminal
+// back (raw, on the alternate screen) when the process goes on.
+void HoldStopSignalsForRestore();
+// At the end of a normal restore: the end signals get the handling they had
+// before the terminal was set up (the screen library's handlers, installed
+// before ours, are not put back), and the held signals are let through.
 void DisarmTerminalSignals();
 
 }  // namespace platform

@@ -208,14 +208,16 @@ bool PrinterTarget::StartCommand() {
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
   }
   // The command gets the signals as a shell would give them (the programs
-  // ignore SIGPIPE and SIGXFSZ) and a process group of its own, away from
-  // the terminal, so that it can be ended as a whole.
+  // ignore SIGPIPE and SIGXFSZ, and the label program SIGTSTP) and a process
+  // group of its own, away from the terminal, so that it can be ended as a
+  // whole.
   posix_spawnattr_t attrs;
   posix_spawnattr_init(&attrs);
   sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGTSTP);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attrs, &defaults);
   posix_spawnattr_setsigmask(&attrs, &none);

@@ -33,10 +33,10 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// A label's marks, as round dots of ink, in points from its top left corner.
+// A label's marks, as round dots of ink, in points from its top left
+// corner: strokes of no length with round caps.
 struct DotPen {
   cairo_t* cr;
-  bool filled;  // discs to fill rather than strokes of no length with round caps
   std::size_t pending = 0;
 
   // One path for many dots is far faster than one each, and overlapping dots
@@ -44,20 +44,13 @@ struct DotPen {
   static constexpr std::size_t DotsPerPath = 4096;
 
   void Dot(double x, double y) {
-    const double cx = x * PointsPerUnitX + DotRadiusPoints;
-    const double cy = y * PointsPerUnitY + DotRadiusPoints;
-    if (filled) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, cx, cy, DotRadiusPoints, 0, 2 * std::numbers::pi);
-    } else {
-      cairo_move_to(cr, cx, cy);
-      cairo_rel_line_to(cr, 0, 0);
-    }
+    cairo_move_to(cr, x * PointsPerUnitX + DotRadiusPoints, y * PointsPerUnitY + DotRadiusPoints);
+    cairo_rel_line_to(cr, 0, 0);
     if (++pending == DotsPerPath) Flush();
   }
   void Flush() {
     if (pending == 0) return;
-    filled ? cairo_fill(cr) : cairo_stroke(cr);
+    cairo_stroke(cr);
     pending = 0;
   }
 };
@@ -68,15 +61,15 @@ struct Marks {
   std::span<const LabelGlyph> glyphs;
 };
 
-void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, bool filled) {
+void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_width(cr, 2 * DotRadiusPoints);
-  DotPen pen{cr, filled};
+  DotPen pen{cr};
   for (const LabelDot& d : marks.dots) pen.Dot(d.x, d.y);
   for (const LabelGlyph& g : marks.glyphs) {
-    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}))
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}, charset))
       pen.Dot(static_cast<double>(p.x), static_cast<double>(p.y));
   }
   pen.Flush();
@@ -98,20 +91,24 @@ cairo_rectangle_t InkExtents(Marks marks) {
   return {0, 0, right + 2 * DotRadiusPoints, bottom + 2 * DotRadiusPoints};
 }
 
-// Art that repeats is drawn once and copied: in a PDF as one form XObject
-// that every copy paints, on an image as its pixels. Whole labels that
-// repeat are copied whole; labels that differ (a list of addresses) still
-// share their picture, copied as a piece of its own, and their text is
-// copied a character at a time. Art that comes only a few times is drawn
-// straight onto its page, as copying would cost more than it saves. A copy
-// is let go after its last use, so a long job holds few at once.
+// Art that repeats is drawn once and copied. In a PDF a picture that
+// repeats is a glyph of the job's picture font and each copy one glyph
+// shown, and the text is text, a line at a time, in a font whose glyphs
+// are the printer's characters: every drawing is in the file once, and a
+// page names each font once (a page that paints one form many times names
+// it as often, which PDF readers warn of). On an image, whole labels that
+// repeat are copied whole as pixels; labels that differ (a list of
+// addresses) still share their picture, copied as a piece of its own, and
+// their text is copied a character at a time. Art that comes only once is
+// drawn straight onto its page. An image copy is let go after its last
+// use, so a long job holds few at once.
 class LabelPainter {
  public:
-  LabelPainter(const CutJob& job, Rgb ink, bool raster)
+  LabelPainter(const CutJob& job, Rgb ink, bool raster, Charset charset, TextStyle style)
       : job_(job),
         ink_(ink),
-        copyFrom_(raster ? ImageCopyFrom : FormCopyFrom),
         raster_(raster),
+        text_(charset, style),
         labels_(job.distinct.size()),
         dotSets_(job.dotSets.size()),
         texts_(job.texts.size()) {
@@ -127,7 +124,7 @@ class LabelPainter {
     for (std::size_t t = 0; t < job.texts.size(); ++t) {
       for (const LabelGlyph& g : job.texts[t]) {
         const auto [at, added] = glyphs_.try_emplace(GlyphKey(g));
-        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}).empty();
+        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}, charset).empty();
         at->second.uses += texts_[t].uses;
       }
     }
@@ -141,22 +138,27 @@ class LabelPainter {
   void Paint(cairo_t* cr, int id) {
     const LabelParts parts = job_.distinct[static_cast<std::size_t>(id)];
     const Marks dots = DotsOf(parts), text = TextOf(parts);
+    if (!raster_) {
+      PaintVector(cr, parts, dots, text);
+      return;
+    }
+    const bool draftText = text_.style() == TextStyle::Draft;
     Piece& label = labels_[static_cast<std::size_t>(id)];
-    if (label.uses >= copyFrom_) {
+    if (label.uses >= ImageCopyFrom && draftText) {
       PaintPiece(cr, label, {dots.dots, text.glyphs});
       return;
     }
     if (parts.dots != NoPart) PaintPiece(cr, dotSets_[static_cast<std::size_t>(parts.dots)], dots);
     if (parts.text == NoPart) return;
+    if (!draftText) {
+      ShowText(cr, text);
+      return;
+    }
     Piece& whole = texts_[static_cast<std::size_t>(parts.text)];
-    if (whole.uses >= copyFrom_) {
+    if (whole.uses >= ImageCopyFrom) {
       PaintPiece(cr, whole, text);
       return;
     }
-    // In a PDF the characters go on the page as one group: cairo keeps a
-    // region of all that is painted on a page, at a cost that grows faster
-    // than the number of things painted.
-    if (!raster_) cairo_push_group(cr);
     for (const LabelGlyph& g : text.glyphs) {
       Piece& glyph = glyphs_[GlyphKey(g)];
       if (glyph.blank) continue;  // a blank, most of a line
@@ -167,17 +169,13 @@ class LabelPainter {
       PaintPiece(cr, glyph, {{}, std::span(&atCorner, 1)});
       cairo_restore(cr);
     }
-    if (!raster_) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint(cr);
-    }
   }
 
  private:
-  // A form costs about three direct drawings to make (filled discs), an
-  // image copy less than one.
-  static constexpr int FormCopyFrom = 4;
+  // An image copy costs less than one drawing; a glyph of the picture font
+  // costs its drawing once and a few bytes a copy.
   static constexpr int ImageCopyFrom = 2;
+  static constexpr int PictureGlyphFrom = 2;
   // Pixels kept for copies at any one time.
   static constexpr std::size_t ImageBudget = 8u << 20;
 
@@ -192,8 +190,9 @@ class LabelPainter {
 
   const CutJob& job_;
   Rgb ink_;
-  int copyFrom_;
   bool raster_;
+  LabelText text_;
+  PictureFont pictures_;
   std::vector<Piece> labels_, dotSets_, texts_;
   std::unordered_map<std::int64_t, Piece> glyphs_;
   std::size_t budget_ = ImageBudget;
@@ -210,13 +209,34 @@ class LabelPainter {
     return {{}, job_.texts[static_cast<std::size_t>(p.text)]};
   }
 
+  void ShowText(cairo_t* cr, Marks text) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
+    text_.Show(cr, text.glyphs);
+    cairo_restore(cr);
+  }
+
+  void PaintVector(cairo_t* cr, LabelParts parts, Marks dots, Marks text) {
+    if (parts.dots != NoPart) {
+      if (dotSets_[static_cast<std::size_t>(parts.dots)].uses >= PictureGlyphFrom) {
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
+        pictures_.Show(cr, pictures_.Glyph(parts.dots, dots.dots));
+        cairo_restore(cr);
+      } else {
+        DrawMarks(cr, dots, ink_, text_.charset());
+      }
+    }
+    if (parts.text != NoPart) ShowText(cr, text);
+  }
+
   // Draws the piece straight on, or paints its copy, made on first use.
   void PaintPiece(cairo_t* cr, Piece& piece, Marks marks) {
-    if (piece.uses < copyFrom_) {
-      DrawMarks(cr, marks, ink_, false);
+    if (piece.uses < ImageCopyFrom) {
+      DrawMarks(cr, marks, ink_, text_.charset());
       return;
     }
-    raster_ ? PaintPixels(cr, piece, marks) : PaintForm(cr, piece, marks);
+    PaintPixels(cr, piece, marks);
     if (piece.left > 0 && --piece.left == 0) {
       budget_ += piece.bytes;
       piece.copy.reset();
@@ -238,30 +258,6 @@ class LabelPainter {
     return {x0, y0, std::ceil(x1 - x0) + 1, std::ceil(y1 - y0) + 1};
   }
 
-  // A recording of the piece at its scale and turn on the page, painted
-  // with nothing but a move: cairo measures a recording again for each
-  // copy painted under any other transformation.
-  void PaintForm(cairo_t* cr, Piece& piece, Marks marks) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (!piece.copy) {
-      const cairo_rectangle_t extents = DeviceExtents(marks, m);
-      piece.copy.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-      Context rec(cairo_create(piece.copy.get()));
-      cairo_matrix_t at = m;
-      at.x0 = at.y0 = 0;
-      cairo_set_matrix(rec.get(), &at);
-      // Filled discs: cairo measures a stroked recording again each time
-      // it is painted, a filled one only once.
-      DrawMarks(rec.get(), marks, ink_, true);
-    }
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, piece.copy.get(), m.x0, m.y0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-
   // Every label of a job stands on its page at the same scale and turn, so
   // one image of a piece's pixels, placed on whole pixels, serves every copy.
   void PaintPixels(cairo_t* cr, Piece& piece, Marks marks) {
@@ -273,7 +269,7 @@ class LabelPainter {
       const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
       const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
       if (bytes > budget_) {
-        DrawMarks(cr, marks, ink_, false);
+        DrawMarks(cr, marks, ink_, text_.charset());
         return;
       }
       piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
@@ -283,7 +279,7 @@ class LabelPainter {
       cairo_matrix_t at = m;
       at.x0 = -x0, at.y0 = -y0;
       cairo_set_matrix(img.get(), &at);
-      DrawMarks(img.get(), marks, ink_, false);
+      DrawMarks(img.get(), marks, ink_, text_.charset());
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -298,6 +294,8 @@ struct Job {
   CutJob cut;
   JobPlan plan;
   bool proof = false;
+  Charset charset = Charset::Cp437;
+  TextStyle text = TextStyle::Draft;
 };
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -371,6 +369,8 @@ bool Prepare(std::span<const std::uint8_t> stream, const LabelLayout& layout,
   }
   job.cut = CutLabels(stream, options.pitchInches);
   job.proof = options.proof;
+  job.charset = options.charset;
+  job.text = options.text;
   return PlanJob(layout, job.cut, options, job.plan, error);
 }
 
@@ -387,7 +387,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
   const PageSize first = job.plan.pages.front();
   Surface surface(cairo_pdf_surface_create_for_stream(
       WriteToStream, &out, first.widthInches * PointsPerInch, first.heightInches * PointsPerInch));
-  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, false);
+  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, false, job.charset, job.text);
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), PointsPerInch, PointsPerInch);
@@ -418,7 +418,7 @@ bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
 using ImageSink = std::function<bool(int page, cairo_surface_t* image, std::string& error)>;
 
 bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std::string& error) {
-  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, true);
+  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, true, job.charset, job.text);
   std::size_t next = 0;
   for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
     const PageSize size = job.plan.pages[page];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printing/labels/label_cut.h"
+#include "printing/labels/label_fonts.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/pages/page_output.h"
 #include "printing/stream/printer_stream.h"
@@ -24,6 +25,8 @@ struct RenderOptions {
   // lines on the continuous paper). Otherwise black on white and nothing else.
   bool proof = false;
   double pixelsPerInch = DefaultPixelsPerInch;  // of a PNG
+  Charset charset = Charset::Cp437;             // the printer's character table
+  TextStyle text = TextStyle::Draft;            // how the printed characters are drawn
 };
 
 struct RenderReport {

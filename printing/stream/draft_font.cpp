@@ -3,26 +3,27 @@
 namespace printing {
 namespace {
 
-constexpr unsigned char First = 32;
-constexpr unsigned char LastCode = 126;
+constexpr unsigned char First = 0x20;
+constexpr unsigned char LastCode = 0xFF;
 
 constexpr GlyphRows GlyphTable[] = {
 #include "draft_font.inc"
 };
 static_assert(std::size(GlyphTable) == LastCode - First + 1,
-              "one drawing for every printable character");
+              "one drawing for every code from the space on");
 
 }  // namespace
 
-const GlyphRows* FindGlyph(unsigned char code) {
-  const auto c = static_cast<unsigned char>(code & 0x7F);
-  if (c < First || c > LastCode) return nullptr;
+const GlyphRows* FindGlyph(unsigned char code, Charset charset) {
+  // DEL is a control on both tables.
+  const auto c = static_cast<unsigned char>(charset == Charset::Epson ? code & 0x7F : code);
+  if (c < First || c == 0x7F) return nullptr;
   return &GlyphTable[c - First];
 }
 
-std::vector<Position> GlyphDots(const Glyph& glyph) {
+std::vector<Position> GlyphDots(const Glyph& glyph, Charset charset) {
   std::vector<Position> dots;
-  const GlyphRows* rows = FindGlyph(glyph.code);
+  const GlyphRows* rows = FindGlyph(glyph.code, charset);
   if (!rows) return dots;
   for (int r = 0; r < GlyphRowCount; ++r) {
     const unsigned bits = (*rows)[static_cast<std::size_t>(r)];

@@ -1,5 +1,5 @@
-// The printer's draft font: printable ASCII in 9 rows of 5 dot positions.
-// The drawing lives in draft_font.txt.
+// The printer's draft font: every printable code of its character table in
+// 9 rows of 5 dot positions. The drawing lives in draft_font.txt.
 #pragma once
 
 #include <array>
@@ -18,12 +18,17 @@ inline constexpr int GlyphCellColumns = 6;
 // Row r (0 = top needle) of a glyph; bit 4 is the leftmost dot position.
 using GlyphRows = std::array<std::uint8_t, GlyphRowCount>;
 
-// The drawing of a character code. Codes above 127 fall back on the same
-// character without its top bit, as the printer's second half mirrors the
-// first; codes with nothing printable there give nullptr.
-const GlyphRows* FindGlyph(unsigned char code);
+// The character table a printer is set to. Cp437 (IBM PC) prints the
+// accented letters, Greek letters, lines and symbols above 127; an Epson
+// left on its own table repeats the lower half there instead, so 128 to 159
+// are controls again and print nothing.
+enum class Charset { Cp437, Epson };
+
+// The drawing of a character code on that table; nullptr for a code that
+// prints nothing (a control).
+const GlyphRows* FindGlyph(unsigned char code, Charset charset = Charset::Cp437);
 
 // The needle strikes of one printed character, spread over its cell.
-std::vector<Position> GlyphDots(const Glyph& glyph);
+std::vector<Position> GlyphDots(const Glyph& glyph, Charset charset = Charset::Cp437);
 
 }  // namespace printing

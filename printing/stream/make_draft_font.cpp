@@ -2,6 +2,7 @@
 // table draft_font.cpp compiles. Refuses a drawing that is incomplete or
 // malformed, so a broken font fails the build instead of printing blanks.
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -13,8 +14,9 @@ namespace {
 
 constexpr int FontRows = 9;
 constexpr int FontColumns = 5;
-constexpr int First = 32;
-constexpr int LastCode = 126;
+constexpr int First = 0x20;
+constexpr int LastCode = 0xFF;
+constexpr int Del = 0x7F;  // a control: its place in the table stays blank
 
 struct FontError {
   int line;
@@ -22,6 +24,25 @@ struct FontError {
 };
 
 using Glyphs = std::array<std::optional<std::array<std::uint8_t, FontRows>>, LastCode - First + 1>;
+
+// [c] for printable ASCII, [HH name] for any code, in hex (name is free).
+int HeaderCode(const std::string& line, int lineNumber) {
+  if (line.size() < 3 || line.front() != '[' || line.back() != ']') {
+    throw FontError{lineNumber, "expected a header [c] or [HH name]"};
+  }
+  int code = -1;
+  if (line.size() == 3) {
+    code = static_cast<unsigned char>(line[1]);
+    if (code > 0x7E) throw FontError{lineNumber, "[c] is for printable ASCII; write [HH name]"};
+  } else if (line.size() > 4 && std::isxdigit(static_cast<unsigned char>(line[1])) &&
+             std::isxdigit(static_cast<unsigned char>(line[2])) && line[3] == ' ') {
+    code = std::stoi(line.substr(1, 2), nullptr, 16);
+  } else {
+    throw FontError{lineNumber, "expected a header [c] or [HH name]"};
+  }
+  if (code < First || code == Del) throw FontError{lineNumber, "a control code has no drawing"};
+  return code;
+}
 
 Glyphs ParseFont(std::istream& in) {
   Glyphs glyphs;
@@ -34,11 +55,7 @@ Glyphs ParseFont(std::istream& in) {
     ++lineNumber;
     if (current < 0) {
       if (line.empty() || line[0] == '#') continue;
-      if (line.size() != 3 || line[0] != '[' || line[2] != ']') {
-        throw FontError{lineNumber, "expected a header [c]"};
-      }
-      current = static_cast<unsigned char>(line[1]);
-      if (current < First || current > LastCode) throw FontError{lineNumber, "not printable ASCII"};
+      current = HeaderCode(line, lineNumber);
       if (glyphs[current - First]) throw FontError{lineNumber, "character drawn twice"};
       row = 0;
       rows = {};
@@ -57,7 +74,7 @@ Glyphs ParseFont(std::istream& in) {
   }
   if (current >= 0) throw FontError{lineNumber, "the last character has fewer than 9 rows"};
   for (int c = First; c <= LastCode; ++c) {
-    if (!glyphs[c - First]) {
+    if (c != Del && !glyphs[c - First]) {
       throw FontError{lineNumber, "character " + std::to_string(c) + " is not drawn"};
     }
   }
@@ -87,9 +104,9 @@ int main(int argc, char** argv) {
   out << "// Generated from draft_font.txt by tessivo_make_draft_font; edit the drawing.\n";
   for (int c = First; c <= LastCode; ++c) {
     out << "{{";
-    const auto& rows = *glyphs[c - First];
+    const auto rows = glyphs[c - First].value_or(std::array<std::uint8_t, FontRows>{});
     for (int r = 0; r < FontRows; ++r) out << (r ? ", " : "") << static_cast<int>(rows[r]);
-    out << "}},  // " << c << "\n";
+    out << "}},  // 0x" << std::hex << c << std::dec << "\n";
   }
   out.close();
   if (!out) {

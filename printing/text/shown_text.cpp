@@ -67,4 +67,42 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+bool HoldsControls(std::string_view text) {
+  while (!text.empty()) {
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    std::size_t n = 1;
+    if (lead < 0x20 || lead == 0x7F) return true;
+    if (lead >= 0x80) {
+      char32_t c = 0;
+      n = SequenceLength(text, c);
+      if (n == 0 || (c >= 0x80 && c <= 0x9F)) return true;
+    }
+    text.remove_prefix(n);
+  }
+  return false;
+}
+
+std::string ShownText(std::string_view text) {
+  return HoldsControls(text) ? EscapeControls(text) : std::string(text);
+}
+
+std::string QuotedValue(std::string_view value, std::size_t characters) {
+  // The first `characters` characters: a well-formed sequence counts once,
+  // any other byte once.
+  std::size_t end = 0;
+  for (std::size_t shown = 0; end < value.size() && shown < characters; ++shown) {
+    char32_t c = 0;
+    const std::size_t n = SequenceLength(value.substr(end), c);
+    end += n == 0 ? 1 : n;
+  }
+  std::string out = "\"";
+  for (const char c : EscapeControls(value.substr(0, end))) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  if (end < value.size()) out += "...";
+  return out;
+}
+
 }  // namespace printing

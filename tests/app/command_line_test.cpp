@@ -20,6 +20,7 @@ app::CommandLine Parse(const std::vector<std::string_view>& args) {
 }
 
 TEST(ParseCommandLine, OptionsSetThePlatformUp) {
+  const std::string minHeap = "--heap=" + std::to_string(app::MinHeapBytes());
   const struct {
     std::vector<std::string_view> args;
     StartAction action;
@@ -49,7 +50,9 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
        StartAction::Run,
        [](const auto& s) { return s.mouse && s.quiet && s.mono; }},
       {{"--heap", "65536"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 65536; }},
-      {{"--heap=1"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 1; }},
+      {{minHeap},
+       StartAction::Run,
+       [](const auto& s) { return s.heapBytes == app::MinHeapBytes(); }},
       {{"--version"}, StartAction::Version, [](const auto&) { return true; }},
       {{"--help", "--version"}, StartAction::Help, [](const auto&) { return true; }},
       {{"--version", "--help"}, StartAction::Help, [](const auto&) { return true; }},
@@ -60,7 +63,7 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
       // Unambiguous prefixes of the long options.
       {{"--vers"}, StartAction::Version, [](const auto&) { return true; }},
       {{"--hel"}, StartAction::Help, [](const auto&) { return true; }},
-      {{"--hea", "512"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 512; }},
+      {{"--hea", "5120"}, StartAction::Run, [](const auto& s) { return s.heapBytes == 5120; }},
       {{"--pr=lp.out", "--d", "b=/srv"},
        StartAction::Run,
        [](const auto& s) { return s.printer == "lp.out" && s.drives.at('B') == "/srv"; }},
@@ -84,6 +87,7 @@ TEST(ParseCommandLine, OptionsSetThePlatformUp) {
 }
 
 TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
+  const std::string belowMin = std::to_string(app::MinHeapBytes() - 1);
   const struct {
     std::vector<std::string_view> args;
     std::string_view mentions;
@@ -97,6 +101,8 @@ TEST(ParseCommandLine, BadOptionsAreOneLineErrors) {
       {{"--printer=|  "}, "needs a command after the |"},
       {{"--heap"}, "--heap"},
       {{"--heap", "0"}, "\"0\""},
+      // Less than the forms take is refused here, not by the form engine's stop.
+      {{"--heap", belowMin}, "a number of bytes from "},
       {{"--heap", "12k"}, "\"12k\""},
       {{"--heap", "-5"}, "\"-5\""},
       {{"--heap", "99999999999999999999999"}, "--heap"},

@@ -1,6 +1,8 @@
 # Builds the Debian package and checks what dpkg sees in it: every promised
 # file under the package's prefix, and Depends worked out from the programs.
-#   BUILD, OUT (made afresh), LIST as for check_install.cmake, PACKAGE_PREFIX.
+#   BUILD, OUT (made afresh), LIST as for check_install.cmake, PACKAGE_PREFIX;
+#   HARDENING_CHECK, when the build is hardened: the script that checks the
+#   packaged programs.
 file(REMOVE_RECURSE ${OUT})
 execute_process(
   COMMAND cpack -G DEB -B ${OUT} --config ${BUILD}/CPackConfig.cmake
@@ -33,8 +35,8 @@ endforeach()
 execute_process(COMMAND dpkg-deb -f ${debs} Depends OUTPUT_VARIABLE depends
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 # ncursesw may come as libncursesw6 with libtinfo6, or libtinfo6 alone.
-foreach(library libc6 libcairo2 "libncursesw6|libtinfo6" libcups2)
-  if(NOT depends MATCHES "(^|, )(${library}) ")
+foreach(library libc6 libcairo2 "libncursesw6|libtinfo6" libcups2 fonts-dejavu-core)
+  if(NOT depends MATCHES "(^|, )(${library})( |,|$)")
     message(FATAL_ERROR "Depends names no ${library}: ${depends}")
   endif()
 endforeach()
@@ -75,5 +77,14 @@ endif()
 run_packaged(tessivotopdf ${root}${filter} 1 ann title 1 tessivo-stock=dymo-30252 ${OUT}/job.prn)
 if(NOT out MATCHES "^%PDF-")
   message(FATAL_ERROR "the packaged tessivotopdf wrote no PDF")
+endif()
+# The packaged programs keep the hardening of the build they came from.
+if(HARDENING_CHECK)
+  set(FILES "")
+  foreach(program bin/tessivo bin/tessivo-preview bin/tessivo-library bin/tessivo-merge)
+    string(APPEND FILES "${root}${PACKAGE_PREFIX}/${program}|")
+  endforeach()
+  string(APPEND FILES "${root}${filter}")
+  include(${HARDENING_CHECK})
 endif()
 message(STATUS "${debs}: Depends: ${depends}; the packaged programs run")

@@ -214,6 +214,8 @@ CupsServer::CupsServer() : dir_(ServerBase()) {
                 "BrowseLocalProtocols none\n"
                 "WebInterface No\n"
                 "LogLevel debug\n"
+                // The whole log, unrotated: a test reads what a job's filters said.
+                "MaxLogSize 0\n"
                 "ErrorPolicy abort-job\n"
                 "DefaultAuthType None\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -333,6 +335,32 @@ std::optional<int> CupsServer::LastJobState(const std::string& queue) const {
   }
   cupsFreeJobs(count, jobs);
   return state;
+}
+
+std::vector<std::string> CupsServer::PrinterAttribute(const std::string& queue,
+                                                      const std::string& name) const {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", queue.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  const char* const names[] = {name.c_str()};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
+                names);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::vector<std::string> values;
+  if (ipp_attribute_t* attr = ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO)) {
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+      const ipp_tag_t tag = ippGetValueTag(attr);
+      if (tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM || tag == IPP_TAG_BOOLEAN)
+        values.push_back(std::to_string(tag == IPP_TAG_BOOLEAN ? ippGetBoolean(attr, i)
+                                                               : ippGetInteger(attr, i)));
+      else if (const char* text = ippGetString(attr, i, nullptr))
+        values.emplace_back(text);
+    }
+  }
+  ippDelete(response);
+  return values;
 }
 
 std::string CupsServer::ErrorLog() const {

@@ -52,6 +52,10 @@ class CupsServer {
   // The IPP state of the newest job of the queue (9 completed, 8 aborted);
   // nothing when the queue has had no job.
   std::optional<int> LastJobState(const std::string& queue) const;
+  // The values of one attribute of the queue, as Get-Printer-Attributes
+  // gives them (integers and enums as numbers); none when it has none.
+  std::vector<std::string> PrinterAttribute(const std::string& queue,
+                                            const std::string& name) const;
   // The scheduler's log, for a failure's message.
   std::string ErrorLog() const;
 

@@ -373,6 +373,66 @@ TEST_F(RealCups, TessivoPrintsThroughLpToALabelPrinterQueue) {
                                       ReadPicture());
 }
 
+// Where a value given as `option` (NAME=VALUE) begins in the line of the
+// filter that shows it, as the filter itself says; npos when no line shows it.
+std::size_t WhereTheFilterShows(const std::string& option, const std::string& value,
+                                const std::string& job) {
+  const auto run = RunProgram({STAGED_FILTER, "1", "ann", "title", "1", option + value, job});
+  std::size_t lineStart = 0;
+  for (std::size_t end; (end = run.err.find('\n', lineStart)) != std::string::npos;
+       lineStart = end + 1) {
+    const std::size_t at = run.err.find(value.substr(0, 16), lineStart);
+    if (at < end) return at - lineStart;
+  }
+  return std::string::npos;
+}
+
+TEST_F(RealCups, NoJobOptionCanCommandTheScheduler) {
+  // What an ordinary lp user sent: a value of kilobytes laid out so that
+  // cupsd, which cuts a filter's line every 2047 bytes and reads each piece
+  // as a line of its own, finds lines it obeys at the cuts: an attribute of
+  // the queue, the state of the queue for every user, a keyword of its PPD
+  // on disk. cupsd turns newlines in options into blanks, so the cuts are
+  // the way in.
+  constexpr std::size_t Piece = 2047;
+  std::string error;
+  ASSERT_TRUE(server_->AddQueue("shared", "Letter", error)) << error;
+  const std::string ppd = server_->Folder("conf/ppd/shared.ppd");
+  const std::string ppdBefore = ReadAll(ppd);
+  ASSERT_NE(ppdBefore.find("*DefaultPageSize: Letter"), std::string::npos) << ppd;
+
+  for (const std::string option : {"tessivo-stock=", "PageSize=", "media="}) {
+    const std::string start = "QQQQQQQQQQQQQQQQ";
+    const std::size_t shownAt = WhereTheFilterShows(option, start + std::string(5000, 'x'), Job());
+    std::string value = start;
+    if (shownAt != std::string::npos) {
+      for (const char* command :
+           {"ATTR: marker-names=injected ", "STATE: paused ", "PPD: DefaultPageSize=A4 "}) {
+        const std::size_t cut = (value.size() + shownAt) / Piece * Piece + Piece;
+        value += std::string(cut - shownAt - value.size(), 'x') + command;
+      }
+    }
+    value += std::string(100, 'y');
+    const auto lp =
+        RunProgram({LP_PROGRAM, "-d", "shared", "-o", option + "'" + value + "'", Job()});
+    ASSERT_TRUE(lp.status && lp.status->code == 0) << option << ": " << lp.out << lp.err;
+    ASSERT_TRUE(server_->WaitUntilIdle()) << option << ":\n" << server_->ErrorLog();
+
+    // Idle (3), not stopped (5), and taking jobs; nothing set or changed.
+    EXPECT_EQ(server_->PrinterAttribute("shared", "printer-state"), std::vector<std::string>{"3"})
+        << option << ":\n"
+        << server_->ErrorLog();
+    EXPECT_EQ(server_->PrinterAttribute("shared", "printer-is-accepting-jobs"),
+              std::vector<std::string>{"1"})
+        << option;
+    for (const std::string& reason : server_->PrinterAttribute("shared", "printer-state-reasons"))
+      EXPECT_EQ(reason, "none") << option;
+    EXPECT_TRUE(server_->PrinterAttribute("shared", "marker-names").empty()) << option;
+    EXPECT_EQ(ReadAll(ppd), ppdBefore) << option;
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   // A DYMO LabelWriter queue as CUPS sets one up with its own driver: the
   // filter's PDF goes on through pdftopdf, a rasterizer and rastertolabel,
@@ -384,6 +444,11 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   ASSERT_TRUE(lp.status && lp.status->code == 0) << lp.out << lp.err;
   ASSERT_TRUE(server_->WaitUntilIdle(120000)) << server_->ErrorLog();
   ASSERT_EQ(server_->LastJobState("dymo"), 9) << server_->ErrorLog();
+  // The queue's own PDF filters read the filter's PDF without a word (qpdf
+  // in pdftopdf once logged a line for every label a page painted).
+  const std::string log = server_->ErrorLog();
+  EXPECT_NE(log.find("pdftopdf"), std::string::npos) << log;
+  EXPECT_EQ(log.find("duplicated key"), std::string::npos) << log;
 
   std::vector<GreyImage> labels = ReadDymoLabels(ReadAll(server_->Output("dymo")), error);
   ASSERT_TRUE(error.empty()) << error;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -179,6 +180,49 @@ TEST_F(LabelSession, AccentedNameTypedInUtf8StaysInItsField) {
   EXPECT_TRUE(FieldStartsWith(14, "M\u00FCller \u00E9")) << session_->Row(14);
 }
 
+// National letters typed in the form as a UTF-8 terminal sends them: the
+// printer gets their code page 437 bytes, and the preview of that job has
+// the letters themselves in its text.
+TEST_F(LabelSession, NationalLettersPrintInCodePage437AndPreviewAsThemselves) {
+  ToForm();
+  TypeField("sample.sdr");
+  TypeField("8");
+  TypeField("1");
+  TypeField("J\u00FCrgen M\u00FCller");
+  TypeField("Hauptstra\u00DFe 12");
+  session_->Type("\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay");
+  ASSERT_TRUE(session_->WaitForText("\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay"))
+      << session_->Screen();
+  session_->Type(Enter);
+  ASSERT_TRUE(session_->WaitForText("Save Address Before Printing?")) << session_->Screen();
+  session_->Type("n");
+  ASSERT_TRUE(session_->WaitFor([&] { return !RowHas(15, "Save Address"); }));
+  session_->Settle(300);
+
+  const std::string job = ReadAll(work_ / "LPT1.PRN");
+  for (const std::string line : {"        J\x81rgen M\x81ller\r",
+                                 "        Hauptstra\xE1"
+                                 "e 12\r",
+                                 "        \x8Fre, Pe\xA4"
+                                 "a Ren\x82"
+                                 "e \x80"
+                                 "ay\r"}) {
+    EXPECT_NE(job.find(line), std::string::npos) << line;
+  }
+  const auto preview = ptyharness::RunWithoutTerminal(
+      {PREVIEW_PROGRAM, (work_ / "LPT1.PRN").string(), "-o", (work_ / "label.pdf").string()},
+      30000);
+  ASSERT_TRUE(preview.status && preview.status->code == 0) << preview.err;
+  const auto text = ptyharness::RunWithoutTerminal(
+      {PDFTOTEXT_PROGRAM, (work_ / "label.pdf").string(), "-"}, 30000);
+  for (const std::string line : {"J\u00FCrgen M\u00FCller\n", "Hauptstra\u00DFe 12\n",
+                                 "\u00C5re, Pe\u00F1a Ren\u00E9e \u00C7ay\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " in:\n" << text.out;
+  }
+  session_->Type(F10);
+  ASSERT_TRUE(session_->WaitExit());
+}
+
 TEST_F(LabelSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   ToForm();
   session_->Type("sam");
@@ -215,6 +259,86 @@ TEST_F(LabelSession, KeyThirtyOneEndsAfterTheNoticeAndTheLastScreenStays) {
   session_->Settle();
   const std::string shade = "\u2592\u2592\u2592\u2592\u2592\u2592\u2592\u2592";
   for (int y = 1; y <= 24; ++y) EXPECT_TRUE(RowHas(y, shade)) << session_->Screen();
+}
+
+// A work folder of the sample library, for a session of its own.
+fs::path SampleFolder(const std::string& name) {
+  const fs::path work = fs::path(E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"})
+    fs::copy_file(fs::path(EXAMPLES_DIR) / f, work / f);
+  return work;
+}
+
+// A Latin-1 terminal: the screen is drawn in Latin-1 bytes (the field's
+// dots B7) and the frame's marks in the terminal's line-drawing set; typed
+// Latin-1 letters are the form's letters, printed as code page 437; a
+// letter page 437 lacks (Ø) is refused with a beep.
+TEST(TerminalCharset, ALatinOneTerminalDrawsAndReadsLatinOne) {
+  const fs::path work = SampleFolder("latin1");
+  const fs::path locales = work / "locales";
+  fs::create_directories(locales);
+  const std::string made = "localedef -i en_US -f ISO-8859-1 '" +
+                           (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+  if (std::system(made.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale";
+  ptyharness::PtyOptions options;
+  options.workDir = work.string();
+  options.env = {"LOCPATH=" + locales.string(), "LC_ALL=en_US.ISO-8859-1"};
+  PtySession session(options);
+  session.Start({TESSIVO_PROGRAM, "--printer", "LPT1.PRN"});
+  ASSERT_TRUE(session.WaitForText("T E S S I V O")) << session.Screen();
+  session.Settle();
+  session.Type("x");
+  ASSERT_TRUE(session.WaitForText("Enter Graphic Library Name")) << session.Screen();
+  session.Settle();
+  EXPECT_NE(session.Output().find("\xB7\xB7\xB7"), std::string::npos) << "the field's dots";
+  EXPECT_EQ(session.Output().find("\xC2\xB7"), std::string::npos) << "UTF-8 on a Latin-1 terminal";
+  session.Type("sample.sdr" + Enter + "8" + Enter + "1" + Enter);
+  const int bells = session.Bells();
+  session.Type("M\xFCller \xD8");  // ü, then Ø
+  session.Settle(300);
+  EXPECT_GT(session.Bells(), bells) << "Ø is refused with a beep";
+  EXPECT_NE(session.Output().find("M\xFCller"), std::string::npos);
+  session.Type(Enter + "Street" + Enter + "City" + Enter);
+  ASSERT_TRUE(session.WaitForText("Save Address Before Printing?")) << session.Screen();
+  session.Type("n");
+  session.Settle(300);
+  EXPECT_NE(ReadAll(work / "LPT1.PRN").find("        M\x81ller \r"), std::string::npos);
+  session.Type(F10);
+  const auto status = session.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+}
+
+// A locale whose set cannot show the screen's marks on a terminal without
+// a line-drawing set: one line that names the locale's variables, exit 1,
+// the terminal as it was.
+TEST(TerminalCharset, ASetThatCannotShowTheScreenIsRefusedAtStart) {
+  const fs::path work = SampleFolder("ascii");
+  const fs::path terminfo = work / "terminfo";
+  const fs::path source = work / "plain.ti";
+  std::ofstream(source) << "xterm-plain|xterm without line drawing,\n"
+                           "\tacsc@, smacs@, rmacs@, enacs@, use=xterm-256color,\n";
+  const std::string compiled =
+      "tic -x -o '" + terminfo.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(compiled.c_str()), 0) << "tic";
+  ptyharness::PtyOptions options;
+  options.workDir = work.string();
+  options.term = "xterm-plain";
+  options.env = {"TERMINFO=" + terminfo.string(), "LC_ALL=C"};
+  PtySession session(options);
+  const std::string before = session.Stty();
+  session.Start({TESSIVO_PROGRAM});
+  const auto status = session.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 1);
+  const std::string& said = session.Output();
+  EXPECT_NE(said.find("ANSI_X3.4-1968 (see LANG and LC_ALL) cannot show the screen's"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("use a UTF-8 locale such as C.UTF-8"), std::string::npos) << said;
+  EXPECT_EQ(session.Stty(), before);
 }
 
 TEST(CommandLine, StartFolderThatIsGoneIsRefusedBeforeTheTerminalIsTouched) {

@@ -26,23 +26,12 @@ constexpr std::size_t FirstListing = PickerOpen + Granule(picker::PassReserve);
 // One entry listed (ART.SDR), then the help panel's copy of the screen.
 constexpr std::size_t HelpPanel = PickerOpen + Granule(sizeof(picker::FileEntry)) + ScreenCopy;
 
-const char* const NoMemory = "Insufficient Memory on Heap";
-
 class HeapLimits : public ::testing::Test {
  protected:
   void Start(std::size_t heap) {
     program_.emplace(std::vector<std::string>{"--quiet", "--heap", std::to_string(heap)});
     WriteLibrary(program_->dir, "ART", 1);
     program_->Start();
-  }
-  // The form error: a message, a key, exit code 10.
-  void ExpectFormError() {
-    ASSERT_TRUE(pty().WaitForText(NoMemory)) << pty().Screen();
-    pty().Type(" ");
-    const auto status = pty().WaitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->code, 10);
-    EXPECT_EQ(pty().Stty(), program_->sttyBefore);
   }
   // F2 on a library field holding X; an empty field afterwards means the pick was refused.
   void PickWith(std::string_view keysInPicker = "") {
@@ -66,21 +55,20 @@ class HeapLimits : public ::testing::Test {
   std::optional<Program> program_;
 };
 
-TEST_F(HeapLimits, FormTablesAtStartUp) {
-  Start(Tables - 1);
-  ExpectFormError();
-  EXPECT_EQ(pty().Screen().find("T E S S I V O"), std::string::npos);
-
-  Start(Tables);
-  EXPECT_TRUE(program_->AtAbout()) << pty().Screen();
-}
-
-TEST_F(HeapLimits, EntryFormFields) {
-  Start(EntryFields - 1);
-  ASSERT_TRUE(program_->AtAbout());
-  pty().Type(" ");
-  ExpectFormError();
-
+// Less than the forms take is a bad command line, said before the terminal
+// is touched, not the form engine's stop on the screen.
+TEST_F(HeapLimits, LessThanTheFormsTakeIsABadCommandLine) {
+  for (const std::size_t heap : {Tables - 1, EntryFields - 1}) {
+    SCOPED_TRACE(heap);
+    const ptyharness::CapturedRun run =
+        ptyharness::RunWithoutTerminal({TESSIVO_PROGRAM, "--heap", std::to_string(heap)});
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_EQ(run.status->code, 2);
+    EXPECT_EQ(run.err, "tessivo: --heap needs a number of bytes from " +
+                           std::to_string(EntryFields) + " to 1073741824, not \"" +
+                           std::to_string(heap) +
+                           "\"\nTry 'tessivo --help' for more information.\n");
+  }
   Start(EntryFields);
   ASSERT_TRUE(program_->ToForm()) << pty().Screen();
   ExpectCleanQuit();

@@ -1,6 +1,7 @@
 // The README's first command as a new user meets it: in a fresh copy of the
-// source, with nothing built yet, it builds the two programs and nothing
-// else, and Tessivo's first screen comes up on the example library.
+// source, with nothing built yet, it builds the programs an install puts in
+// place and nothing else, Tessivo's first screen comes up on the example
+// library, and the README's install then finds everything it installs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,14 @@ std::set<std::string> ProgramsIn(const fs::path& build) {
   return programs;
 }
 
+// Every file the install put under `stage`, relative to it.
+std::set<std::string> FilesIn(const fs::path& stage) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(stage))
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), stage).string());
+  return files;
+}
+
 TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
   const std::string command = FirstReadmeCommand();
   ASSERT_EQ(command, "bash scripts/run-example");
@@ -65,7 +74,9 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
   for (const char* tool : {"sudo", "apt-get"})
     dir.WriteFile(std::string("bin/") + tool,
                   "#!/bin/sh\necho \"$0: not in a test\" >&2\nexit 1\n");
-  std::system(("chmod +x '" + dir / "bin/sudo" + "' '" + dir / "bin/apt-get" + "'").c_str());
+  ASSERT_EQ(
+      std::system(("chmod +x '" + dir / "bin/sudo" + "' '" + dir / "bin/apt-get" + "'").c_str()),
+      0);
 
   ptyharness::PtySession pty(
       {.env = {"PATH=" + dir / "bin" + ":" + std::getenv("PATH")}, .workDir = copy});
@@ -80,10 +91,25 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
   EXPECT_FALSE(status->signalled);
   EXPECT_EQ(status->code, 0);
 
-  // The two and the generator their build runs (the printer's draft font);
-  // the tests, the fuzz replays and the benchmarks are left to scripts/test.
-  EXPECT_EQ(ProgramsIn(copy + "/build"), (std::set<std::string>{"printing/tessivo_make_draft_font",
-                                                                "tessivo", "tessivo-preview"}));
+  // The installed programs and the generator their build runs (the
+  // printer's draft font); the tests, the fuzz replays and the benchmarks
+  // are left to scripts/test.
+  EXPECT_EQ(ProgramsIn(copy + "/build"),
+            (std::set<std::string>{"printing/tessivo_make_draft_font", "tessivo", "tessivo-library",
+                                   "tessivo-merge", "tessivo-preview", "tessivotopdf"}));
+
+  // The README's next command, `sudo cmake --install build`, into a staging
+  // folder instead of the machine's own.
+  const std::string install =
+      "DESTDIR='" + dir / "stage" + "' cmake --install '" + copy + "/build' >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  std::set<std::string> programs;
+  for (const std::string& file : FilesIn(dir / "stage")) {
+    const std::string name = fs::path(file).filename().string();
+    if (name.starts_with("tessivo") && fs::path(file).extension().empty()) programs.insert(name);
+  }
+  EXPECT_EQ(programs, (std::set<std::string>{"tessivo", "tessivo-library", "tessivo-merge",
+                                             "tessivo-preview", "tessivotopdf"}));
 
   // The preview where examples/README.md says it is.
   std::ifstream examplesReadme(copy + "/examples/README.md");

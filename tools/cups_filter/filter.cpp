@@ -12,8 +12,10 @@
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/stream/printer_stream.h"
+#include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/job_options.h"
 #include "tools/cups_filter/page_size_names.h"
+#include "tools/cups_filter/text_options.h"
 
 namespace cups_filter {
 
@@ -34,20 +36,15 @@ constexpr const char* HelpText =
     "most 2.5 inches is a roll label, Letter is avery-5160, A4 avery-l7160, and\n"
     "other pages get the labels one under another.\n"
     "\n"
+    "The text is drawn in the printer's draft dots on its IBM PC table (code page\n"
+    "437); tessivo-charset=epson draws the Epson table, which repeats the lower\n"
+    "half above 127, and tessivo-text=outline draws the text in an outline font.\n"
+    "\n"
     "Stocks: ";
 constexpr const char* HelpEnd =
     "Exit status: 0 converted, 1 the job cannot be converted, 2 bad command line.\n";
 // What CUPS itself takes when nothing names a size.
 constexpr printing::PageSize LetterPage{8.5, 11};
-
-// The job's messages. CUPS shows the last INFO: line as the printer's state
-// and logs the rest; each message is one line.
-struct Messages {
-  std::ostream& err;
-  void Info(const std::string& text) { err << "INFO: tessivotopdf: " << text << "\n"; }
-  void Warning(const std::string& text) { err << "WARNING: tessivotopdf: " << text << "\n"; }
-  void Error(const std::string& text) { err << "ERROR: tessivotopdf: " << text << "\n"; }
-};
 
 // --help and --version: their text, or a message when it cannot be written
 // (a full disk, a closed output), as in the other programs.
@@ -102,22 +99,22 @@ std::optional<printing::LabelLayout> ChooseLayout(const StockRequest& request,
   if (!request.stock.empty()) {
     const printing::LabelStock* stock = printing::FindStock(request.stock);
     if (stock == nullptr) {
-      messages.Error("unknown label stock \"" + request.stock +
-                     "\" (tessivo-stock); the stocks are " + StockNames());
+      messages.Error("unknown label stock " + Quoted(request.stock) +
+                     " (tessivo-stock); the stocks are " + StockNames());
       return std::nullopt;
     }
-    messages.Info("the job's tessivo-stock: " + request.stock);
+    messages.Info("the job's tessivo-stock: " + Quoted(request.stock));
     return printing::LayoutForStock(*stock);
   }
   for (const std::string& name : request.unknownSizes)
-    messages.Warning("the page size \"" + name + "\" is not one this filter knows");
+    messages.Warning("the page size " + Quoted(name) + " is not one this filter knows");
 
   std::optional<printing::PageSize> page = request.pageSize;
-  std::string from = page ? "the job's page size " + request.pageSizeName : "";
+  std::string from = page ? "the job's page size " + Quoted(request.pageSizeName) : "";
   if (!page && environment.ppd) {
     std::ifstream ppd(*environment.ppd);
     if (!ppd) {
-      messages.Warning("cannot read the PPD file " + *environment.ppd);
+      messages.Warning("cannot read the PPD file " + Quoted(*environment.ppd));
     } else if ((page = DefaultPageSizeOfPpd(ppd))) {
       from = "the printer's default page size";
     }
@@ -173,7 +170,7 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
   if (args.size() == 6) {
     std::ifstream file(args[5], std::ios::binary);
     if (!file) {
-      messages.Error("cannot open the job file " + args[5]);
+      messages.Error("cannot open the job file " + Quoted(args[5]));
       return exit_code::Failed;
     }
     job = ReadAll(file);
@@ -189,6 +186,13 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
     return exit_code::Failed;
   }
 
+  const TextRequest text = ReadTextOptions(args[4]);
+  if (!text.badOption.empty()) {
+    messages.Error(text.badOption + (text.badOption == "tessivo-charset"
+                                         ? " takes cp437 or epson"
+                                         : " takes draft or outline"));
+    return exit_code::Failed;
+  }
   const StockRequest request = ReadJobOptions(args[4]);
   const std::optional<printing::LabelLayout> layout = ChooseLayout(request, environment, messages);
   if (!layout) return exit_code::Failed;
@@ -205,7 +209,10 @@ int RunFilter(std::span<const std::string> args, const FilterEnvironment& enviro
 
   std::string error;
   printing::RenderReport report;
-  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, {},
+  printing::RenderOptions options;
+  options.charset = text.charset;
+  options.text = text.text;
+  if (!printing::RenderLabels(*job, *layout, printing::OutputFormat::Pdf, out, error, options,
                               &report)) {
     messages.Error(error);
     return exit_code::Failed;

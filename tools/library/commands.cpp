@@ -12,6 +12,7 @@
 #include "printing/library/picture_export.h"
 #include "printing/library/picture_library.h"
 #include "printing/library/picture_name.h"
+#include "printing/text/shown_text.h"
 #include "tools/library/cli.h"
 
 namespace library_tool {
@@ -22,12 +23,16 @@ namespace {
 
 constexpr const char* ProgramName = "tessivo-library";
 
+// Messages name the files given and quote what libraries hold: both are
+// shown escaped where they hold controls.
 int Fail(Io io, const std::string& message) {
-  io.err << ProgramName << ": " << message << "\n";
+  io.err << ProgramName << ": " << ShownText(message) << "\n";
   return exit_code::Failed;
 }
 
-void Warn(Io io, const std::string& message) { io.err << ProgramName << ": " << message << "\n"; }
+void Warn(Io io, const std::string& message) {
+  io.err << ProgramName << ": " << ShownText(message) << "\n";
+}
 
 std::string Quoted(const std::string& storedName) {
   std::string quoted(1, '"');

@@ -1,5 +1,7 @@
 #include "tools/merge/diagnostics.h"
 
+#include "printing/text/shown_text.h"
+
 namespace merge {
 
 std::string PlaceText(const Place& where) {
@@ -10,9 +12,11 @@ std::string PlaceText(const Place& where) {
 }
 
 void Diagnostics::Say(const Place& where, std::string_view kind, const std::string& text) {
+  // File names and the file's own text are shown escaped where they hold
+  // controls: a line of an address file cannot move the terminal's cursor.
   err_ << "tessivo-merge: ";
-  if (!where.file.empty()) err_ << PlaceText(where) << ": ";
-  err_ << kind << text << "\n";
+  if (!where.file.empty()) err_ << printing::ShownText(PlaceText(where)) << ": ";
+  err_ << kind << printing::ShownText(text) << "\n";
 }
 
 void Diagnostics::Warning(const Place& where, const std::string& text) {

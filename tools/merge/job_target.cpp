@@ -110,9 +110,10 @@ class PrinterJob final : public JobTarget {
     }
     return printer_.EndJob();
   }
+  bool Interrupted() const override { return JobSignals::Interrupted(); }
   std::string FailureReport() const override {
     if (JobSignals::Interrupted()) {
-      const std::string lead = std::string(Program) + ": interrupted: ";
+      const std::string lead = std::string(Program) + ": ";
       switch (printer_.kind()) {
         case printing::PrinterKind::Command:
           return lead + printer_.Name() +
@@ -169,12 +170,13 @@ class FileJob final : public JobTarget {
     temp_.clear();
     return true;
   }
+  bool Interrupted() const override { return JobSignals::Interrupted(); }
   std::string FailureReport() const override {
     const std::string lead = std::string(Program) + ": ";
     const std::string left = temp_.empty() ? "" : "; it was left as it was";
     if (JobSignals::Interrupted())
-      return lead + "interrupted: " + target_ +
-             (temp_.empty() ? " holds what was sent" : " was left as it was") + "\n";
+      return lead + target_ + (temp_.empty() ? " holds what was sent" : " was left as it was") +
+             "\n";
     if (error_ != 0)
       return lead + target_ + ": cannot be written: " + std::strerror(error_) + left + "\n";
     return {};

@@ -19,6 +19,8 @@ class JobTarget {
   // the target can say more than that it failed (a command's end and its
   // last message).
   virtual std::string FailureReport() const { return {}; }
+  // The job was ended by Ctrl-C, SIGTERM or SIGHUP, not by the target.
+  virtual bool Interrupted() const { return false; }
 };
 
 // The printer as `tessivo --printer TARGET` drives it (empty: LPT1.PRN in

@@ -75,6 +75,7 @@ std::optional<std::string> CheckOptions(const Options& o) {
   const int targets = !o.printer.empty() + !o.output.empty() + !o.preview.empty();
   if (targets > 1) return "--printer, --output and --preview each name the job's target; give one";
   if (!o.stock.empty() && o.preview.empty()) return "--stock is the label stock of --preview";
+  if (o.textGiven && o.preview.empty()) return "--charset and --text are how --preview draws";
 #if TESSIVO_MERGE_DRAWING
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
@@ -315,7 +316,8 @@ class Merge {
     const bool finished = target->Finish();
     progress.Finish();
     if (!ok) {
-      diag_.Error("", "printer error: " + std::to_string(sent) + " of " +
+      diag_.Error("", (target->Interrupted() ? "interrupted: " : "printer error: ") +
+                          std::to_string(sent) + " of " +
                           Counted(totals_.labels, "label", "labels") + " were sent (" +
                           Counted(bytes, "byte", "bytes") + ")");
       err_ << target->FailureReport();
@@ -342,6 +344,8 @@ class Merge {
                 : printing::LayoutForStock(*printing::FindStock(o_.stock));
     printing::RenderOptions options;
     options.proof = onPaper;  // the continuous paper keeps the preview's look
+    options.charset = o_.charset;
+    options.text = o_.text;
     std::string error;
     if (!printing::RenderLabelsToFile(
             std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()), layout,

@@ -32,6 +32,10 @@ const char* const UsageText =
     "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
+    "      --charset cp437|epson  the printer's character table --preview draws\n"
+    "                         (default cp437; epson repeats ASCII above 127)\n"
+    "      --text draft|outline  --preview's text in the printer's dots (default)\n"
+    "                         or in an outline font\n"
     "  -n, --dry-run          check everything, print nothing\n"
     "      --format csv|vcard|add  read every FILE as this (default: .add and\n"
     "                         .vcf by extension, else by what the file holds)\n"
@@ -65,6 +69,8 @@ enum LongOnly {
   OptSeparator,
   OptTransliterate,
   OptStrict,
+  OptCharset,
+  OptText,
   OptLine1,
   OptLine2,
   OptLine3,
@@ -85,6 +91,8 @@ const option LongOptions[] = {
     {"separator", required_argument, nullptr, OptSeparator},
     {"transliterate", no_argument, nullptr, OptTransliterate},
     {"strict", no_argument, nullptr, OptStrict},
+    {"charset", required_argument, nullptr, OptCharset},
+    {"text", required_argument, nullptr, OptText},
     {"line1", required_argument, nullptr, OptLine1},
     {"line2", required_argument, nullptr, OptLine2},
     {"line3", required_argument, nullptr, OptLine3},
@@ -143,6 +151,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case OptStock:
         o.stock = value;
+        break;
+      case OptCharset:
+        if (!printing::ParseCharset(value, o.charset))
+          return BadValue("--charset", "cp437 or epson", value);
+        o.textGiven = true;
+        break;
+      case OptText:
+        if (!printing::ParseTextStyle(value, o.text))
+          return BadValue("--text", "draft or outline", value);
+        o.textGiven = true;
         break;
       case 'n':
         o.dryRun = true;

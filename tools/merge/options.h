@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/labels/text_drawing.h"
 #include "tools/merge/address_input.h"
 
 namespace merge {
@@ -20,6 +21,10 @@ struct Options {
   std::string output;   // a file the job is written to instead, truncated
   std::string preview;  // a drawing of the job instead, .pdf or .png
   std::string stock;
+  // How --preview draws the text: the printer's table and draft or outline.
+  printing::Charset charset = printing::Charset::Cp437;
+  printing::TextStyle text = printing::TextStyle::Draft;
+  bool textGiven = false;
   bool dryRun = false;
   bool quiet = false;
   InputSettings input;

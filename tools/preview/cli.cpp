@@ -52,6 +52,11 @@ constexpr const char* UsageText =
     "      --library SDR   a contact sheet of the library (the .shp beside it is\n"
     "                      found whatever the case of its name)\n"
     "      --dpi N         pixels per inch of a PNG (default 144)\n"
+    "      --charset cp437|epson  the printer's character table: cp437 (default)\n"
+    "                      prints accented letters above 127; epson repeats the\n"
+    "                      lower half there, as an Epson left on its own table\n"
+    "      --text draft|outline  the address in the printer's dots (default) or in\n"
+    "                      an outline font, each line in the box its dots fill\n"
     "      --list-stocks   the label stocks with their sizes\n"
     "  -h, --help          this text\n"
     "  -V, --version       the program's version\n"
@@ -76,6 +81,9 @@ struct Options {
   bool firstLabelGiven = false;
   double pitch = DefaultPitch;
   bool pitchGiven = false;
+  Charset charset = Charset::Cp437;
+  TextStyle text = TextStyle::Draft;
+  bool textGiven = false;
   bool help = false, version = false, listStocks = false;
 };
 
@@ -88,6 +96,8 @@ enum Long : int {
   LibraryOptionId,
   Dpi,
   ListStocks,
+  CharsetOptionId,
+  TextOptionId,
 };
 
 constexpr option LongOptionTable[] = {
@@ -100,6 +110,8 @@ constexpr option LongOptionTable[] = {
     {"library", required_argument, nullptr, LibraryOptionId},
     {"dpi", required_argument, nullptr, Dpi},
     {"list-stocks", no_argument, nullptr, ListStocks},
+    {"charset", required_argument, nullptr, CharsetOptionId},
+    {"text", required_argument, nullptr, TextOptionId},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -165,6 +177,14 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
       case ListStocks:
         o.listStocks = true;
         break;
+      case CharsetOptionId:
+        if (!ParseCharset(value, o.charset)) return BadValue("--charset", "cp437 or epson", value);
+        o.textGiven = true;
+        break;
+      case TextOptionId:
+        if (!ParseTextStyle(value, o.text)) return BadValue("--text", "draft or outline", value);
+        o.textGiven = true;
+        break;
       case 'h':
         o.help = true;
         break;
@@ -204,8 +224,9 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
     error = EscapeControls(o.output) + ": the output must end in .png or .pdf";
   } else if (o.format && byName && *o.format != *byName) {
     error = EscapeControls(o.output) + ": the name says one format and --format another";
-  } else if (o.library && (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven)) {
-    error = "--stock, --proof, --first-label and --pitch are for print files";
+  } else if (o.library &&
+             (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven || o.textGiven)) {
+    error = "--stock, --proof, --first-label, --pitch, --charset and --text are for print files";
   } else if (!o.stock && (o.proof || o.firstLabelGiven)) {
     error = "--proof and --first-label need --stock";
   }
@@ -222,7 +243,19 @@ std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std:
   return bytes;
 }
 
-std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
+// A file of a picture library given as a job: named .SDR or .SHP, and not
+// beginning as every printer job does, with an escape.
+bool IsLibraryFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 4) return false;
+  const std::string extension = printing::LowerAscii(name.substr(dot + 1));
+  return (extension == "sdr" || extension == "shp") && bytes.front() != 0x1B;
+}
+
+// The input as messages name it; a name holding controls is shown escaped.
+std::string InputName(const std::string& name) {
+  return name == "-" ? "standard input" : printing::ShownText(name);
+}
 
 int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name = InputName(o.input);
@@ -235,12 +268,19 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
+  if (IsLibraryFile(o.input, *bytes)) {
+    err << name << ": not a printer job but a picture library; to draw its "
+        << "pictures give it as " << ProgramName << " --library " << name << "\n";
+    return exit_code::Unusable;
+  }
   const LabelLayout layout = o.stock ? LayoutForStock(*o.stock) : ContinuousPaper();
   RenderOptions options;
   options.pitchInches = o.pitch;
   options.firstLabel = o.firstLabel;
   options.proof = o.proof || !o.stock;  // the continuous paper keeps the preview's look
   options.pixelsPerInch = o.pixelsPerInch;
+  options.charset = o.charset;
+  options.text = o.text;
   RenderReport report;
   std::string error;
   const bool written =
@@ -252,7 +292,7 @@ int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::os
   }
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
-    err << ProgramName << ": " << error << "\n";
+    err << ProgramName << ": " << printing::ShownText(error) << "\n";
     return exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
@@ -262,10 +302,11 @@ int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto library = ReadLibrary(o.input, error);
   if (!library) {
-    err << error << "\n";
+    err << printing::ShownText(error) << "\n";
     return exit_code::Unusable;
   }
-  for (const std::string& p : library->problems) err << p << "\n";
+  // The problems quote the library's own bytes (picture names).
+  for (const std::string& p : library->problems) err << printing::ShownText(p) << "\n";
   const SheetPlan plan = PlanSheet(*library);
   const DrawFunction draw = [&](cairo_t* cr) { DrawSheet(cr, plan); };
   const WriteResult written =
@@ -273,12 +314,12 @@ int PreviewLibrary(const Options& o, std::ostream& out, std::ostream& err) {
           ? WriteDrawing(out, "standard output", *o.format, plan.page, o.pixelsPerInch, draw)
           : WriteDrawing(o.output, *o.format, plan.page, o.pixelsPerInch, draw);
   if (!written.ok) {
-    err << written.error << "\n";
+    err << printing::ShownText(written.error) << "\n";
     return exit_code::Unusable;
   }
   bool warned = !library->problems.empty();
   if (*o.format == OutputFormat::Png && written.pixelsPerInch < o.pixelsPerInch) {
-    err << o.output << ": drawn at " << written.pixelsPerInch
+    err << printing::ShownText(o.output) << ": drawn at " << written.pixelsPerInch
         << " pixels per inch to stay within the largest image; a PDF keeps every dot\n";
     warned = true;
   }

@@ -93,7 +93,7 @@ std::string PrintableName(const std::string& name) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
   for (char& c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b > 0x7E) c = '?';
+    if (b < 0x20 || b == 0x7F) c = '?';
   }
   return text;
 }

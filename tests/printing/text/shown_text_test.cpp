@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(EscapeControls, ControlsAndBrokenUtf8AreEscapedPrintableTextStays) {
@@ -33,6 +35,49 @@ TEST(EscapeControls, ControlsAndBrokenUtf8AreEscapedPrintableTextStays) {
   for (const auto& c : cases) {
     EXPECT_EQ(printing::EscapeControls(c.in), c.out) << c.in;
   }
+}
+
+// Messages show text as it is unless it would act on the reader; a value
+// they quote is cut at a character, never inside one.
+TEST(ShownText, TextIsEscapedOnlyWhenItHoldsControls) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"C:\\LABELS\\HOME.ADD: \"x\"", "C:\\LABELS\\HOME.ADD: \"x\""},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"C:\\a\nb", "C:\\\\a\\x0Ab"},
+      {"\xC2\x9B"
+       "2J",
+       "\\xC2\\x9B2J"},
+      {"\xFF", "\\xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printing::ShownText(c.in), c.out) << c.in;
+    EXPECT_EQ(printing::HoldsControls(c.in), c.in != c.out) << c.in;
+  }
+}
+
+TEST(ShownText, AQuotedValueIsCutToItsFirstCharacters) {
+  const struct {
+    std::string value;
+    std::size_t characters;
+    std::string quoted;
+  } cases[] = {
+      {"A4", 64, "\"A4\""},
+      {"say \"hi\"\\", 64, "\"say \\\"hi\\\"\\\\\""},
+      {"", 64, "\"\""},
+      {"abcdef", 6, "\"abcdef\""},
+      {"abcdefg", 6, "\"abcdef\"..."},
+      // Characters, not bytes: a two-byte letter counts once and is never
+      // split, nor is a control's escape.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\"\xC3\xA9\xC3\xA9\xC3\xA9\"..."},
+      {"\n\n\n\n", 2, "\"\\x0A\\x0A\"..."},
+      {"\xFF\xFE\xFD", 2, "\"\\xFF\\xFE\"..."},
+      {std::string(4096, 'x') + "\nSTATE: paused", 64, "\"" + std::string(64, 'x') + "\"..."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(printing::QuotedValue(c.value, c.characters), c.quoted)
+        << testing::PrintToString(c.value);
 }
 
 }  // namespace

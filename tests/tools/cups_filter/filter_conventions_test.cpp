@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/labels/label_bands.h"
@@ -21,7 +22,7 @@ namespace {
 
 // A job as Tessivo prints it: picture 8 of the sample library, `labels`
 // labels, the address beside its three bands after the label indent.
-std::string TessivoJob(int labels) {
+std::string TessivoJob(int labels, const std::string& name = "Ann Smith") {
   std::ifstream shp(std::string(EXAMPLES_DIR) + "/SAMPLE.SHP", std::ios::binary);
   printing::PictureBytes record{};
   shp.seekg(7 * static_cast<std::streamoff>(printing::PictureRecordSize));
@@ -29,7 +30,7 @@ std::string TessivoJob(int labels) {
   EXPECT_TRUE(shp) << "SAMPLE.SHP";
   std::string job(printing::LineSpacingLabel);
   const std::string label = printing::EncodeLabel(
-      record, printing::LabelTextLines("Ann Smith", "1 Elm Street", "Salem, OR 97301"));
+      record, printing::LabelTextLines(name, "1 Elm Street", "Salem, OR 97301"));
   for (int i = 0; i < labels; ++i) job += label;
   job += printing::LineSpacingNormal;
   return job;
@@ -40,6 +41,7 @@ class FilterConventions : public ::testing::Test {
   FilterConventions() {
     dir_.WriteFile("job.prn", TessivoJob(31));
     dir_.WriteFile("empty.prn", "");
+    dir_.WriteFile("national.prn", TessivoJob(3, "J\x81rgen M\x81ller"));  // code page 437
     // Tessivo's job when the picture is not in the library.
     dir_.WriteFile("blank.prn", std::string(printing::LineSpacingLabel) +
                                     std::string(printing::LineSpacingNormal));
@@ -124,12 +126,15 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
                  "\"81 252\"\n");
   const std::vector<Case> cases = {
       // The option names the stock, whatever the page size.
-      {"media=A4 tessivo-stock=avery-5161", {}, ": avery-5161", 2},
-      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": brother-dk1201", 31},
+      {"media=A4 tessivo-stock=avery-5161", {}, ": \"avery-5161\"", 2},
+      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": \"brother-dk1201\"", 31},
       // A portrait roll label is turned; a landscape one is not.
       {"PageSize=w81h252", {}, ": dymo-30252, each label turned a quarter", 31},
       {"media=oe_30252-address_1.125x3.5in", {}, ": dymo-30252, each label turned", 31},
-      {"media=Custom.252x81", {}, "in from the job's page size Custom.252x81: dymo-30252\n", 31},
+      {"media=Custom.252x81",
+       {},
+       "in from the job's page size \"Custom.252x81\": dymo-30252\n",
+       31},
       {"media=om_dk1201_90x29mm", {}, ": brother-dk1201\n", 31},
       {"media=Custom.2x1in", {}, ": roll 2 x 1 in\n", 31},
       // Letter and A4 are the common sheets; other pages get the labels one
@@ -175,6 +180,39 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
   }
 }
 
+// What a reader gets from a PDF: `program` (pdftotext, qpdf --check) on it,
+// its output and its exit code.
+std::pair<std::string, int> Read(const std::string& pdf, std::vector<std::string> argv) {
+  testing_support::TempDir dir;
+  dir.WriteFile("out.pdf", pdf);
+  argv.insert(argv.begin() + 1, dir / "out.pdf");
+  const auto run = ptyharness::RunWithoutTerminal(argv, 30000);
+  return {run.out + run.err, run.status ? run.status->code : -1};
+}
+
+TEST_F(FilterConventions, TheJobsOptionsSayHowTheTextIsDrawnAndThePdfIsClean) {
+  struct Case {
+    std::string options;
+    std::string text;  // a line pdftotext finds
+  } const cases[] = {
+      {"tessivo-stock=avery-5160", "Jürgen Müller\n"},
+      {"tessivo-stock=avery-5160 tessivo-text=outline", "Jürgen Müller\n"},
+      // ü (81) is the control 01 on the Epson table: nothing is printed.
+      {"tessivo-stock=avery-5161 tessivo-charset=Epson", "J rgen M ller\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path("national.prn"));
+    ASSERT_TRUE(run.status) << c.options;
+    ASSERT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    const auto [text, textStatus] = Read(run.out, {PDFTOTEXT_PROGRAM, "-"});
+    EXPECT_EQ(textStatus, 0) << c.options;
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.options << "\n" << text;
+    const auto [check, checkStatus] = Read(run.out, {QPDF_PROGRAM, "--check"});
+    EXPECT_EQ(checkStatus, 0) << c.options << "\n" << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << c.options << "\n" << check;
+  }
+}
+
 TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
   struct Case {
     std::string options, file;
@@ -186,6 +224,9 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
       {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
       {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
       {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+      {"tessivo-charset=latin1", "job.prn",
+       "ERROR: tessivotopdf: tessivo-charset takes cp437 or epson"},
+      {"tessivo-text=bold", "job.prn", "ERROR: tessivotopdf: tessivo-text takes draft or outline"},
   };
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file));
@@ -201,6 +242,39 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
   ASSERT_TRUE(none.status);
   EXPECT_EQ(none.status->code, 1);
   EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
+}
+
+TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {
+  // Values that reach the filter (cupsd makes newlines blanks, other
+  // callers need not): a raw newline, escape sequences, a value of
+  // kilobytes, and a file name holding them.
+  const std::string inject = "\nATTR: marker-names=pwned\nPPD: *DefaultPageSize: A4\nSTATE: paused";
+  const std::string longValue = std::string(4000, 'x') + inject;
+  struct Case {
+    std::string options, file;
+    std::string said;  // in a line of the filter
+  } const cases[] = {
+      {"tessivo-stock='a" + inject + "'", "job.prn",
+       "unknown label stock \"a\\x0AATTR: marker-names=pwned\\x0APPD: *DefaultPageSize: "
+       "A4\\x0ASTATE: "
+       "paus\"..."},
+      {"tessivo-stock='" + longValue + "'", "job.prn", "stock \"" + std::string(64, 'x') + "\"..."},
+      {"media='\x1b]0;title\x07\x1b[2J'", "job.prn", "\"\\x1B]0;title\\x07\\x1B[2J\""},
+      {"PageSize='" + longValue + "'", "job.prn", "page size \"" + std::string(64, 'x') + "\"..."},
+      {"", "job" + inject + ".prn", "cannot open the job file \"" + Path("job\\x0AATTR")},
+  };
+  for (const Case& c : cases) {
+    const std::string what = testing::PrintToString(c.options + " " + c.file);
+    const auto run = Filter(c.options, c.file.empty() ? "" : Path(c.file));
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << what << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(line.size() + 1, 1024u) << what;
+      for (char ch : line) EXPECT_FALSE(ch >= 0 && ch < 0x20) << what << "\n" << line;
+    }
+  }
 }
 
 TEST_F(FilterConventions, ACommandLineCupsNeverGivesGetsTheUsage) {

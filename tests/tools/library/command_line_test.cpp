@@ -48,6 +48,14 @@ TEST(CommandLine, MistakesGiveOneLineAndAPointerToTheHelp) {
   }
 }
 
+TEST(CommandLine, AFileNameInAMessageIsShownNotObeyed) {
+  testing_support::TempDir dir;
+  const Result r = Tool({"list", dir / "A\x1b[2J\n.SDR"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("/A\\x1B[2J\\x0A.SDR: no such index file\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
 TEST(CommandLine, OptionsGoAnywhereAndDoubleDashEndsThem) {
   testing_support::TempDir dir;
   dir.WriteFile("LIB.SDR", "");

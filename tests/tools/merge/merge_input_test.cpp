@@ -89,6 +89,15 @@ TEST_F(MergeInput, AHeaderThatDoesNotFitTheLabelIsAWarning) {
   }
 }
 
+TEST_F(MergeInput, AFileNameIsShownNotObeyed) {
+  // The file's own text reaches messages in code page 437's letters; its
+  // name comes from the command line as it is, and is shown escaped.
+  const Outcome o = RunHere(Args({dir / "a\x1b[2J\nb.csv"}));
+  EXPECT_EQ(o.exit, 2);
+  EXPECT_NE(o.err.find("/a\\x1B[2J\\x0Ab.csv: cannot be opened"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+}
+
 TEST_F(MergeInput, BadRowsAreErrorsWithTheirPlaceAndNothingIsPrinted) {
   struct Case {
     std::string csv;

@@ -145,8 +145,9 @@ TEST_F(MergeInterrupt, ASignalEndsTheCommandBeforeItsInputCloses) {
     EXPECT_EQ(dir.ReadFile("rec"), "killed\n") << "the command saw the end of its input";
     for (const pid_t pid : Pids(dir / "pids")) EXPECT_FALSE(Alive(pid)) << pid << " is left";
     const std::string err = dir.ReadFile("err");
+    EXPECT_NE(err.find("tessivo-merge: interrupted: "), std::string::npos) << err;
     EXPECT_NE(err.find(" of 900 labels were sent ("), std::string::npos) << err;
-    EXPECT_NE(err.find("tessivo-merge: interrupted: the printer command \"" + command.substr(1) +
+    EXPECT_NE(err.find("tessivo-merge: the printer command \"" + command.substr(1) +
                        "\" was ended before its input was closed, so it prints nothing\n"),
               std::string::npos)
         << err;
@@ -166,10 +167,9 @@ TEST_F(MergeInterrupt, AWriteBlockedOnASlowPrinterIsInterrupted) {
   close(reader);
   ASSERT_TRUE(code.has_value()) << "a blocked write was not interrupted";
   EXPECT_EQ(*code, 3);
-  EXPECT_NE(dir.ReadFile("err").find("tessivo-merge: interrupted: the rest of the job was not "
-                                     "sent to " +
-                                     fifo + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dir.ReadFile("err").find("tessivo-merge: the rest of the job was not sent to " + fifo + "\n"),
+      std::string::npos)
       << dir.ReadFile("err");
 }
 

@@ -93,7 +93,17 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
        "LIB.SDR has 2 names but lib.shp has 3 pictures",
        "\x89PNG"},
       {{d("empty.prn"), "-o", d("empty.png")}, 2, "nothing to print"},
+      // A library's files given as the job (--library forgotten).
+      {{d("LIB.SDR"), "-o", d("lib.png")},
+       2,
+       d("LIB.SDR") +
+           ": not a printer job but a picture library; to draw its pictures give it "
+           "as tessivo-preview --library " +
+           d("LIB.SDR") + "\n"},
+      {{d("lib.shp"), "-o", d("lib.png")}, 2, "not a printer job but a picture library"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
+      // A name is shown, not obeyed: no escape sequence reaches the terminal.
+      {{d("a\x1b[2J\nb.prn"), "-o", d("x.png")}, 2, "a\\x1B[2J\\x0Ab.prn: cannot be read"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},
       {{d("clean.prn"), "-o", d("clean.txt")}, 2, "must end in .png or .pdf"},
       {{d("clean.prn")}, 2, "no output file"},
@@ -109,6 +119,7 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
     SCOPED_TRACE(line);
     const RunResult r = RunWith(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     if (c.said.empty()) {
       EXPECT_EQ(r.err, "");
     } else {

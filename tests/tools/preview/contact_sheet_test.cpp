@@ -43,7 +43,8 @@ TEST(ContactSheet, OneCellPerPictureNumberedInRowsOfEight) {
 
 TEST(ContactSheet, NamesPrintOnlyWhatTheFontCanDraw) {
   EXPECT_EQ(PrintableName(std::string("CAT\0\0  ", 7)), "CAT");
-  EXPECT_EQ(PrintableName("Caf\x82 \x01X"), "Caf? ?X");
+  // Code page 437's letters are the draft font's too.
+  EXPECT_EQ(PrintableName("Caf\x82 \x01X\x7F"), "Caf\x82 ?X?");
   EXPECT_EQ(PrintableName("  LEAD"), "  LEAD");
 }
 

@@ -184,8 +184,8 @@ TEST(LabelPages, EachStockPutsLabelKInCellKDotForDotAtItsScale) {
 }
 
 // Labels of a list of addresses under one picture: no two alike, so their
-// picture is painted from one copy of it and their text a character at a
-// time. Every dot position of every character cell is looked at: ink where
+// picture is painted from one copy of it and their text is drawn anew on
+// each. Every dot position of every character cell is looked at: ink where
 // the draft font has a dot, paper where it has none.
 TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
   ScratchDir dir;
@@ -196,6 +196,8 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
     std::vector<std::string> lines(printing::BandCount);
     lines[2] = "        No. " + std::to_string(k + 1) + " of a list";
     lines[6] = "        " + std::string(static_cast<std::size_t>(k + 1), '#') + " Street";
+    // The letters of the printer's IBM table: accented, Greek, lines.
+    lines[10] = "        M\x81nchen \x82\xA4\x80\xE1\x8F \xE0\xC9\xCD\xBB";
     job += printing::EncodeLabel(picture, lines);
   }
   const printing::Printout printed = printing::InterpretStream(Bytes(job));

@@ -170,11 +170,21 @@ printing::PictureBytes TestPicture(unsigned seed) {
   return record;
 }
 
+std::string CommandOutput(const std::string& command, int& status) {
+  return Capture(command, status);
+}
+
+std::string ShellQuoted(const std::string& text) { return Quoted(text); }
+
 std::string TessivoJob(const std::vector<printing::PictureBytes>& labels) {
   std::vector<std::string> lines(printing::BandCount);
-  lines[2] = "        A. N. Other";
-  lines[6] = "        1 High Street";
-  lines[10] = "        Anytown";
+  // National letters in code page 437 (Ö, ß, ü, é, ñ), drawn as the
+  // printer's IBM table draws them.
+  lines[2] = "        A. N. \x99ther";
+  lines[6] =
+      "        1 High Stra\xE1"
+      "e";
+  lines[10] = "        Anytown \x81\x82\xA4";
   std::string job(printing::LineSpacingLabel);
   for (const auto& record : labels) job += printing::EncodeLabel(record, lines);
   job += printing::LineSpacingNormal;

@@ -52,13 +52,18 @@ struct PngColours {
 };
 PngColours ReadPngColours(const std::filesystem::path& png);
 
+// What a shell command writes on standard output; its wait status in `status`.
+std::string CommandOutput(const std::string& command, int& status);
+// `text` as one word of a shell command.
+std::string ShellQuoted(const std::string& text);
+
 // A picture of scattered dots, different for every seed, with its top row
 // full so that a label off by a row shows.
 printing::PictureBytes TestPicture(unsigned seed);
 
 // A print job as tessivo sends it: the label line spacing, one label per
-// picture (each with the same address beside bands 2, 6 and 10), the
-// normal spacing again.
+// picture (each with the same address, national letters in it, beside
+// bands 2, 6 and 10), the normal spacing again.
 std::string TessivoJob(const std::vector<printing::PictureBytes>& labels);
 
 }  // namespace preview_test
