@@ -1,5 +1,8 @@
 #include "printing/labels/label_bands.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace printing {
 
 BandBytes EncodeBand(PictureView record, int band) {
@@ -32,20 +35,40 @@ LabelBands EncodeBands(PictureView record) {
 
 std::string EncodeLabel(const LabelBands& bands, std::span<const std::string> textLines) {
   std::string out;
-  out.reserve(BandCount * (BitImageHeader.size() + BandColumns + LineEnd.size() + 31) +
-              BlankLinesAfter * LineEnd.size());
-  for (int band = 0; band < BandCount; ++band) {
-    const auto i = static_cast<std::size_t>(band);
-    if (i < textLines.size() && !textLines[i].empty()) {
-      for (char c : textLines[i]) out += Printable(c);
-      out += '\r';
-    }
-    out += BitImageHeader;
-    out.append(bands[i].begin(), bands[i].end());
-    out += LineEnd;
-  }
-  for (int n = 0; n < BlankLinesAfter; ++n) out += LineEnd;
+  AppendLabel(bands, textLines, out);
   return out;
+}
+
+void AppendLabel(const LabelBands& bands, std::span<const std::string> textLines,
+                 std::string& out) {
+  const auto text = [&](std::size_t band) -> std::string_view {
+    return band < textLines.size() ? std::string_view(textLines[band]) : std::string_view();
+  };
+  std::size_t size = BlankLinesAfter * LineEnd.size();
+  for (std::size_t band = 0; band < BandCount; ++band) {
+    size += BitImageHeader.size() + BandColumns + LineEnd.size();
+    if (!text(band).empty()) size += text(band).size() + 1;
+  }
+  // Grown as a string grows, so that many labels appended stay linear.
+  if (out.capacity() < out.size() + size)
+    out.reserve(std::max(out.size() + size, 2 * out.capacity()));
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  char* p = out.data() + start;
+  const auto put = [&](const void* bytes, std::size_t n) {
+    std::memcpy(p, bytes, n);
+    p += n;
+  };
+  for (std::size_t band = 0; band < BandCount; ++band) {
+    if (!text(band).empty()) {
+      for (char c : text(band)) *p++ = Printable(c);
+      *p++ = '\r';
+    }
+    put(BitImageHeader.data(), BitImageHeader.size());
+    put(bands[band].data(), bands[band].size());
+    put(LineEnd.data(), LineEnd.size());
+  }
+  for (int n = 0; n < BlankLinesAfter; ++n) put(LineEnd.data(), LineEnd.size());
 }
 
 std::string EncodeLabel(PictureView record, std::span<const std::string> textLines) {

@@ -41,5 +41,8 @@ std::string EncodeLabel(PictureView record, std::span<const std::string> textLin
 using LabelBands = std::array<BandBytes, BandCount>;
 LabelBands EncodeBands(PictureView record);
 std::string EncodeLabel(const LabelBands& bands, std::span<const std::string> textLines);
+// The same label appended to `out`, for a caller that makes many into one
+// buffer it keeps.
+void AppendLabel(const LabelBands& bands, std::span<const std::string> textLines, std::string& out);
 
 }  // namespace printing

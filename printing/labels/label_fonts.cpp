@@ -6,6 +6,20 @@
 #include "printing/pages/paper_drawing.h"
 #include "printing/text/cp437_text.h"
 
+// fontconfig keeps what it parsed of its configuration and the patterns
+// cairo resolved a toy font to for the life of the process, out of
+// LeakSanitizer's sight: not leaks of ours, in a sanitized build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSIVO_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSIVO_LSAN 1
+#endif
+#endif
+#ifdef TESSIVO_LSAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace printing {
 namespace {
 

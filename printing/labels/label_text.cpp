@@ -9,7 +9,11 @@ std::string CutToLine(std::string_view text) {
 }
 
 std::string PrefixAddressLine(std::string_view line) {
-  return CutToLine(std::string(AddressIndent, ' ') + std::string(CutToLine(line)));
+  // The indent, then as much of the line as the rest of the 30 holds.
+  const std::size_t blanks = std::min<std::size_t>(AddressIndent, LineCapacity);
+  std::string out(blanks, ' ');
+  out.append(line.substr(0, std::min(line.size(), LineCapacity - blanks)));
+  return out;
 }
 
 std::vector<std::string> LabelTextLines(std::string_view name, std::string_view street,

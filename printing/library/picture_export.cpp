@@ -53,15 +53,20 @@ DotRows DotsOfRecord(const std::vector<std::uint8_t>& record) {
   return dots;
 }
 
-std::vector<std::uint8_t> PbmImage(const DotRows& dots, int scale) {
-  const int w = PictureWidth * scale, h = PictureHeight * scale;
+DotSize ExportDotSize(int scale, bool pixelPerDot) {
+  if (pixelPerDot) return {scale, scale};
+  return {PrintedDotWidth * scale, PrintedDotHeight * scale};
+}
+
+std::vector<std::uint8_t> PbmImage(const DotRows& dots, DotSize dot) {
+  const int w = PictureWidth * dot.wide, h = PictureHeight * dot.high;
   const std::string header = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
   std::vector<std::uint8_t> out(header.begin(), header.end());
   const std::size_t rowBytes = static_cast<std::size_t>((w + 7) / 8);
   for (int y = 0; y < h; ++y) {
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (int x = 0; x < w; ++x) {
-      if (DotIn(dots, x / scale, y / scale))
+      if (DotIn(dots, x / dot.wide, y / dot.high))
         row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     out.insert(out.end(), row.begin(), row.end());
@@ -69,10 +74,10 @@ std::vector<std::uint8_t> PbmImage(const DotRows& dots, int scale) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> PngImage(const DotRows& dots, int scale,
+std::optional<std::vector<std::uint8_t>> PngImage(const DotRows& dots, DotSize dot,
                                                   std::string& error) {
   // A grey PNG of 1 bit a pixel: a set bit is white, so a dot is a clear bit.
-  const int w = PictureWidth * scale, h = PictureHeight * scale;
+  const int w = PictureWidth * dot.wide, h = PictureHeight * dot.high;
   const std::size_t rowBytes = static_cast<std::size_t>((w + 7) / 8);
   std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h),
                                           std::vector<png_byte>(rowBytes, 0xFF));
@@ -80,7 +85,7 @@ std::optional<std::vector<std::uint8_t>> PngImage(const DotRows& dots, int scale
   for (int y = 0; y < h; ++y) {
     std::vector<png_byte>& row = rows[static_cast<std::size_t>(y)];
     for (int x = 0; x < w; ++x) {
-      if (DotIn(dots, x / scale, y / scale))
+      if (DotIn(dots, x / dot.wide, y / dot.high))
         row[static_cast<std::size_t>(x / 8)] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
     }
     rowPointers.push_back(row.data());

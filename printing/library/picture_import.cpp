@@ -1,56 +1,143 @@
 #include "printing/library/picture_import.h"
 
-#include <cairo.h>
-
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
 namespace printing {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::string_view TakenFormats = "PNG, JPEG, GIF, BMP, TIFF, WebP, SVG or PBM";
 
 std::string SizeText(std::int64_t w, std::int64_t h) {
   return std::to_string(w) + " x " + std::to_string(h) + " pixels";
 }
 
-bool SizeAllowed(std::int64_t w, std::int64_t h, std::string& error) {
-  if (w < 1 || h < 1) {
-    error = "the image has no pixels (" + SizeText(w, h) + ")";
-    return false;
+enum class Decoder { Png, Pbm, Pixbuf, None };
+
+// The first bytes of a format: those taken, and some others, so that a file
+// refused is told by what it is.
+struct Signature {
+  std::size_t at;
+  std::string_view bytes;
+  const char* name;
+  Decoder decoder;
+  const char* pixbufType = nullptr;
+  const char* what = nullptr;
+
+  bool Matches(std::span<const std::uint8_t> b) const {
+    return b.size() >= at + bytes.size() &&
+           std::memcmp(b.data() + at, bytes.data(), bytes.size()) == 0;
   }
-  if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
-    error = "the image is too large (" + SizeText(w, h) + "; at most " +
-            std::to_string(MaxImageSide) + " on a side and " + std::to_string(MaxImagePixels) +
-            " in all)";
-    return false;
+};
+
+using namespace std::string_view_literals;
+const Signature Signatures[] = {
+    {0, "\x89PNG\r\n\x1A\n"sv, "a PNG image", Decoder::Png},
+    {0, "P1"sv, "a PBM image", Decoder::Pbm},
+    {0, "P4"sv, "a PBM image", Decoder::Pbm},
+    {0, "\xFF\xD8\xFF"sv, "a JPEG image", Decoder::Pixbuf, "jpeg", "JPEG"},
+    {0, "GIF87a"sv, "a GIF image", Decoder::Pixbuf, "gif", "GIF"},
+    {0, "GIF89a"sv, "a GIF image", Decoder::Pixbuf, "gif", "GIF"},
+    {0, "BM"sv, "a BMP image", Decoder::Pixbuf, "bmp", "BMP"},
+    {0, "II*\0"sv, "a TIFF image", Decoder::Pixbuf, "tiff", "TIFF"},
+    {0, "MM\0*"sv, "a TIFF image", Decoder::Pixbuf, "tiff", "TIFF"},
+    {8, "WEBP"sv, "a WebP image", Decoder::Pixbuf, "webp", "WebP"},
+    {0, "P2"sv, "a PGM image", Decoder::None},
+    {0, "P5"sv, "a PGM image", Decoder::None},
+    {0, "P3"sv, "a PPM image", Decoder::None},
+    {0, "P6"sv, "a PPM image", Decoder::None},
+    {0, "%PDF"sv, "a PDF document", Decoder::None},
+    {0, "%!PS"sv, "a PostScript document", Decoder::None},
+    {0, "8BPS"sv, "a Photoshop image", Decoder::None},
+    {0, "gimp xcf"sv, "a GIMP image", Decoder::None},
+    {0, "\0\0\1\0"sv, "an icon (ICO)", Decoder::None},
+    {4, "ftypheic"sv, "a HEIC image", Decoder::None},
+    {4, "ftypavif"sv, "an AVIF image", Decoder::None},
+    {0, "\0\0\0\x0CjP  "sv, "a JPEG 2000 image", Decoder::None},
+    {0, "PK\3\4"sv, "a ZIP archive", Decoder::None},
+};
+
+// A WebP file is one RIFF chunk whose size comes first; gdk-pixbuf's loader
+// takes one cut short as whole, blank where it ends.
+bool WholeRiff(const Signature& s, std::span<const std::uint8_t> b) {
+  if (std::string_view(s.what) != "WebP") return true;
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return false;
+  const std::uint64_t size = std::uint64_t{b[4]} | std::uint64_t{b[5]} << 8 |
+                             std::uint64_t{b[6]} << 16 | std::uint64_t{b[7]} << 24;
+  return b.size() >= size + 8;
+}
+
+std::uint32_t Le(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes; i-- > 0;) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+std::uint32_t Be(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+// The size a photo's header gives, looked at before its decoder allocates
+// for it (gdk-pixbuf's loaders trust their headers). True when it is taken
+// or the header does not say; `error` tells why not.
+bool HeaderSizeAllowed(std::string_view what, std::span<const std::uint8_t> b, std::string& error) {
+  const std::string damaged = "a damaged " + std::string(what) + " image: ";
+  if (what == "BMP") {
+    if (b.size() < 26) return true;  // the loader tells what is missing
+    const std::uint32_t header = Le(b, 14, 4);
+    if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 &&
+        header != 64 && header != 108 && header != 124) {
+      error = damaged + "a header of " + std::to_string(header) + " bytes";
+      return false;
+    }
+    if (header == 12) return SizeAllowed(Le(b, 18, 2), Le(b, 20, 2), error);
+    const auto h = static_cast<std::int32_t>(Le(b, 22, 4));
+    return SizeAllowed(static_cast<std::int32_t>(Le(b, 18, 4)),
+                       h == INT32_MIN ? std::int64_t{1} << 31 : std::abs(std::int64_t{h}), error);
+  }
+  if (what == "GIF") return b.size() < 10 || SizeAllowed(Le(b, 6, 2), Le(b, 8, 2), error);
+  if (what == "WebP" && b.size() >= 30) {
+    if (std::memcmp(b.data() + 12, "VP8X", 4) == 0)
+      return SizeAllowed(Le(b, 24, 3) + 1, Le(b, 27, 3) + 1, error);
+    if (std::memcmp(b.data() + 12, "VP8L", 4) == 0) {
+      const std::uint32_t bits = Le(b, 21, 4);
+      return SizeAllowed((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1, error);
+    }
+    if (std::memcmp(b.data() + 12, "VP8 ", 4) == 0)
+      return SizeAllowed(Le(b, 26, 2) & 0x3FFF, Le(b, 28, 2) & 0x3FFF, error);
+    return true;
+  }
+  if (what == "JPEG") {
+    // The markers up to the first frame header, which holds the size.
+    for (std::size_t at = 2; at + 9 <= b.size();) {
+      if (b[at] != 0xFF) return true;
+      const std::uint8_t marker = b[at + 1];
+      if (marker == 0xFF) {
+        ++at;
+        continue;
+      }
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        return SizeAllowed(Be(b, at + 7, 2), Be(b, at + 5, 2), error);
+      at += 2 + Be(b, at + 2, 2);
+    }
   }
   return true;
 }
 
-std::uint32_t BigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-         static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
-}
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-struct PngSource {
-  std::span<const std::uint8_t> bytes;
-  std::size_t at = 0;
-};
-
-cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* source = static_cast<PngSource*>(closure);
-  if (source->bytes.size() - source->at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, source->bytes.data() + source->at, length);
-  source->at += length;
-  return CAIRO_STATUS_SUCCESS;
+// SVG is text: an XML declaration, a comment or the <svg element first, and
+// the element within the first few kilobytes.
+bool LooksLikeSvg(std::span<const std::uint8_t> bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                        std::min<std::size_t>(bytes.size(), 4096));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || text[start] != '<') return false;
+  return text.find("<svg") != std::string_view::npos;
 }
 
 // One dimension of the area average: for each of `to` cells, the weights of
@@ -74,37 +161,6 @@ std::vector<Span1D> CoverageSpans(int from, int to) {
     }
   }
   return spans;
-}
-
-// The image averaged down (or spread up) to w x h cells, 0 to 255.
-std::vector<double> Resample(const GreyImage& image, int w, int h) {
-  const auto cols = CoverageSpans(image.width, w);
-  const auto rows = CoverageSpans(image.height, h);
-  // Columns first, a source row at a time, so each pixel is read once.
-  std::vector<double> narrow(static_cast<std::size_t>(image.height) * static_cast<std::size_t>(w));
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* line =
-        image.grey.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
-    for (int x = 0; x < w; ++x) {
-      const Span1D& s = cols[static_cast<std::size_t>(x)];
-      double sum = 0;
-      for (std::size_t k = 0; k < s.weights.size(); ++k)
-        sum += s.weights[k] * line[s.first + static_cast<int>(k)];
-      narrow[static_cast<std::size_t>(y * w + x)] = sum;
-    }
-  }
-  std::vector<double> cells(static_cast<std::size_t>(w * h));
-  for (int y = 0; y < h; ++y) {
-    const Span1D& s = rows[static_cast<std::size_t>(y)];
-    for (int x = 0; x < w; ++x) {
-      double sum = 0;
-      for (std::size_t k = 0; k < s.weights.size(); ++k)
-        sum += s.weights[k] *
-               narrow[static_cast<std::size_t>((s.first + static_cast<int>(k)) * w + x)];
-      cells[static_cast<std::size_t>(y * w + x)] = std::clamp(sum, 0.0, 255.0);
-    }
-  }
-  return cells;
 }
 
 // PBM header fields: whitespace and comments ("#" to the line end) between them.
@@ -145,77 +201,238 @@ bool IsPbmSpace(std::uint8_t c) {
 
 }  // namespace
 
-std::optional<GreyImage> ReadImage(std::span<const std::uint8_t> bytes, std::string& error) {
-  if (bytes.size() >= PngSignature.size() &&
-      std::equal(PngSignature.begin(), PngSignature.end(), bytes.begin()))
-    return ReadPng(bytes, error);
-  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '1' || bytes[1] == '4'))
-    return ReadPbm(bytes, error);
-  error = "not a PNG or PBM image";
+bool SizeAllowed(std::int64_t w, std::int64_t h, std::string& error) {
+  if (w < 1 || h < 1) {
+    error = "the image has no pixels (" + SizeText(w, h) + ")";
+    return false;
+  }
+  if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
+    error = "the image is too large (" + SizeText(w, h) + "; at most " +
+            std::to_string(MaxImageSide) + " on a side and " + std::to_string(MaxImagePixels) +
+            " in all)";
+    return false;
+  }
+  return true;
+}
+
+std::optional<Placement> PictureBuilder::DrawingPlace(double width, double height) const {
+  if (options_.stretch) return Placement{};
+  // The drawing's units as square pixels, each side at least one.
+  const int w = static_cast<int>(std::clamp(std::lround(width), 1L, long{MaxImageSide}));
+  const int h = static_cast<int>(std::clamp(std::lround(height), 1L, long{MaxImageSide}));
+  return PlaceImage(w, h, false);
+}
+
+void PictureBuilder::Begin(int width, int height, bool drawnInDots) {
+  width_ = width;
+  height_ = height;
+  row_ = 0;
+  drawn_ = drawnInDots;
+  if (drawnInDots) {
+    placement_ = {(PictureWidth - width) / 2, (PictureHeight - height) / 2, width, height};
+  } else {
+    placement_ = PlaceImage(width, height, options_.stretch);
+  }
+  columns_.clear();
+  for (const Span1D& s : CoverageSpans(width, placement_.width))
+    columns_.push_back({s.first, s.weights});
+  const std::size_t cells =
+      static_cast<std::size_t>(height) * static_cast<std::size_t>(placement_.width);
+  paper_.assign(cells, 0);
+  if (options_.alpha == AlphaRule::Shape) shape_.assign(cells, 0);
+}
+
+void PictureBuilder::Row(const std::uint8_t* grey, const std::uint8_t* alpha) {
+  if (row_ >= height_) return;
+  const std::size_t w = static_cast<std::size_t>(placement_.width);
+  double* paper = paper_.data() + static_cast<std::size_t>(row_) * w;
+  for (std::size_t x = 0; x < w; ++x) {
+    const Span& s = columns_[x];
+    double sum = 0;
+    for (std::size_t k = 0; k < s.weights.size(); ++k)
+      sum += s.weights[k] * grey[s.first + static_cast<int>(k)];
+    paper[x] = sum;
+  }
+  if (alpha && !shape_.empty()) {
+    double* shape = shape_.data() + static_cast<std::size_t>(row_) * w;
+    for (std::size_t x = 0; x < w; ++x) {
+      const Span& s = columns_[x];
+      double sum = 0;
+      for (std::size_t k = 0; k < s.weights.size(); ++k)
+        sum += s.weights[k] * (255 - alpha[s.first + static_cast<int>(k)]);
+      shape[x] = sum;
+    }
+  }
+  for (int x = 0; x < width_; ++x) {
+    const int a = alpha ? alpha[x] : 255;
+    if (a < 128) transparent_ = true;
+    if (a >= 250) {
+      opaqueLow_ = std::min<int>(opaqueLow_, grey[x]);
+      opaqueHigh_ = std::max<int>(opaqueHigh_, grey[x]);
+    }
+  }
+  ++row_;
+}
+
+ImportedPicture PictureBuilder::Finish() {
+  ImportedPicture out;
+  const Placement p = placement_;
+  out.placement = p;
+  out.imageWidth = width_;
+  out.imageHeight = height_;
+  out.drawn = drawn_;
+  // A picture of one colour (or none opaque) on transparency is its alpha.
+  constexpr int OneColour = 48;
+  out.shapeFromAlpha = options_.alpha == AlphaRule::Shape && transparent_ &&
+                       (opaqueLow_ > opaqueHigh_ || opaqueHigh_ - opaqueLow_ <= OneColour);
+  const std::vector<double>& narrow = out.shapeFromAlpha ? shape_ : paper_;
+  const auto spans = CoverageSpans(height_, p.height);
+  std::vector<double> cells(static_cast<std::size_t>(p.width * p.height));
+  for (int y = 0; y < p.height; ++y) {
+    const Span1D& s = spans[static_cast<std::size_t>(y)];
+    for (int x = 0; x < p.width; ++x) {
+      double sum = 0;
+      for (std::size_t k = 0; k < s.weights.size(); ++k)
+        sum += s.weights[k] *
+               narrow[static_cast<std::size_t>((s.first + static_cast<int>(k)) * p.width + x)];
+      cells[static_cast<std::size_t>(y * p.width + x)] = std::clamp(sum, 0.0, 255.0);
+    }
+  }
+  paper_ = {};
+  shape_ = {};
+
+  int dots = 0;
+  auto set = [&](int x, int y) {
+    SetDotIn(out.dots, p.x + x, p.y + y);
+    ++dots;
+  };
+  if (options_.dither) {
+    if (options_.invert) {
+      for (double& c : cells) c = 255 - c;
+    }
+    // Floyd-Steinberg, inside the placement only: the empty border takes no error.
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * p.width + x);
+        const double value = cells[i];
+        const double shown = value < 128 ? 0 : 255;
+        if (shown == 0) set(x, y);
+        const double err = value - shown;
+        auto spread = [&](int dx, int dy, double share) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || nx >= p.width || ny >= p.height) return;
+          cells[static_cast<std::size_t>(ny * p.width + nx)] += err * share;
+        };
+        spread(1, 0, 7.0 / 16);
+        spread(-1, 1, 3.0 / 16);
+        spread(0, 1, 5.0 / 16);
+        spread(1, 1, 1.0 / 16);
+      }
+    }
+  } else {
+    std::vector<std::uint8_t> levels(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      levels[i] = static_cast<std::uint8_t>(std::lround(cells[i]));
+    if (options_.threshold) {
+      out.threshold = *options_.threshold;
+    } else {
+      std::array<std::uint32_t, 256> histogram{};
+      for (std::uint8_t v : levels) ++histogram[v];
+      out.threshold = OtsuThreshold(histogram);
+    }
+    // Inverted, the same grey level splits the other way: what would not be
+    // a dot is one.
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const bool dark = levels[static_cast<std::size_t>(y * p.width + x)] < out.threshold;
+        if (dark != options_.invert) set(x, y);
+      }
+    }
+  }
+  out.noDots = dots == 0;
+  out.allDots = dots == p.width * p.height;
+  return out;
+}
+
+ImportedPicture MakePicture(const GreyImage& image, const ImportOptions& options) {
+  PictureBuilder builder(options);
+  builder.Begin(image.width, image.height, false);
+  const std::size_t w = static_cast<std::size_t>(image.width);
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    builder.Row(image.grey.data() + at, image.alpha.empty() ? nullptr : image.alpha.data() + at);
+  }
+  return builder.Finish();
+}
+
+std::optional<std::string> ImageFormatName(std::span<const std::uint8_t> bytes) {
+  for (const Signature& s : Signatures)
+    if (s.Matches(bytes)) return std::string(s.name);
+  if (LooksLikeSvg(bytes)) return std::string("an SVG drawing");
   return std::nullopt;
 }
 
-std::optional<GreyImage> ReadPng(std::span<const std::uint8_t> bytes, std::string& error) {
-  // The size from the header chunk, looked at before cairo allocates for it.
-  constexpr std::size_t HeaderEnd = 8 + 8 + 8;
-  if (bytes.size() < HeaderEnd ||
-      !std::equal(PngSignature.begin(), PngSignature.end(), bytes.begin()) ||
-      std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
-    error = "a damaged PNG image (no image header)";
-    return std::nullopt;
-  }
-  if (!SizeAllowed(BigEndian32(bytes, 16), BigEndian32(bytes, 20), error)) return std::nullopt;
-
-  PngSource source{bytes};
-  Surface png(cairo_image_surface_create_from_png_stream(ReadPngBytes, &source));
-  if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) {
-    error = std::string("a damaged PNG image (") +
-            cairo_status_to_string(cairo_surface_status(png.get())) + ")";
-    return std::nullopt;
-  }
-  const int w = cairo_image_surface_get_width(png.get());
-  const int h = cairo_image_surface_get_height(png.get());
-  if (!SizeAllowed(w, h, error)) return std::nullopt;
-
-  // Whatever cairo made of the colour type and the alpha, laid over white
-  // on a surface whose layout is known.
-  Surface flat(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-  cairo_t* cr = cairo_create(flat.get());
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_surface(cr, png.get(), 0, 0);
-  cairo_paint(cr);
-  const cairo_status_t drawn = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(flat.get());
-  if (drawn != CAIRO_STATUS_SUCCESS || cairo_surface_status(flat.get()) != CAIRO_STATUS_SUCCESS) {
-    error = std::string("the PNG image cannot be drawn (") + cairo_status_to_string(drawn) + ")";
-    return std::nullopt;
-  }
-
-  GreyImage image{w, h, {}};
-  image.grey.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const unsigned char* data = cairo_image_surface_get_data(flat.get());
-  const int stride = cairo_image_surface_get_stride(flat.get());
-  for (int y = 0; y < h; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      // Rec. 601 luma, rounded.
-      image.grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                 static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+bool DecodeImage(std::span<const std::uint8_t> bytes, ImageRows& rows, std::string& error) {
+  for (const Signature& s : Signatures) {
+    if (!s.Matches(bytes)) continue;
+    switch (s.decoder) {
+      case Decoder::Png:
+        return DecodePng(bytes, rows, error);
+      case Decoder::Pbm:
+        return DecodePbm(bytes, rows, error);
+      case Decoder::Pixbuf:
+        if (!WholeRiff(s, bytes)) {
+          error = std::string("a damaged ") + s.what + " image: the file ends inside it";
+          return false;
+        }
+        if (!HeaderSizeAllowed(s.what, bytes, error)) return false;
+        return DecodeWithPixbuf(bytes, s.pixbufType, s.what, rows, error);
+      case Decoder::None:
+        break;
     }
+    error = std::string(s.name) + ", not an image this takes (" + std::string(TakenFormats) + ")";
+    return false;
   }
-  return image;
+  if (LooksLikeSvg(bytes)) return DecodeSvg(bytes, rows, error);
+  error = "not an image this takes (" + std::string(TakenFormats) + ")";
+  return false;
 }
 
-std::optional<GreyImage> ReadPbm(std::span<const std::uint8_t> bytes, std::string& error) {
+namespace {
+
+// Rows kept whole, for a look at the pixels.
+class ImageCollector : public ImageRows {
+ public:
+  std::optional<Placement> DrawingPlace(double, double) const override { return std::nullopt; }
+  void Begin(int width, int height, bool) override {
+    image.width = width;
+    image.height = height;
+    image.grey.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  }
+  void Row(const std::uint8_t* grey, const std::uint8_t* alpha) override {
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    if (alpha && image.alpha.empty()) image.alpha.assign(image.grey.size(), 255);
+    image.grey.insert(image.grey.end(), grey, grey + w);
+    if (alpha)
+      image.alpha.insert(image.alpha.end(), alpha, alpha + w);
+    else if (!image.alpha.empty())
+      image.alpha.insert(image.alpha.end(), w, 255);
+  }
+  GreyImage image;
+};
+
+}  // namespace
+
+std::optional<GreyImage> ReadImage(std::span<const std::uint8_t> bytes, std::string& error) {
+  ImageCollector collector;
+  if (!DecodeImage(bytes, collector, error)) return std::nullopt;
+  return std::move(collector.image);
+}
+
+bool DecodePbm(std::span<const std::uint8_t> bytes, ImageRows& rows, std::string& error) {
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '1' && bytes[1] != '4')) {
     error = "not a PBM image";
-    return std::nullopt;
+    return false;
   }
   const bool plain = bytes[1] == '1';
   PbmCursor cur{bytes, 2};
@@ -223,9 +440,9 @@ std::optional<GreyImage> ReadPbm(std::span<const std::uint8_t> bytes, std::strin
   const auto h = cur.Number();
   if (!w || !h) {
     error = "a damaged PBM image (no width and height)";
-    return std::nullopt;
+    return false;
   }
-  if (!SizeAllowed(*w, *h, error)) return std::nullopt;
+  if (!SizeAllowed(*w, *h, error)) return false;
   // A file too short for its pixels is refused before they are allocated:
   // the plain form takes a byte a pixel at least, the raw form whole rows.
   const std::size_t rowBytes = static_cast<std::size_t>((*w + 7) / 8);
@@ -234,44 +451,56 @@ std::optional<GreyImage> ReadPbm(std::span<const std::uint8_t> bytes, std::strin
   if (bytes.size() - cur.at < needed) {
     error = plain ? "the PBM image ends before its last pixel"
                   : "the PBM image ends before its last row";
-    return std::nullopt;
+    return false;
   }
-  GreyImage image{static_cast<int>(*w), static_cast<int>(*h), {}};
-  image.grey.assign(static_cast<std::size_t>(*w * *h), 255);
+  const int width = static_cast<int>(*w), height = static_cast<int>(*h);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
 
   if (plain) {
-    std::size_t i = 0;
-    for (std::size_t at = cur.at; at < bytes.size() && i < image.grey.size(); ++at) {
-      const std::uint8_t c = bytes[at];
+    // Checked whole first, so that a damaged file gives no rows.
+    const std::size_t all = static_cast<std::size_t>(*w * *h);
+    std::size_t pixels = 0, end = cur.at;
+    for (; end < bytes.size() && pixels < all; ++end) {
+      const std::uint8_t c = bytes[end];
       if (c == '0' || c == '1')
-        image.grey[i++] = c == '1' ? 0 : 255;
+        ++pixels;
       else if (!IsPbmSpace(c)) {
         error = "a damaged PBM image (a pixel that is not 0 or 1)";
-        return std::nullopt;
+        return false;
       }
     }
-    if (i < image.grey.size()) {
+    if (pixels < all) {
       error = "the PBM image ends before its last pixel";
-      return std::nullopt;
+      return false;
     }
-    return image;
+    rows.Begin(width, height, false);
+    std::size_t x = 0;
+    for (std::size_t at = cur.at; at < end; ++at) {
+      const std::uint8_t c = bytes[at];
+      if (c != '0' && c != '1') continue;
+      row[x++] = c == '1' ? 0 : 255;
+      if (x == row.size()) {
+        rows.Row(row.data(), nullptr);
+        x = 0;
+      }
+    }
+    return true;
   }
 
   // One whitespace byte ends the header of the raw form; the rows follow.
   if (cur.at >= bytes.size() || !IsPbmSpace(bytes[cur.at])) {
     error = "a damaged PBM image (no space after the height)";
-    return std::nullopt;
+    return false;
   }
   const std::size_t start = cur.at + 1;
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = bytes.data() + start + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < image.width; ++x) {
-      if ((row[x / 8] >> (7 - x % 8)) & 1)
-        image.grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                   static_cast<std::size_t>(x)] = 0;
-    }
+  rows.Begin(width, height, false);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* bits = bytes.data() + start + static_cast<std::size_t>(y) * rowBytes;
+    for (int x = 0; x < width; ++x)
+      row[static_cast<std::size_t>(x)] = ((bits[x / 8] >> (7 - x % 8)) & 1) ? 0 : 255;
+    rows.Row(row.data(), nullptr);
   }
-  return image;
+  return true;
 }
 
 Placement PlaceImage(int width, int height, bool stretch) {
@@ -316,57 +545,6 @@ int OtsuThreshold(const std::array<std::uint32_t, 256>& histogram) {
     }
   }
   return (firstBest + lastBest) / 2 + 1;
-}
-
-ImportedPicture MakePicture(const GreyImage& image, const ImportOptions& options) {
-  ImportedPicture out;
-  const Placement p = PlaceImage(image.width, image.height, options.stretch);
-  out.placement = p;
-  std::vector<double> cells = Resample(image, p.width, p.height);
-  if (options.invert) {
-    for (double& c : cells) c = 255 - c;
-  }
-
-  auto set = [&](int x, int y) { SetDotIn(out.dots, p.x + x, p.y + y); };
-  if (options.dither) {
-    // Floyd-Steinberg, inside the placement only: the empty border takes no error.
-    for (int y = 0; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y * p.width + x);
-        const double value = cells[i];
-        const double shown = value < 128 ? 0 : 255;
-        if (shown == 0) set(x, y);
-        const double err = value - shown;
-        auto spread = [&](int dx, int dy, double share) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || nx >= p.width || ny >= p.height) return;
-          cells[static_cast<std::size_t>(ny * p.width + nx)] += err * share;
-        };
-        spread(1, 0, 7.0 / 16);
-        spread(-1, 1, 3.0 / 16);
-        spread(0, 1, 5.0 / 16);
-        spread(1, 1, 1.0 / 16);
-      }
-    }
-    return out;
-  }
-
-  std::vector<std::uint8_t> levels(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    levels[i] = static_cast<std::uint8_t>(std::lround(std::clamp(cells[i], 0.0, 255.0)));
-  if (options.threshold) {
-    out.threshold = *options.threshold;
-  } else {
-    std::array<std::uint32_t, 256> histogram{};
-    for (std::uint8_t v : levels) ++histogram[v];
-    out.threshold = OtsuThreshold(histogram);
-  }
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (levels[static_cast<std::size_t>(y * p.width + x)] < out.threshold) set(x, y);
-    }
-  }
-  return out;
 }
 
 }  // namespace printing

@@ -2,6 +2,7 @@
 
 #include "printing/library/picture_record.h"
 #include "printing/text/cp437_text.h"
+#include "printing/text/unicode_nfc.h"
 
 namespace printing {
 namespace {
@@ -44,7 +45,15 @@ std::string CharacterAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::optional<PictureName> MakePictureName(std::string_view utf8, std::string& error) {
+std::optional<PictureName> MakePictureName(std::string_view typed, std::string& error) {
+  // A letter typed as a base and a combining mark is the one letter code
+  // page 437 has.
+  const auto nfc = NfcUtf8(typed);
+  if (!nfc) {
+    error = "the name is not valid UTF-8 text";
+    return std::nullopt;
+  }
+  const std::string_view utf8 = *nfc;
   std::size_t failedAt = 0;
   const auto cp437 = ConvertText("CP437", "UTF-8", utf8, failedAt);
   if (!cp437) {

@@ -35,7 +35,8 @@ endforeach()
 execute_process(COMMAND dpkg-deb -f ${debs} Depends OUTPUT_VARIABLE depends
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 # ncursesw may come as libncursesw6 with libtinfo6, or libtinfo6 alone.
-foreach(library libc6 libcairo2 "libncursesw6|libtinfo6" libcups2 fonts-dejavu-core)
+foreach(library libc6 libcairo2 "libncursesw6|libtinfo6" libcups2 fonts-dejavu-core
+    libgdk-pixbuf-2.0-0 librsvg2-2 webp-pixbuf-loader)
   if(NOT depends MATCHES "(^|, )(${library})( |,|$)")
     message(FATAL_ERROR "Depends names no ${library}: ${depends}")
   endif()

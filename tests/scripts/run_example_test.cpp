@@ -96,7 +96,8 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
   // are left to scripts/test.
   EXPECT_EQ(ProgramsIn(copy + "/build"),
             (std::set<std::string>{"printing/tessivo_make_draft_font", "tessivo", "tessivo-library",
-                                   "tessivo-merge", "tessivo-preview", "tessivotopdf"}));
+                                   "tessivo-merge", "tessivo-merge-preview", "tessivo-preview",
+                                   "tessivotopdf"}));
 
   // The README's next command, `sudo cmake --install build`, into a staging
   // folder instead of the machine's own.
@@ -108,8 +109,10 @@ TEST(RunExample, FreshCopyBuildsOnlyTheProgramsAndShowsTheFirstScreen) {
     const std::string name = fs::path(file).filename().string();
     if (name.starts_with("tessivo") && fs::path(file).extension().empty()) programs.insert(name);
   }
-  EXPECT_EQ(programs, (std::set<std::string>{"tessivo", "tessivo-library", "tessivo-merge",
-                                             "tessivo-preview", "tessivotopdf"}));
+  // tessivo-merge-preview is tessivo-merge's drawing half, in libexec.
+  EXPECT_EQ(programs,
+            (std::set<std::string>{"tessivo", "tessivo-library", "tessivo-merge",
+                                   "tessivo-merge-preview", "tessivo-preview", "tessivotopdf"}));
 
   // The preview where examples/README.md says it is.
   std::ifstream examplesReadme(copy + "/examples/README.md");

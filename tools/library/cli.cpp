@@ -22,8 +22,9 @@ constexpr const char* UsageText =
     "\n"
     "Commands:\n"
     "  list LIB              number, name and state of every picture\n"
-    "  export LIB N FILE     picture N as FILE.png or FILE.pbm (88 x 52 pixels)\n"
-    "  add LIB FILE NAME     a new last picture from a PNG or PBM image\n"
+    "  export LIB N FILE     picture N as FILE.png or FILE.pbm, as it prints\n"
+    "  add LIB FILE NAME     a new last picture from an image: PNG, JPEG, GIF,\n"
+    "                        BMP, TIFF, WebP, SVG or PBM\n"
     "  replace LIB N FILE    picture N from an image; its name stays\n"
     "  rename LIB N NAME     picture N gets another name\n"
     "  remove LIB N          picture N goes; those after it move up one number\n"
@@ -34,9 +35,15 @@ constexpr const char* UsageText =
     "  -t, --threshold N  pixels darker than N (0 to 255) become dots\n"
     "                     (default: chosen from the image, Otsu's method)\n"
     "  -d, --dither       grey as a spread of dots (error diffusion)\n"
-    "  -i, --invert       light parts become dots\n"
+    "  -i, --invert       light parts become dots (as light as N or lighter)\n"
     "      --fit          stretch the image over all 88 x 52 dots\n"
-    "  -s, --scale K      export each dot as K x K pixels (1 to 64)\n"
+    "      --alpha RULE   a picture's transparency: 'shape' (the default) takes\n"
+    "                     the shape of a one-colour picture from it, 'paper'\n"
+    "                     lays every picture over white paper\n"
+    "  -s, --scale K      export each dot K times larger: 3K x 5K pixels, the\n"
+    "                     shape it prints in (1 to 16), or K x K with --dots\n"
+    "                     (1 to 64)\n"
+    "      --dots         export one pixel a dot (88 x 52 at --scale 1)\n"
     "  -f, --force        edit a library whose two files disagree or are\n"
     "                     read-only\n"
     "      --no-wait      fail at once while another edit of the library runs\n"
@@ -62,7 +69,7 @@ constexpr Command CommandTable[] = {
     {"move", 2, Move, true, false, false},     {"new", 0, New, false, false, false},
 };
 
-enum LongOnly : int { FitOption = 256, NoWaitOption };
+enum LongOnly : int { FitOption = 256, NoWaitOption, DotsOption, AlphaOption };
 
 int UsageError(std::ostream& err, const std::string& message) {
   err << printing::cli::UsageError(ProgramName, message);
@@ -98,12 +105,18 @@ int Emit(std::ostream& out, std::ostream& err, const std::string& text, const ch
 
 int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                const printing::EditFault& fault) {
-  static const option LongOptionTable[] = {
-      {"threshold", required_argument, nullptr, 't'},  {"dither", no_argument, nullptr, 'd'},
-      {"invert", no_argument, nullptr, 'i'},           {"fit", no_argument, nullptr, FitOption},
-      {"scale", required_argument, nullptr, 's'},      {"force", no_argument, nullptr, 'f'},
-      {"no-wait", no_argument, nullptr, NoWaitOption}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0}};
+  static const option LongOptionTable[] = {{"threshold", required_argument, nullptr, 't'},
+                                           {"dither", no_argument, nullptr, 'd'},
+                                           {"invert", no_argument, nullptr, 'i'},
+                                           {"fit", no_argument, nullptr, FitOption},
+                                           {"alpha", required_argument, nullptr, AlphaOption},
+                                           {"scale", required_argument, nullptr, 's'},
+                                           {"dots", no_argument, nullptr, DotsOption},
+                                           {"force", no_argument, nullptr, 'f'},
+                                           {"no-wait", no_argument, nullptr, NoWaitOption},
+                                           {"help", no_argument, nullptr, 'h'},
+                                           {"version", no_argument, nullptr, 'V'},
+                                           {nullptr, 0, nullptr, 0}};
 
   Request request;
   bool help = false, version = false;
@@ -139,6 +152,19 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
       case 'f':
         request.force = true;
         given.emplace_back("--force");
+        break;
+      case AlphaOption:
+        if (std::strcmp(value, "shape") == 0)
+          request.import.alpha = printing::AlphaRule::Shape;
+        else if (std::strcmp(value, "paper") == 0)
+          request.import.alpha = printing::AlphaRule::Paper;
+        else
+          return printing::cli::BadValue("--alpha", "shape or paper", value);
+        given.emplace_back("--alpha");
+        break;
+      case DotsOption:
+        request.pixelPerDot = true;
+        given.emplace_back("--dots");
         break;
       case NoWaitOption:
         request.noWait = true;
@@ -181,10 +207,12 @@ int RunLibrary(std::span<const std::string> args, std::ostream& out, std::ostrea
   for (const std::string& option : given) {
     const bool applies = option == "--no-wait" ? command->edits || command->run == New
                          : option == "--force" ? command->edits
-                         : option == "--scale" ? command->exports
-                                               : command->imports;
+                         : option == "--scale" || option == "--dots" ? command->exports
+                                                                     : command->imports;
     if (!applies) return UsageError(err, option + " has no use with " + words[0]);
   }
+  if (!request.pixelPerDot && request.scale > printing::MaxPrintedScale)
+    return UsageError(err, "--scale takes a number from 1 to 16 (1 to 64 with --dots)");
   if (request.import.dither && request.import.threshold)
     return UsageError(err, "give --threshold or --dither, not both");
 

@@ -126,7 +126,7 @@ std::optional<PictureName> NameFrom(const std::string& text, Io io) {
 struct Imported {
   PictureBytes record;
   std::string summary;
-  bool empty = false;
+  bool empty = false, full = false;
 };
 
 std::optional<Imported> ImportImage(const std::string& file, const Request& r,
@@ -137,18 +137,23 @@ std::optional<Imported> ImportImage(const std::string& file, const Request& r,
     return std::nullopt;
   }
   std::string error;
-  const auto image = ReadImage(*bytes, error);
-  if (!image) {
+  PictureBuilder builder(r.import);
+  if (!DecodeImage(*bytes, builder, error)) {
     Fail(io, file + ": " + error);
     return std::nullopt;
   }
-  const ImportedPicture pic = MakePicture(*image, r.import);
+  const ImportedPicture pic = builder.Finish();
   Imported out;
   out.record = MakeRecord(marks, pic.dots);
-  out.empty = std::all_of(pic.dots.begin(), pic.dots.end(), [](std::uint8_t b) { return b == 0; });
+  out.empty = pic.noDots;
+  out.full = pic.allDots;
   std::ostringstream s;
-  s << image->width << " x " << image->height << " pixels in " << pic.placement.width << " x "
-    << pic.placement.height << " dots";
+  if (pic.drawn)
+    s << "a drawing drawn at " << pic.placement.width << " x " << pic.placement.height << " dots";
+  else
+    s << pic.imageWidth << " x " << pic.imageHeight << " pixels in " << pic.placement.width << " x "
+      << pic.placement.height << " dots";
+  if (pic.shapeFromAlpha) s << ", the shape from its transparency";
   if (pic.threshold < 0)
     s << ", dithered";
   else
@@ -156,6 +161,15 @@ std::optional<Imported> ImportImage(const std::string& file, const Request& r,
   if (r.import.invert) s << ", inverted";
   out.summary = s.str();
   return out;
+}
+
+// A picture all white or all black is most likely not what was meant.
+bool WarnOfEmptyOrFull(const Imported& image, Io io) {
+  if (image.empty)
+    Warn(io, "the picture has no dots; try another --threshold, --invert, --alpha or --dither");
+  else if (image.full)
+    Warn(io, "the picture is all dots; try another --threshold, --invert, --alpha or --dither");
+  return image.empty || image.full;
 }
 
 // Writes the edited library; the message is said only when it worked.
@@ -256,13 +270,14 @@ int Export(const Request& r, Io io) {
     return Fail(io, "picture " + r.args[0] + " has a name but no picture");
 
   const DotRows dots = DotsOfRecord(pic.record);
+  const DotSize dot = ExportDotSize(r.scale, r.pixelPerDot);
   std::vector<std::uint8_t> bytes;
   if (png) {
-    auto made = PngImage(dots, r.scale, error);
+    auto made = PngImage(dots, dot, error);
     if (!made) return Fail(io, error);
     bytes = std::move(*made);
   } else {
-    bytes = PbmImage(dots, r.scale);
+    bytes = PbmImage(dots, dot);
   }
   const FileContent content[] = {{file, std::move(bytes), std::nullopt}};
   const WriteFault fault = [&io](WriteStep step, const fs::path& path) {
@@ -286,8 +301,8 @@ int Export(const Request& r, Io io) {
   if (pic.state == PictureState::Short)
     Warn(io, "picture " + r.args[0] + " is short; the missing dots are empty");
   io.out << "picture " << *n << (pic.hasName ? " " + Quoted(pic.name) : std::string())
-         << " written to " << file << " (" << PictureWidth * r.scale << " x "
-         << PictureHeight * r.scale << " pixels)\n";
+         << " written to " << file << " (" << PictureWidth * dot.wide << " x "
+         << PictureHeight * dot.high << " pixels)\n";
   return warned ? exit_code::Warnings : exit_code::Done;
 }
 
@@ -298,14 +313,13 @@ int Add(const Request& r, Io io) {
   if (!name) return exit_code::Failed;
   const auto image = ImportImage(r.args[0], r, o->marks, io);
   if (!image) return exit_code::Failed;
-  if (image->empty)
-    Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
+  const bool odd = WarnOfEmptyOrFull(*image, io);
   LibraryEdit edit{std::move(o->entries), name->bytes,
                    std::vector<std::uint8_t>(image->record.begin(), image->record.end())};
   edit.entries.push_back({GivenPiece, GivenPiece});
   const int number = static_cast<int>(edit.entries.size());
   return Save(*o, edit, "added " + Describe(name->bytes, number) + ": " + image->summary,
-              name->cut || image->empty, io);
+              name->cut || odd, io);
 }
 
 int Replace(const Request& r, Io io) {
@@ -315,15 +329,14 @@ int Replace(const Request& r, Io io) {
   if (!n) return exit_code::Failed;
   const auto image = ImportImage(r.args[1], r, o->marks, io);
   if (!image) return exit_code::Failed;
-  if (image->empty)
-    Warn(io, "the picture has no dots; try another --threshold, --invert or --dither");
+  const bool odd = WarnOfEmptyOrFull(*image, io);
   LibraryEdit edit{std::move(o->entries),
                    {},
                    std::vector<std::uint8_t>(image->record.begin(), image->record.end())};
   Entry& e = edit.entries[static_cast<std::size_t>(*n - 1)];
   e.record = GivenPiece;
   return Save(*o, edit, "replaced " + Describe(NameOf(*o, edit, e), *n) + ": " + image->summary,
-              image->empty, io);
+              odd, io);
 }
 
 int Rename(const Request& r, Io io) {

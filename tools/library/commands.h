@@ -19,6 +19,7 @@ struct Request {
   bool noWait = false;  // an edit fails at once while another one runs
   printing::ImportOptions import;
   int scale = 1;
+  bool pixelPerDot = false;  // export one pixel a dot instead of the printed shape
 };
 
 struct Io {

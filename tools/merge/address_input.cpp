@@ -187,6 +187,11 @@ class LineMaker {
     for (; i < source->text.size() && out.size() < LineCapacity; ++i) {
       // A line break inside quotes is no line of the label.
       const char32_t c = source->text[i] == '\n' ? U' ' : source->text[i];
+      // Code page 437 keeps ASCII where it is, which needs no look-up.
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        continue;
+      }
       if (!converter_.Append(c, out)) {
         const Position at = source->at[i];
         diag_.Error(At(at.line, at.column),
@@ -222,11 +227,11 @@ class LineMaker {
       if (text) to = *text;
       return text.has_value();
     };
-    // All three are taken, so that each line's problem is told.
-    const bool nameTaken = take(name, "name", a.name);
-    const bool streetTaken = take(street, "street", a.street);
-    const bool cityTaken = take(city, "city", a.city);
-    const bool lines = nameTaken && streetTaken && cityTaken;
+    // Each line is looked at, so that every problem of the row is told.
+    const bool nameOk = take(name, "name", a.name);
+    const bool streetOk = take(street, "street", a.street);
+    const bool cityOk = take(city, "city", a.city);
+    const bool lines = nameOk && streetOk && cityOk;
     const auto n = Number(count, "count", MaxCount);
     const auto p = Number(picture, "picture", settings_.pictures);
     if (diag_.errors() != errorsBefore || !lines || !n || !p) return;

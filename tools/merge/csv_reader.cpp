@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t DetectLimit = 64 * 1024;
 constexpr std::size_t DetectRows = 10;
 
-void Keep(Field& field, char32_t c, Position at) {
+[[gnu::always_inline]] inline void Keep(Field& field, char32_t c, Position at) {
   ++field.length;
   if (field.text.size() < MaxFieldChars) {
     field.text += c;
@@ -27,18 +27,12 @@ CsvReader::CsvReader(TextDecoder& decoder, char32_t separator)
   if (separator_ == 0) DetectSeparator();
 }
 
-bool CsvReader::Get(char32_t& c, Position& at) {
+bool CsvReader::GetAhead(char32_t& c, Position& at) {
   if (!ahead_.empty()) {
     std::tie(c, at) = ahead_.front();
     ahead_.pop_front();
     return true;
   }
-  if (decoderEnd_ != TextDecoder::Status::End || finished_) return false;
-  const TextDecoder::Status s = decoder_.Next(c, at);
-  if (s == TextDecoder::Status::Char) return true;
-  decoderEnd_ = s;
-  endAt_ = at;
-  finished_ = true;
   return false;
 }
 
@@ -135,6 +129,7 @@ CsvReader::Status CsvReader::Next(Record& record) {
   };
   for (;;) {
     bool recordEnds = false;
+    bool atEnd = false;  // the input ended inside a plain field
     switch (state) {
       case State::FieldStart:
         field.start = at;
@@ -153,7 +148,16 @@ CsvReader::Status CsvReader::Next(Record& record) {
           if (c == '\r') SkipLfAfterCr();
           recordEnds = true;
         } else {
+          // The rest of a plain field in one go: most of a file is that.
           Keep(field, c, at);
+          bool more;
+          while ((more = Get(c, at)) && c != separator_ && c != '\r' && c != '\n')
+            Keep(field, c, at);
+          if (!more) {
+            atEnd = true;
+            break;
+          }
+          continue;  // the separator or line end just read, still in this field
         }
         break;
       case State::Quoted:
@@ -181,7 +185,7 @@ CsvReader::Status CsvReader::Next(Record& record) {
         break;
     }
     if (recordEnds) break;
-    if (!Get(c, at)) {
+    if (atEnd || !Get(c, at)) {
       if (decoderEnd_ != TextDecoder::Status::End) return InputFailure();
       if (state == State::Quoted)
         return Fail("the quoted field that starts here has no closing quote", opening);
@@ -189,6 +193,8 @@ CsvReader::Status CsvReader::Next(Record& record) {
     }
   }
   endField();
+  // The field made ready for a next one keeps its room for the next record.
+  spare_.push_back(std::move(field));
   return Status::Record;
 }
 

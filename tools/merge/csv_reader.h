@@ -49,7 +49,18 @@ class CsvReader {
 
  private:
   // The next character, from what the separator detection read ahead first.
-  bool Get(char32_t& c, Position& at);
+  bool Get(char32_t& c, Position& at) {
+    if (ahead_.empty() && !finished_) {
+      const TextDecoder::Status s = decoder_.Next(c, at);
+      if (s == TextDecoder::Status::Char) return true;
+      decoderEnd_ = s;
+      endAt_ = at;
+      finished_ = true;
+      return false;
+    }
+    return GetAhead(c, at);
+  }
+  bool GetAhead(char32_t& c, Position& at);
   void Unget(char32_t c, Position at) { ahead_.emplace_front(c, at); }
   void DetectSeparator();
   Status Fail(std::string message, Position at);

@@ -303,9 +303,11 @@ class Merge {
     bool ok = send(printing::LineSpacingLabel, 0);
     SpooledAddress a;
     std::uint64_t made = 0;
+    std::string label;  // one buffer for every label
     while (ok && spool_.Next(a)) {
-      const std::string label = printing::EncodeLabel(
-          BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city));
+      label.clear();
+      printing::AppendLabel(BandsOf(a.picture), printing::LabelTextLines(a.name, a.street, a.city),
+                            label);
       for (int n = 0; ok && n < a.count; ++n) {
         ok = send(label, 1);
         if (ok) progress.Update(++made);

@@ -60,6 +60,9 @@ std::unique_ptr<TextDecoder> TextDecoder::Open(int fd, const std::string& encodi
     return nullptr;
   }
   std::unique_ptr<TextDecoder> decoder(new TextDecoder(fd, std::move(cd), name, assumed));
+  std::string upper;
+  for (char c : name) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  decoder->utf8_ = upper == "UTF-8" || upper == "UTF8";
   // The bytes read to look are the first ones decoded; the byte order mark
   // itself is passed over as the first character.
   std::copy(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(got), decoder->input_.begin());
@@ -113,8 +116,25 @@ bool TextDecoder::Decode() {
       failure_ = Status::End;
       return false;
     }
+    std::size_t inEnd = inputEnd_;
+    if (utf8_) {
+      // ASCII is UTF-8 as it stands: only the runs of bytes above it go
+      // through iconv, each of them whole.
+      const std::size_t limit = std::min(inputEnd_, inputStart_ + DecodedChunk);
+      std::size_t i = inputStart_;
+      while (i < limit && static_cast<unsigned char>(input_[i]) < 0x80) ++i;
+      if (i > inputStart_) {
+        decoded_.resize(i - inputStart_);
+        for (std::size_t k = inputStart_; k < i; ++k)
+          decoded_[k - inputStart_] = static_cast<unsigned char>(input_[k]);
+        inputStart_ = i;
+        continue;
+      }
+      while (i < inputEnd_ && static_cast<unsigned char>(input_[i]) >= 0x80) ++i;
+      inEnd = i;
+    }
     char* in = input_.data() + inputStart_;
-    std::size_t inLeft = inputEnd_ - inputStart_;
+    std::size_t inLeft = inEnd - inputStart_;
     char* o = out_.data();
     std::size_t outLeft = out_.size();
     const std::size_t r = iconv(cd_.get(), &in, &inLeft, &o, &outLeft);
@@ -129,8 +149,10 @@ bool TextDecoder::Decode() {
                                           static_cast<std::uint32_t>(b[3]) << 24);
     }
     // The characters before bad bytes are still handed out; the failure follows them.
-    if (err == EILSEQ || (err == EINVAL && inputDone_)) invalid_ = true;
-    if (err == EINVAL) needMore = true;
+    // A character cut off by ASCII is as bad as one cut off by the end.
+    const bool cutOff = err == EINVAL && (inputDone_ || inEnd < inputEnd_);
+    if (err == EILSEQ || cutOff) invalid_ = true;
+    if (err == EINVAL && !cutOff) needMore = true;
   }
   return true;
 }
@@ -139,7 +161,7 @@ void TextDecoder::Unread(std::u32string_view chars, const std::vector<Position>&
   for (std::size_t i = chars.size(); i-- > 0;) unread_.emplace_back(chars[i], at[i]);
 }
 
-TextDecoder::Status TextDecoder::Next(char32_t& c, Position& at) {
+TextDecoder::Status TextDecoder::NextOther(char32_t& c, Position& at) {
   if (!unread_.empty()) {
     std::tie(c, at) = unread_.back();
     unread_.pop_back();

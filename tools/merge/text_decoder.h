@@ -36,7 +36,21 @@ class TextDecoder {
   // The next character and where it stands. Invalid: the bytes at `at` are
   // not text in the encoding (or the file ends inside a character); the
   // decoder is then finished.
-  Status Next(char32_t& c, Position& at);
+  Status Next(char32_t& c, Position& at) {
+    // Most characters are neither a line end nor the first nor a NUL.
+    if (decodedAt_ < decoded_.size() && unread_.empty() && !first_) {
+      const char32_t d = decoded_[decodedAt_];
+      if (d > '\r') {
+        ++decodedAt_;
+        c = d;
+        at = next_;
+        ++next_.column;
+        afterCr_ = false;
+        return Status::Char;
+      }
+    }
+    return NextOther(c, at);
+  }
   // Characters Next gave, handed out by it again (in the order given) before
   // anything more is decoded: a look at the start of a file.
   void Unread(std::u32string_view chars, const std::vector<Position>& at);
@@ -49,6 +63,8 @@ class TextDecoder {
  private:
   TextDecoder(int fd, printing::IconvConversion cd, std::string encoding, bool assumed)
       : fd_(fd), cd_(std::move(cd)), encoding_(std::move(encoding)), assumed_(assumed) {}
+  // Next for every other character, and when decoded_ is used up.
+  Status NextOther(char32_t& c, Position& at);
   // Fills decoded_ from more input; false when nothing more can come.
   bool Decode();
   // More bytes after inputEnd_; false on a read error.
@@ -58,6 +74,7 @@ class TextDecoder {
   printing::IconvConversion cd_;
   std::string encoding_;
   bool assumed_;  // no --encoding: UTF-8 unless a byte order mark said otherwise
+  bool utf8_ = false;
   std::vector<char> input_ = std::vector<char>(64 * 1024);
   std::size_t inputStart_ = 0, inputEnd_ = 0;
   bool inputDone_ = false;

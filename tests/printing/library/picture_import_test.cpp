@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "support/image_fixtures.h"
@@ -15,7 +16,7 @@ using namespace printing;
 using namespace library_fixtures;
 
 GreyImage Grey(int w, int h, std::uint8_t value) {
-  return GreyImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), value)};
+  return GreyImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), value), {}};
 }
 
 // The rectangle the dots cover, or an empty one.
@@ -98,6 +99,20 @@ TEST(ReadImage, PlainAndRawPbmAgreeAndSkipCommentsAndRowPadding) {
   EXPECT_EQ(b->grey, expected);
 }
 
+// The PNG with the last byte of its IDAT chunk's check sum changed.
+Bytes BadCrc(Bytes png) {
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::size_t length = static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 |
+                               png[at + 2] << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) {
+      png[at + 8 + length + 3] ^= 0xFF;
+      return png;
+    }
+    at += 12 + length;
+  }
+  throw std::runtime_error("no IDAT");
+}
+
 TEST(ReadImage, DamagedTooLargeAndOtherFilesAreRefusedWithAReason) {
   const Bytes png = GreyPng(2, 2, {0, 0, 0, 0});
   Bytes hugePng = png;  // the header says 100000 x 100000
@@ -110,12 +125,15 @@ TEST(ReadImage, DamagedTooLargeAndOtherFilesAreRefusedWithAReason) {
     Bytes bytes;
     const char* error;
   } cases[] = {
-      {"empty", {}, "not a PNG or PBM image"},
-      {"a GIF", text("GIF89a...."), "not a PNG or PBM image"},
-      {"a PGM", text("P5\n2 2\n255\n...."), "not a PNG or PBM image"},
+      {"empty", {}, "not an image this takes (PNG, JPEG, GIF, BMP, TIFF, WebP, SVG or PBM)"},
+      {"a GIF cut short", text("GIF89a\x02"), "a damaged GIF image"},
+      {"a PGM", text("P5\n2 2\n255\n...."), "a PGM image, not an image this takes (PNG, JPEG"},
+      {"a PDF", text("%PDF-1.4\n"), "a PDF document, not an image this takes"},
       {"a PNG cut short", Slice(png, 0, png.size() - 20), "damaged PNG"},
       {"only a PNG signature", Slice(png, 0, 8), "damaged PNG"},
       {"a PNG 100000 pixels a side", hugePng, "too large"},
+      // The header of a PNG whose data has a wrong check sum.
+      {"a PNG with a bad CRC", BadCrc(png), "a damaged PNG image: CRC error in IDAT"},
       {"a PBM without a size", text("P1\n# only\n"), "no width and height"},
       {"a PBM of no pixels", text("P4\n0 5\n"), "no pixels"},
       {"a PBM too large", text("P4\n20000 20000\n"), "too large"},
@@ -146,6 +164,8 @@ TEST(PlaceImage, KeepsTheProportionsOnPaperAndCentres) {
       {89, 52, false, {0, 10, 88, 31}},   // square pixels, not the dots' shape
       {88, 52, false, {0, 0, 88, 52}},    // the library's own shape: dot for dot
       {264, 156, false, {0, 0, 88, 52}},  // as exported at 3 x 3 pixels a dot
+      {264, 260, false, {0, 0, 88, 52}},  // as exported, 3 x 5 pixels a dot: the paper's shape
+      {528, 520, false, {0, 0, 88, 52}},  // the same at --scale 2
       {50, 200, true, {0, 0, 88, 52}},    // --fit
   };
   for (const Case& c : cases) {
@@ -162,16 +182,16 @@ TEST(MakePicture, AWideATallAndATinyImageLandInTheirPlaceTheRightWayUp) {
     for (int x = 0; x < 200; ++x) wide[static_cast<std::size_t>(y * 200 + x)] = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 25; ++x) tall[static_cast<std::size_t>(y * 50 + x)] = 0;
-  const GreyImage tiny{2, 2, {0, 255, 255, 0}};
+  const GreyImage tiny{2, 2, {0, 255, 255, 0}, {}};
 
   // The middle dot row of the wide one straddles black and white.
-  const ImportedPicture w = MakePicture({200, 50, wide}, {});
+  const ImportedPicture w = MakePicture({200, 50, wide, {}}, {});
   const Placement wb = DotBounds(w.dots);
   EXPECT_EQ(wb.x, 0);
   EXPECT_EQ(wb.width, 88);
   EXPECT_EQ(wb.y, 19);
   EXPECT_TRUE(wb.height == 6 || wb.height == 7) << DotText(w.dots);
-  const ImportedPicture t = MakePicture({50, 200, tall}, {});
+  const ImportedPicture t = MakePicture({50, 200, tall, {}}, {});
   EXPECT_EQ(DotBounds(t.dots), (Placement{33, 0, 11, 52})) << DotText(t.dots);
 
   const ImportedPicture c = MakePicture(tiny, {});
@@ -188,7 +208,7 @@ TEST(MakePicture, AWideATallAndATinyImageLandInTheirPlaceTheRightWayUp) {
 
 TEST(MakePicture, ThresholdOtsuAndDitherOnAGreyRamp) {
   // 88 x 52, dot for dot: column x has grey 255 * x / 87.
-  GreyImage ramp{88, 52, {}};
+  GreyImage ramp{88, 52, {}, {}};
   for (int y = 0; y < 52; ++y)
     for (int x = 0; x < 88; ++x)
       ramp.grey.push_back(static_cast<std::uint8_t>(std::lround(255.0 * x / 87)));
@@ -206,14 +226,21 @@ TEST(MakePicture, ThresholdOtsuAndDitherOnAGreyRamp) {
   EXPECT_EQ(columnsWithDots(fixed.dots), std::string(22, '#') + std::string(66, '.'));
   EXPECT_EQ(fixed.threshold, 64);
 
-  // Inverted, the light end takes the dots.
+  // Inverted, the same grey level splits the other way: every dot that was not.
   const ImportedPicture inverted = MakePicture(ramp, {.threshold = 64, .invert = true});
-  EXPECT_EQ(columnsWithDots(inverted.dots), std::string(66, '.') + std::string(22, '#'));
+  EXPECT_EQ(columnsWithDots(inverted.dots), std::string(22, '.') + std::string(66, '#'));
+  EXPECT_EQ(inverted.threshold, 64);
 
-  // Otsu splits an even ramp in the middle.
+  // Otsu splits an even ramp in the middle, and says so on the image's own
+  // grey whether inverted or not.
   const ImportedPicture otsu = MakePicture(ramp, {});
   EXPECT_EQ(otsu.threshold, 128);
   EXPECT_EQ(columnsWithDots(otsu.dots), std::string(44, '#') + std::string(44, '.'));
+  ImportOptions invert;
+  invert.invert = true;
+  const ImportedPicture otsuInverted = MakePicture(ramp, invert);
+  EXPECT_EQ(otsuInverted.threshold, 128);
+  EXPECT_EQ(columnsWithDots(otsuInverted.dots), std::string(44, '.') + std::string(44, '#'));
 
   // Error diffusion: the share of dots follows the darkness, band by band.
   ImportOptions dither;

@@ -102,6 +102,8 @@ TEST(PictureNames, AreUpperCasedCutOrPaddedInCodePage437) {
       {"a name of twenty chars", "A NAME OF TWENTY", true, ""},
       {"exactly sixteen!", "EXACTLY SIXTEEN!", false, ""},
       {"caf\xC3\xA9 \xC3\xB1o\xC3\xB1o", "CAF\x90 \xA5O\xA5O       ", false, ""},  // café ñoño
+      // The same typed as letters and combining marks (as macOS names files).
+      {"cafe\xCC\x81 n\xCC\x83on\xCC\x83o", "CAF\x90 \xA5O\xA5O       ", false, ""},
       {"\xC3\xA0 la \xC2\xBD", "\x85 LA \xAB          ", false, ""},  // à has no capital there
       {"\xE2\x82\xAC"
        "uro",

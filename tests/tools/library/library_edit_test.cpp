@@ -47,7 +47,8 @@ class LibraryTest : public ::testing::Test {
     fs::copy_file(fs::path(EXAMPLES_DIR) / "SAMPLE.SDR", dir / "SAMPLE.SDR");
     fs::copy_file(fs::path(EXAMPLES_DIR) / "SAMPLE.SHP", dir / "SAMPLE.SHP");
   }
-  // A black square image the size of the dots.
+  // A black square image the size of the dots. Every dot set is a warning
+  // (exit 1) when it is added.
   std::string BlackImage() const {
     std::string path = dir / "black.pbm";
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
@@ -163,13 +164,18 @@ TEST_F(LibraryTest, ExportThenAddGivesTheSameDotBytes) {
   int added = 14;
   for (int n = 1; n <= 14; ++n) {
     for (const std::string& file : files) {
-      for (const char* scale : {"1", "3"}) {
+      // As printed (3 x 5 pixels a dot, and 9 x 15), and a pixel a dot.
+      for (const char* scale : {"1", "3", "dots"}) {
         const std::string image = dir / file;
-        const Result e =
-            Tool({"export", dir / "SAMPLE.SDR", std::to_string(n), image, "--scale", scale});
+        std::vector<std::string> args = {"export", dir / "SAMPLE.SDR", std::to_string(n), image};
+        if (scale == std::string("dots"))
+          args.push_back("--dots");
+        else
+          args.insert(args.end(), {"--scale", scale});
+        const Result e = Tool(args);
         ASSERT_EQ(e.code, 0) << e.err;
         const Result a = Tool({"add", dir / "SAMPLE.SDR", image, "copy"});
-        ASSERT_EQ(a.code, 0) << a.err;
+        ASSERT_LE(a.code, 1) << a.err;
         ++added;
         const Bytes now = ReadBytes(dir / "SAMPLE.SHP");
         EXPECT_EQ(RecordAt(now, added), RecordAt(sample, n))
@@ -184,20 +190,37 @@ TEST_F(LibraryTest, ExportWritesOneBitImagesOfTheDots) {
   CopyExample();
   const Bytes record = RecordAt(ReadBytes(dir / "SAMPLE.SHP"), 8);
   const printing::DotRows dots = printing::DotsOfRecord(record);
-  for (const char* file : {"f.png", "F.PBM"}) {
-    const Result r = Tool({"export", dir / "SAMPLE.SDR", "8", dir / file, "-s", "2"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"FLOWER\" written to"), std::string::npos) << r.out;
-    std::string error;
-    const auto image = printing::ReadImage(ReadBytes(dir / file), error);
-    ASSERT_TRUE(image) << error;
-    ASSERT_EQ(image->width, 176);
-    ASSERT_EQ(image->height, 104);
-    for (int y = 0; y < 104; ++y)
-      for (int x = 0; x < 176; ++x)
-        ASSERT_EQ(image->grey[static_cast<std::size_t>(y * 176 + x)],
-                  printing::DotIn(dots, x / 2, y / 2) ? 0 : 255)
-            << file << " at " << x << "," << y;
+  // A dot is 1/120 inch wide and 1/72 high: 3 x 5 pixels a dot at scale 1.
+  const struct {
+    std::vector<std::string> options;
+    int dotWide, dotHigh;
+  } cases[] = {
+      {{}, 3, 5},
+      {{"-s", "2"}, 6, 10},
+      {{"--dots", "-s", "2"}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    for (const char* file : {"f.png", "F.PBM"}) {
+      std::vector<std::string> args = {"export", dir / "SAMPLE.SDR", "8", dir / file};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Result r = Tool(args);
+      ASSERT_EQ(r.code, 0) << r.err;
+      const int w = 88 * c.dotWide, h = 52 * c.dotHigh;
+      EXPECT_NE(r.out.find("\"FLOWER\" written to " + (dir / file) + " (" + std::to_string(w) +
+                           " x " + std::to_string(h) + " pixels)"),
+                std::string::npos)
+          << r.out;
+      std::string error;
+      const auto image = printing::ReadImage(ReadBytes(dir / file), error);
+      ASSERT_TRUE(image) << error;
+      ASSERT_EQ(image->width, w);
+      ASSERT_EQ(image->height, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(image->grey[static_cast<std::size_t>(y * w + x)],
+                    printing::DotIn(dots, x / c.dotWide, y / c.dotHigh) ? 0 : 255)
+              << file << " at " << x << "," << y;
+    }
   }
   const Bytes png = ReadBytes(dir / "f.png");
   EXPECT_EQ(png[24], 1) << "bits a pixel";
@@ -277,12 +300,12 @@ TEST_F(LibraryTest, NewRecordsTakeTheFirstGoodRecordsMarksAndNothingElseChanges)
   black[0] = 0x0B, black[1] = 0x34, black[2] = 0x58, black[3] = 0x07, black[576] = 0x5A;
 
   Make({Name("ONE"), Name("TWO"), Name("THREE")}, {r1, r2, r3});
-  ASSERT_EQ(Tool({"add", Sdr(), image, "four"}).code, 0);
+  ASSERT_EQ(Tool({"add", Sdr(), image, "four"}).code, 1);
   EXPECT_EQ(ReadBytes(Shp()), Concat({r1, r2, r3, black}));
   EXPECT_EQ(ReadBytes(Sdr()), Concat({names, Name("FOUR")}));
 
   Make({Name("ONE"), Name("TWO"), Name("THREE")}, {r1, r2, r3});
-  ASSERT_EQ(Tool({"replace", Sdr(), "1", image}).code, 0);
+  ASSERT_EQ(Tool({"replace", Sdr(), "1", image}).code, 1);
   EXPECT_EQ(ReadBytes(Shp()), Concat({black, r2, r3}));
   EXPECT_EQ(ReadBytes(Sdr()), names);
 
@@ -297,12 +320,12 @@ TEST_F(LibraryTest, NewRecordsTakeTheFirstGoodRecordsMarksAndNothingElseChanges)
   Bytes usual(577, 0xFF);
   usual[0] = 0x0B, usual[1] = 0x34, usual[2] = 0x58, usual[3] = 0x00, usual[576] = 0x00;
   Make({Name("ONE")}, {r1});
-  ASSERT_EQ(Tool({"add", Sdr(), image, "two"}).code, 0);
+  ASSERT_EQ(Tool({"add", Sdr(), image, "two"}).code, 1);
   EXPECT_EQ(ReadBytes(Shp()), Concat({r1, usual}));
   fs::remove(Sdr());
   fs::remove(Shp());
   ASSERT_EQ(Tool({"new", Sdr()}).code, 0);
-  ASSERT_EQ(Tool({"add", Sdr(), image, "one"}).code, 0);
+  ASSERT_EQ(Tool({"add", Sdr(), image, "one"}).code, 1);
   EXPECT_EQ(ReadBytes(Shp()), usual);
   EXPECT_EQ(ReadBytes(Sdr()), Name("ONE"));
 }
@@ -385,7 +408,7 @@ TEST_F(LibraryTest, EveryNameHasItsRecordWhileTheFilesAreReplaced) {
       }
       return 0;
     });
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_LE(r.code, 1) << r.err;
     EXPECT_EQ(renamed, c.order) << c.command[0];
     EXPECT_LE(ReadBytes(Sdr()).size() / 16, ReadBytes(Shp()).size() / 577) << c.command[0];
   }
@@ -504,7 +527,7 @@ TEST_F(LibraryTest, ThePictureFileIsFoundWhateverItsCaseAndKeepsItsName) {
   WriteBytes(dir / "Club.sdr", Concat({Name("A")}));
   WriteBytes(dir / "CLUB.shp", GoodRecord(1));
   const Result r = Tool({"add", dir / "club.SDR", BlackImage(), "b"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(Entries(), (std::set<std::string>{"CLUB.shp", "Club.sdr", "black.pbm"}));
   EXPECT_EQ(ReadBytes(dir / "Club.sdr"), Concat({Name("A"), Name("B")}));
   EXPECT_EQ(ReadBytes(dir / "CLUB.shp").size(), 2u * 577);
@@ -555,7 +578,10 @@ TEST_F(LibraryTest, AddReportsHowTheImageWasMade) {
   dir.WriteFile("notes.txt", "not a picture");
   const Result bad = Tool({"add", Sdr(), dir / "notes.txt", "x"});
   EXPECT_EQ(bad.code, 2);
-  EXPECT_NE(bad.err.find("notes.txt: not a PNG or PBM image"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("notes.txt: not an image this takes (PNG, JPEG, GIF, BMP, TIFF, WebP, "
+                         "SVG or PBM)"),
+            std::string::npos)
+      << bad.err;
   const Result gone = Tool({"replace", Sdr(), "1", dir / "none.png"});
   EXPECT_EQ(gone.code, 2);
   EXPECT_NE(gone.err.find("none.png: cannot be read"), std::string::npos) << gone.err;

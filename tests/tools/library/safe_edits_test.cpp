@@ -13,12 +13,21 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "library_fixtures.h"
 #include "printing/library/library_guard.h"
 #include "printing/library/picture_library.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LIBRARY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIBRARY_TEST_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -56,10 +65,12 @@ Started Start(const std::vector<std::string>& args, const std::string& stem,
   return s;
 }
 
-// The exit code, or -signal.
-int Wait(const Started& s) {
+// The exit code, or -signal; the process's peak resident set if asked.
+int Wait(const Started& s, long* peakKiB = nullptr) {
   int status = 0;
-  if (waitpid(s.pid, &status, 0) != s.pid) return -1000;
+  rusage usage{};
+  if (wait4(s.pid, &status, 0, &usage) != s.pid) return -1000;
+  if (peakKiB) *peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
@@ -363,6 +374,33 @@ TEST_F(SafeEditTest, ReadOnlyFilesAreReplacedOnlyWithForce) {
   EXPECT_EQ(forced.code, 0) << forced.err;
   EXPECT_EQ(NameAt(ReadBytes(Sdr()), 1), Name("X"));
   EXPECT_EQ(fs::status(Sdr()).permissions(), readOnly);
+}
+
+// An edit streams the pictures it keeps: one of 100,000 pictures (59 MB)
+// holds hardly more than one of a thousand.
+TEST_F(SafeEditTest, AnEditOfAHundredThousandPicturesHoldsAsLittleAsOneOfAThousand) {
+#ifdef LIBRARY_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing";
+#endif
+  const std::string image = BlackImage();
+  auto peakOfAdd = [&](int pictures) {
+    {
+      std::ofstream sdr(Sdr(), std::ios::binary), shp(Shp(), std::ios::binary);
+      const Bytes record = GoodRecord(1), name = Name("P");
+      for (int i = 0; i < pictures; ++i) {
+        sdr.write(reinterpret_cast<const char*>(name.data()), 16);
+        shp.write(reinterpret_cast<const char*>(record.data()), 577);
+      }
+    }
+    long peak = 0;
+    const Started s = Start({"add", Sdr(), image, "new"}, scratch / "add");
+    EXPECT_EQ(Wait(s, &peak), 1) << Slurp(s.err);  // all dots: a warning
+    return peak;
+  };
+  const long small = peakOfAdd(1000), large = peakOfAdd(100000);
+  EXPECT_EQ(fs::file_size(Shp()), 100001u * 577);
+  EXPECT_LT(large - small, 4 * 1024)
+      << "KiB: " << small << " for 1,000, " << large << " for 100,000";
 }
 
 TEST_F(SafeEditTest, AFileSizeLimitGivesAnErrorAndLeavesNoNewFile) {

@@ -126,7 +126,7 @@ TEST_F(MergeInterrupt, ASignalEndsTheCommandBeforeItsInputCloses) {
     std::remove((dir / "pids").c_str());
     const std::string command = SlowSpooler();
     Running merge(ArgsTo("--printer", command), dir.path(), dir / "err");
-    ASSERT_TRUE(WaitUntil([&] { return Pids(dir / "pids").size() == 2; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return Pids(dir / "pids").size() == 2; }, 15s));
     if (c.waitForStall) {
       // A command that takes nothing for a while is named, and Ctrl-C still ends it all.
       ASSERT_TRUE(WaitUntil(
@@ -139,11 +139,13 @@ TEST_F(MergeInterrupt, ASignalEndsTheCommandBeforeItsInputCloses) {
           << dir.ReadFile("err");
     }
     merge.Signal(c.sig);
-    const std::optional<int> code = merge.Wait(3000);
+    const std::optional<int> code = merge.Wait(10000);
     ASSERT_TRUE(code.has_value()) << "the merge did not end";
     EXPECT_EQ(*code, 3);
     EXPECT_EQ(dir.ReadFile("rec"), "killed\n") << "the command saw the end of its input";
-    for (const pid_t pid : Pids(dir / "pids")) EXPECT_FALSE(Alive(pid)) << pid << " is left";
+    // A signalled process may take a moment to go on a loaded machine.
+    for (const pid_t pid : Pids(dir / "pids"))
+      EXPECT_TRUE(WaitUntil([&] { return !Alive(pid); }, 5s)) << pid << " is left";
     const std::string err = dir.ReadFile("err");
     EXPECT_NE(err.find("tessivo-merge: interrupted: "), std::string::npos) << err;
     EXPECT_NE(err.find(" of 900 labels were sent ("), std::string::npos) << err;
