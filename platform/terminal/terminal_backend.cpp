@@ -65,8 +65,7 @@ bool Utf8Locale() {
 // installed gives C.UTF-8 where there is one, else the C locale.
 bool ChooseLocale() {
   if (std::setlocale(LC_ALL, "") != nullptr) return Utf8Locale();
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale()) return true;
-  return false;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale();
 }
 
 std::optional<TermKey> FixedKey(int ch) {
