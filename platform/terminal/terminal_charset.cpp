@@ -40,8 +40,8 @@ class Conversion {
   Conversion& operator=(const Conversion&) = delete;
   // iconv_open's value for failure is an integer cast to a pointer.
   bool ok() const {
-    return cd_ != reinterpret_cast<iconv_t>(-1);
-  }  // NOLINT(performance-no-int-to-ptr)
+    return cd_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // All of `in` or nothing.
   std::optional<std::string> Convert(std::string in) {
