@@ -10,7 +10,10 @@
 //  - a peer: CUPS' pdftopdf, the filter that follows this one in a print
 //    queue, on the PDF this one wrote.
 //
-//   cups_filter_bench [LABELS]      (default 1000)
+// Then the jobs of bench/hostile_jobs.h (overstruck text, dense graphics,
+// unknown commands) on avery-5160, against the same floor.
+//
+//   cups_filter_bench [LABELS]      (default 1000; 100000 for a long list)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_jobs.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_record.h"
@@ -198,6 +202,32 @@ int main(int argc, char** argv) {
           havePeer ? Milliseconds(peer.seconds).c_str() : "-",
           static_cast<double>(peer.maxRssKiB) / 1024,
           havePeer ? filter.seconds / peer.seconds : 0.0);
+    }
+  }
+  std::printf("\n%-26s %9s %9s %6s | %7s %9s %6s\n", "job on avery-5160", "time", "memory", "pages",
+              "floor", "memory", "x");
+  {
+    // Written before any is run, and let go: a spawned child's peak counts
+    // what this process had resident when it started the child.
+    std::vector<std::string> names;
+    {
+      int n = 0;
+      for (const auto& [name, bytes] : bench::HostileJobs()) {
+        std::ofstream(dir / ("hostile" + std::to_string(n++) + ".prn"), std::ios::binary) << bytes;
+        names.push_back(name);
+      }
+    }
+    const Run floor = Measure(RunCount, FilterArgs("avery-5160", one), scratch);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      const std::string& name = names[n];
+      const std::string hostile = dir / ("hostile" + std::to_string(n) + ".prn");
+      const Run filter = Measure(SlowRuns, FilterArgs("avery-5160", hostile), pdf);
+      failed = failed || !floor.ok || !filter.ok;
+      std::printf("%-26s %9s %5.1f MiB %6d | %7s %5.1f MiB %6.1f\n", name.c_str(),
+                  Milliseconds(filter.seconds).c_str(),
+                  static_cast<double>(filter.maxRssKiB) / 1024, Pages(pdf),
+                  Milliseconds(floor.seconds).c_str(), static_cast<double>(floor.maxRssKiB) / 1024,
+                  filter.seconds / floor.seconds);
     }
   }
   fs::remove_all(dir);

@@ -14,8 +14,12 @@
 // (printing/label_bands) encodes the example library's first picture with
 // the example address, as tessivo sends a run of labels to its printer.
 //
+// With --hostile it ends with the jobs of bench/hostile_jobs.h (overstruck
+// text, dense graphics, unknown commands) on the continuous paper, this
+// program only: older ones took minutes and gigabytes on them.
+//
 //   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
-//                 [--large N]
+//                 [--large N] [--hostile]
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
 //   preview_bench --write-bare-job LABELS FILE
@@ -37,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_jobs.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_library.h"
@@ -219,7 +224,7 @@ std::string Count(int labels) {
 void Usage() {
   std::fprintf(stderr,
                "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
-               "                     [--large N]\n"
+               "                     [--large N] [--hostile]\n"
                "       preview_bench --write-job LABELS FILE\n"
                "       preview_bench --write-different-job LABELS FILE\n"
                "       preview_bench --write-bare-job LABELS FILE\n");
@@ -233,6 +238,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> keep;
   int rounds = 3;
   int large = 100000;
+  bool hostile = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -248,6 +254,8 @@ int main(int argc, char** argv) {
         rounds = std::max(1, std::atoi(value().c_str()));
       } else if (a == "--keep") {
         keep = value();
+      } else if (a == "--hostile") {
+        hostile = true;
       } else if (a == "--large") {
         large = std::max(0, std::atoi(value().c_str()));
       } else if (a == "--write-job" || a == "--write-different-job" || a == "--write-bare-job") {
@@ -386,6 +394,30 @@ int main(int argc, char** argv) {
       if (oldProgram) {
         compare("distinct, this / the old program", large, *oldProgram, "different-large.prn",
                 "different-large.prn");
+      }
+    }
+    if (hostile) {
+      std::printf(
+          "\nJobs no label program sends, to PDF on the continuous paper:\n\n"
+          "| job | time | peak RSS | exit |\n|---|---|---|---|\n");
+      std::vector<std::string> names;
+      {
+        // Written before any is run and let go: a child's peak counts what
+        // this process has resident when it starts the child.
+        int n = 0;
+        for (const auto& [name, bytes] : bench::HostileJobs()) {
+          WriteFile(dir / ("hostile" + std::to_string(n++) + ".prn"), bytes);
+          names.push_back(name);
+        }
+      }
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        const Run r =
+            MedianOf({newProgram, (dir / ("hostile" + std::to_string(n) + ".prn")).string(), "-o",
+                      (dir / "hostile.pdf").string()},
+                     rounds);
+        std::printf("| %s | %.3f s | %.1f MiB | %d |\n", names[n].c_str(), r.seconds,
+                    static_cast<double>(r.peakKiB) / 1024, r.status);
+        std::fflush(stdout);
       }
     }
     if (!keep) fs::remove_all(dir);

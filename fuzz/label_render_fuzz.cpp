@@ -7,9 +7,10 @@
 // top falls in; the job has as many labels as the paper is long (up to
 // the limit, past which it is refused); the plan
 // puts label k in cell first + k - 1, pages in order, as many pages as the
-// cells need; each cell lies inside its page, the content inside its cell
-// and every mark inside the content; content is never scaled up, nor
-// away to nothing; the PDF
+// cells need; each cell lies inside its page, every mark inside the
+// content, on a stock every label's ink inside its label (at its own size,
+// the content inside its cell); content is never scaled up, nor away to
+// nothing; the PDF
 // has the planned pages at the planned sizes, the PNG the planned pixels.
 #include <algorithm>
 #include <array>
@@ -17,9 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -88,13 +91,16 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// Every dot of the stream, by the label its top falls in, in label units.
+// Every dot of the stream once, by the label its top falls in, in label units.
 std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> DotsByLabel(
-    const Printout& out, std::int64_t pitch) {
+    const Printout& out, std::int64_t pitch, std::int64_t limit) {
   std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> by;
   for (const Position& d : out.dots) by[d.y / pitch].push_back({d.x, d.y % pitch});
-  for (auto& [label, dots] : by) std::sort(dots.begin(), dots.end());
-  std::erase_if(by, [](const auto& entry) { return entry.first >= MaxJobLabels; });
+  for (auto& [label, dots] : by) {
+    std::sort(dots.begin(), dots.end());
+    dots.erase(std::unique(dots.begin(), dots.end()), dots.end());
+  }
+  std::erase_if(by, [&](const auto& entry) { return entry.first >= limit; });
   return by;
 }
 
@@ -104,8 +110,9 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
         "the pitch is not the one asked for, in feeds");
   const std::int64_t length = std::max<std::int64_t>(out.paperLength, 1);
   const std::int64_t labels = (length + job.pitch - 1) / job.pitch;
-  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, MaxJobLabels) &&
-            job.tooLong == (labels > MaxJobLabels),
+  const std::int64_t limit = MaxJobLabels(job.bytes);
+  Check(static_cast<std::int64_t>(job.labels.size()) == std::min(labels, limit) &&
+            job.tooLong == (labels > limit),
         "the job has not as many labels as its paper is long, up to the limit");
   std::vector<LabelMarks> marks(job.distinct.size());
   for (std::size_t id = 0; id < job.distinct.size(); ++id) {
@@ -134,13 +141,14 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
   }
   for (auto& [label, dots] : cut) std::sort(dots.begin(), dots.end());
   std::erase_if(cut, [](const auto& entry) { return entry.second.empty(); });
-  Check(cut == DotsByLabel(out, job.pitch),
-        "the labels do not hold the stream's dots, dot for dot");
-  const auto kept = std::count_if(out.glyphs.begin(), out.glyphs.end(), [&](const Glyph& g) {
-    return g.at.y / job.pitch < MaxJobLabels;
-  });
-  Check(glyphs == static_cast<std::size_t>(kept),
-        "the labels do not hold every character of the stream");
+  Check(cut == DotsByLabel(out, job.pitch, limit),
+        "the labels do not hold the stream's dots, each once");
+  // A character struck again in the same place, at the same width, is one.
+  std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t, int>> kept;
+  for (const Glyph& g : out.glyphs) {
+    if (g.at.y / job.pitch < limit) kept.insert({g.at.x, g.at.y, g.width, g.code});
+  }
+  Check(glyphs == kept.size(), "the labels do not hold every character of the stream, each once");
 }
 
 // How far below a label's top and right of its left edge its ink reaches.
@@ -162,6 +170,28 @@ Reach InkReach(const LabelMarks& marks) {
   return {Inches(right, UnitsPerInchX), Inches(bottom, UnitsPerInchY)};
 }
 
+// Where a label's ink lies, inches from its top left corner: each dot one
+// needle round, a character's dots as the draft font strikes them.
+struct Ink {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  bool empty = true;
+  void Add(std::int64_t x, std::int64_t y) {
+    empty = false;
+    left = std::min(left, Inches(x, UnitsPerInchX));
+    top = std::min(top, Inches(y, UnitsPerInchY));
+    right = std::max(right, Inches(x + UnitsPerInchX / 72, UnitsPerInchX));
+    bottom = std::max(bottom, Inches(y + NeedlePitchY, UnitsPerInchY));
+  }
+};
+
+Ink InkOf(const LabelMarks& marks) {
+  Ink ink;
+  for (const LabelDot& d : marks.dots) ink.Add(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs)
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code})) ink.Add(p.x, p.y);
+  return ink;
+}
+
 void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& options) {
   const LabelLayout& l = plan.layout;
   const std::size_t count = job.labels.size();
@@ -177,7 +207,7 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
   const bool paper = l.kind == LayoutKind::Paper;
   const double cellW = l.quarterTurn ? l.labelHeight : l.labelWidth;
   const double cellH = l.quarterTurn ? l.labelWidth : l.labelHeight;
-  if (!paper) {
+  if (l.kind == LayoutKind::OwnSize) {
     Check(plan.fit.x >= 0 && plan.fit.y >= 0 &&
               plan.fit.x + plan.contentWidth * plan.fit.scale <= l.labelWidth + Slack &&
               plan.fit.y + plan.contentHeight * plan.fit.scale <= l.labelHeight + Slack,
@@ -191,6 +221,14 @@ void CheckPlan(const JobPlan& plan, const CutJob& job, const RenderOptions& opti
     if (!paper)
       Check(reach[id].bottom <= plan.contentHeight + Slack,
             "a label's ink reaches below its content");
+    const Ink ink = InkOf(MarksOf(job, static_cast<int>(id)));
+    if (l.kind == LayoutKind::Stock && !ink.empty) {
+      const auto x = [&](double v) { return plan.fit.x + v * plan.fit.scale; };
+      const auto y = [&](double v) { return plan.fit.y + v * plan.fit.scale; };
+      Check(x(ink.left) >= -Slack && y(ink.top) >= -Slack && x(ink.right) <= l.labelWidth + Slack &&
+                y(ink.bottom) <= l.labelHeight + Slack,
+            "a label's ink does not lie on its label");
+    }
   }
   for (std::size_t k = 0; k < count; ++k) {
     const LabelPlace& at = plan.places[k];

@@ -104,32 +104,41 @@ cairo_rectangle_t InkExtents(Marks marks) {
 // use, so a long job holds few at once.
 class LabelPainter {
  public:
-  LabelPainter(const CutJob& job, Rgb ink, bool raster, Charset charset, TextStyle style)
-      : job_(job),
-        ink_(ink),
-        raster_(raster),
-        text_(charset, style),
-        labels_(job.distinct.size()),
-        dotSets_(job.dotSets.size()),
-        texts_(job.texts.size()) {
-    for (int id : job.labels) {
-      if (id != BlankLabel) ++labels_[static_cast<std::size_t>(id)].uses;
-    }
-    for (std::size_t id = 0; id < job.distinct.size(); ++id) {
-      const int uses = labels_[id].uses;
-      const LabelParts parts = job.distinct[id];
-      if (parts.dots != NoPart) dotSets_[static_cast<std::size_t>(parts.dots)].uses += uses;
-      if (parts.text != NoPart) texts_[static_cast<std::size_t>(parts.text)].uses += uses;
-    }
-    for (std::size_t t = 0; t < job.texts.size(); ++t) {
-      for (const LabelGlyph& g : job.texts[t]) {
-        const auto [at, added] = glyphs_.try_emplace(GlyphKey(g));
-        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}, charset).empty();
-        at->second.uses += texts_[t].uses;
-      }
-    }
+  // After cairo ran out of memory its surfaces cannot be trusted to be
+  // destroyed (cairo 1.16 crashes in it): the copies are left to the end of
+  // the process, which is near.
+  void Abandon() {
     for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
-      for (Piece& p : *pieces) p.left = p.uses;
+      for (Piece& p : *pieces) static_cast<void>(p.copy.release());
+    }
+    for (auto& [key, p] : glyphs_) static_cast<void>(p.copy.release());
+  }
+
+  LabelPainter(const CutJob& job, Rgb ink, bool raster, Charset charset, TextStyle style)
+      : job_(job), ink_(ink), raster_(raster), text_(charset, style) {}
+
+  // Before a page is painted: the sets the cutter let go are forgotten (their
+  // places may now hold others), and the uses of what the page paints are
+  // counted, so that art that repeats on it is copied from its first use.
+  void BeginPage(std::span<const int> labels, const FreedParts& freed) {
+    Forget(freed.distinct, labels_);
+    Forget(freed.dotSets, dotSets_);
+    Forget(freed.texts, texts_);
+    labels_.resize(job_.distinct.size());
+    dotSets_.resize(job_.dotSets.size());
+    texts_.resize(job_.texts.size());
+    for (int id : labels) {
+      if (id == BlankLabel) continue;
+      ++labels_[static_cast<std::size_t>(id)].uses;
+      const LabelParts parts = job_.distinct[static_cast<std::size_t>(id)];
+      if (parts.dots != NoPart) ++dotSets_[static_cast<std::size_t>(parts.dots)].uses;
+      if (parts.text == NoPart) continue;
+      ++texts_[static_cast<std::size_t>(parts.text)].uses;
+      for (const LabelGlyph& g : job_.texts[static_cast<std::size_t>(parts.text)]) {
+        const auto [at, added] = glyphs_.try_emplace(GlyphKey(g));
+        if (added) at->second.blank = GlyphDots({{0, 0}, g.width, g.code}, text_.charset()).empty();
+        ++at->second.uses;
+      }
     }
   }
 
@@ -180,12 +189,14 @@ class LabelPainter {
   static constexpr std::size_t ImageBudget = 8u << 20;
 
   struct Piece {
-    int uses = 0;  // times it is painted in the job
-    int left = 0;  // times still to come; characters are kept to the end
+    int uses = 0;  // times it is painted in the job so far, this page's included
     Surface copy;
     double x = 0, y = 0;  // device position of an image copy's corner from the piece's
     std::size_t bytes = 0;
     bool blank = false;  // a character that prints no dot
+    // Which glyph of the picture font a set of dots is: a number of its own
+    // rather than its place, which another set may take later.
+    int fontKey = -1;
   };
 
   const CutJob& job_;
@@ -196,6 +207,16 @@ class LabelPainter {
   std::vector<Piece> labels_, dotSets_, texts_;
   std::unordered_map<std::int64_t, Piece> glyphs_;
   std::size_t budget_ = ImageBudget;
+  int nextFontKey_ = 0;
+
+  void Forget(const std::vector<int>& ids, std::vector<Piece>& pieces) {
+    for (int id : ids) {
+      const auto i = static_cast<std::size_t>(id);
+      if (i >= pieces.size()) continue;
+      budget_ += pieces[i].bytes;
+      pieces[i] = Piece{};
+    }
+  }
 
   static std::int64_t GlyphKey(const LabelGlyph& g) {
     return (std::int64_t{g.width} << 8) | g.code;
@@ -218,10 +239,12 @@ class LabelPainter {
 
   void PaintVector(cairo_t* cr, LabelParts parts, Marks dots, Marks text) {
     if (parts.dots != NoPart) {
-      if (dotSets_[static_cast<std::size_t>(parts.dots)].uses >= PictureGlyphFrom) {
+      Piece& set = dotSets_[static_cast<std::size_t>(parts.dots)];
+      if (set.uses >= PictureGlyphFrom) {
+        if (set.fontKey < 0) set.fontKey = nextFontKey_++;
         cairo_save(cr);
         cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
-        pictures_.Show(cr, pictures_.Glyph(parts.dots, dots.dots));
+        pictures_.Show(cr, pictures_.Glyph(set.fontKey, dots.dots));
         cairo_restore(cr);
       } else {
         DrawMarks(cr, dots, ink_, text_.charset());
@@ -237,11 +260,6 @@ class LabelPainter {
       return;
     }
     PaintPixels(cr, piece, marks);
-    if (piece.left > 0 && --piece.left == 0) {
-      budget_ += piece.bytes;
-      piece.copy.reset();
-      piece.bytes = 0;
-    }
   }
 
   // The device box of a piece's ink under the linear part of `m`.
@@ -273,6 +291,11 @@ class LabelPainter {
         return;
       }
       piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      if (cairo_surface_status(piece.copy.get()) != CAIRO_STATUS_SUCCESS) {
+        piece.copy.reset();
+        DrawMarks(cr, marks, ink_, text_.charset());
+        return;
+      }
       piece.x = x0, piece.y = y0, piece.bytes = bytes;
       budget_ -= bytes;
       Context img(cairo_create(piece.copy.get()));
@@ -291,7 +314,7 @@ class LabelPainter {
 };
 
 struct Job {
-  CutJob cut;
+  CutJob measured;
   JobPlan plan;
   bool proof = false;
   Charset charset = Charset::Cp437;
@@ -306,10 +329,31 @@ PageSize CellOnPage(const LabelLayout& l) {
   return {l.labelWidth, l.labelHeight};
 }
 
-void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
+// A label's edge in its cell: a rectangle, or the ellipse of a round,
+// elliptic or CD label (with the CD's hole).
+void LabelEdge(cairo_t* cr, const LabelLayout& l, CellOrigin at) {
+  const PageSize cell = CellOnPage(l);
+  if (l.shape == LabelShape::Rectangle) {
+    cairo_rectangle(cr, at.x, at.y, cell.widthInches, cell.heightInches);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2);
+  cairo_scale(cr, cell.widthInches / 2, cell.heightInches / 2);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  if (l.shape == LabelShape::Cd && l.holeRadius > 0) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2, l.holeRadius, 0,
+              2 * std::numbers::pi);
+  }
+}
+
+void DrawOutlines(cairo_t* cr, const Job& job, PageSize page, Rgb colour) {
   const LabelLayout& l = job.plan.layout;
   cairo_save(cr);
-  SetColour(cr, Outline);
+  SetColour(cr, colour);
   cairo_set_line_width(cr, OutlineWidth);
   if (l.kind == LayoutKind::Paper) {
     // A faint line at every label pitch, so each label should sit between two.
@@ -318,35 +362,34 @@ void DrawOutlines(cairo_t* cr, const Job& job, PageSize page) {
       cairo_line_to(cr, page.widthInches, k * job.plan.contentHeight);
     }
   } else {
-    const PageSize cell = CellOnPage(l);
-    for (int row = 0; row < l.rows; ++row) {
-      for (int column = 0; column < l.columns; ++column) {
-        cairo_rectangle(cr, l.left + column * l.pitchX, l.top + row * l.pitchY, cell.widthInches,
-                        cell.heightInches);
-      }
-    }
+    for (const CellOrigin& at : l.cells) LabelEdge(cr, l, at);
   }
   cairo_stroke(cr);
   cairo_restore(cr);
 }
 
-// Draws page `page` with one unit an inch; `background` paints the paper
-// first (an image has no paper of its own).
-void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPainter& painter,
-              bool background) {
+// Draws page `page`, whose labels are `labels`, with one unit an inch;
+// `background` paints the paper first (an image has no paper of its own).
+void DrawPage(cairo_t* cr, const Job& job, std::int64_t page, std::span<const int> labels,
+              LabelPainter& painter, bool background) {
   const JobPlan& plan = job.plan;
   const LabelLayout& l = plan.layout;
-  const PageSize size = plan.pages[static_cast<std::size_t>(page)];
+  const PageSize size = PageOf(plan, page);
   if (job.proof) {
     FillBackground(cr, PaperColour);
-    DrawOutlines(cr, job, size);
   } else if (background) {
     FillBackground(cr, WhitePaper);
   }
-  for (; next < plan.places.size() && plan.places[next].page == page; ++next) {
-    const int id = job.cut.labels[next];
+  // The printer's calibration moves and stretches all that is on the page.
+  cairo_save(cr);
+  cairo_translate(cr, plan.adjust.offsetX, plan.adjust.offsetY);
+  cairo_scale(cr, plan.adjust.scaleX, plan.adjust.scaleY);
+  if (job.proof) DrawOutlines(cr, job, size, Outline);
+  const std::int64_t first = plan.cells.First(page);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const int id = labels[i];
     if (id == BlankLabel) continue;
-    const LabelPlace& at = plan.places[next];
+    const LabelPlace at = PlaceOf(plan, first + static_cast<std::int64_t>(i));
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
     if (l.quarterTurn) {
@@ -359,113 +402,222 @@ void DrawPage(cairo_t* cr, const Job& job, int page, std::size_t& next, LabelPai
     painter.Paint(cr, id);
     cairo_restore(cr);
   }
+  if (plan.outline && !job.proof) DrawOutlines(cr, job, size, BlackInk);
+  cairo_restore(cr);
 }
 
-bool Prepare(std::span<const std::uint8_t> stream, const LabelLayout& layout,
-             const RenderOptions& options, Job& job, std::string& error) {
+// Measures the job and plans it: nothing is written before this succeeds.
+bool Prepare(JobSource& stream, const LabelLayout& layout, const RenderOptions& options, Job& job,
+             std::string& error, RenderReport& report) {
+  report.failure = RenderFailure::BadJob;
   if (!(options.pitchInches > 0) || options.pitchInches > 100) {
     error = "the label pitch must be more than 0 and at most 100 inches";
     return false;
   }
-  job.cut = CutLabels(stream, options.pitchInches);
+  job.measured = MeasureLabels(stream, options.pitchInches);
+  report.stream = job.measured.stream;
+  report.inked = job.measured.inked;
+  if (stream.Failed() || !stream.Rewind()) {
+    error = "the job cannot be read";
+    return false;
+  }
+  if (options.refuseBlank && job.measured.inked == 0) {
+    error = "the job prints nothing: no dots and no text";
+    return false;
+  }
   job.proof = options.proof;
   job.charset = options.charset;
   job.text = options.text;
-  return PlanJob(layout, job.cut, options, job.plan, error);
+  if (!PlanLayout(layout, job.measured, options, job.plan, error)) return false;
+  report.labels = job.measured.labelCount;
+  report.pages = job.plan.cells.Pages();
+  report.scale = job.plan.fit.scale;
+  report.failure = RenderFailure::None;
+  return true;
 }
 
-void Report(const Job& job, RenderReport* report) {
-  if (!report) return;
-  report->stream = job.cut.stream;
-  report->labels = static_cast<int>(job.cut.labels.size());
-  report->distinctLabels = static_cast<int>(job.cut.distinct.size());
-  report->pages = static_cast<int>(job.plan.pages.size());
-  report->scale = job.plan.fit.scale;
+// Cuts the job page by page and hands each page's labels to `page`, with
+// the painter made for the cut.
+using PageWork =
+    std::function<bool(std::int64_t page, std::span<const int> labels, LabelPainter& painter)>;
+
+// `sound` says whether the drawing is still in order when the cut ends.
+bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, const RenderOptions& options,
+              RenderReport& report, const PageWork& work, const std::function<bool()>& sound) {
+  LabelPainter* painter = nullptr;
+  std::int64_t drawn = 0;
+  PageCutter cutter(job.measured, job.plan.cells,
+                    [&](std::int64_t page, std::span<const int> labels, FreedParts& freed) {
+                      painter->BeginPage(labels, freed);
+                      if (!work(page, labels, *painter)) return false;
+                      drawn += static_cast<std::int64_t>(labels.size());
+                      if (options.progress) options.progress(drawn, job.measured.labelCount);
+                      return true;
+                    });
+  LabelPainter made(cutter.job(), ink, raster, job.charset, job.text);
+  painter = &made;
+  StreamSummary summary = InterpretStream(stream, cutter);
+  const bool whole = cutter.Finish(summary);
+  report.stream = std::move(summary);
+  if (!sound()) made.Abandon();
+  return whole;
 }
 
-bool RenderPdf(const Job& job, std::ostream& out, std::string& error) {
-  const PageSize first = job.plan.pages.front();
+bool RenderPdf(JobSource& stream, const Job& job, const RenderOptions& options, std::ostream& out,
+               std::string& error, RenderReport& report) {
+  const PageSize first = PageOf(job.plan, 0);
   Surface surface(cairo_pdf_surface_create_for_stream(
       WriteToStream, &out, first.widthInches * PointsPerInch, first.heightInches * PointsPerInch));
-  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, false, job.charset, job.text);
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), PointsPerInch, PointsPerInch);
-    std::size_t next = 0;
-    for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
-      const PageSize size = job.plan.pages[page];
-      cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
-                                 size.heightInches * PointsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, false);
-      cairo_show_page(cr.get());
-    }
-    // A context in error draws nothing more and shows no more pages.
+    CutPages(
+        stream, job, job.proof ? Ink : BlackInk, false, options, report,
+        [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
+          const PageSize size = PageOf(job.plan, page);
+          cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
+                                     size.heightInches * PointsPerInch);
+          DrawPage(cr.get(), job, page, labels, painter, false);
+          cairo_show_page(cr.get());
+          // A context in error draws nothing more and shows no more pages.
+          return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+        },
+        [&] {
+          return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS &&
+                 cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+        });
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-      error = cairo_status_to_string(cairo_status(cr.get()));
+      const cairo_status_t status = cairo_status(cr.get());
+      report.failure =
+          status == CAIRO_STATUS_NO_MEMORY ? RenderFailure::NoMemory : RenderFailure::Output;
+      error = status == CAIRO_STATUS_WRITE_ERROR ? "the PDF could not be written"
+                                                 : cairo_status_to_string(status);
       return false;
     }
   }
   cairo_surface_finish(surface.get());
   const cairo_status_t status = cairo_surface_status(surface.get());
   if (status != CAIRO_STATUS_SUCCESS || !out.flush()) {
+    report.failure =
+        status == CAIRO_STATUS_NO_MEMORY ? RenderFailure::NoMemory : RenderFailure::Output;
     error = status == CAIRO_STATUS_WRITE_ERROR || !out ? "the PDF could not be written"
                                                        : cairo_status_to_string(status);
+    return false;
+  }
+  if (stream.Failed()) {
+    report.failure = RenderFailure::BadJob;
+    error = "the job cannot be read";
     return false;
   }
   return true;
 }
 
-using ImageSink = std::function<bool(int page, cairo_surface_t* image, std::string& error)>;
+// Writes page `page` of the job, encoded; false with `error` set.
+using PageSink = std::function<bool(std::int64_t page, Surface image, std::string& error)>;
 
-bool RenderPng(const Job& job, double pixelsPerInch, const ImageSink& sink, std::string& error) {
-  LabelPainter painter(job.cut, job.proof ? Ink : BlackInk, true, job.charset, job.text);
-  std::size_t next = 0;
-  for (std::size_t page = 0; page < job.plan.pages.size(); ++page) {
-    const PageSize size = job.plan.pages[page];
-    const double w = std::ceil(size.widthInches * pixelsPerInch - 1e-6);
-    const double h = std::ceil(size.heightInches * pixelsPerInch - 1e-6);
-    if (w > MaxPngSide || h > MaxPngSide) {
-      error = "a page of " + std::to_string(size.widthInches) + " x " +
-              std::to_string(size.heightInches) + " in is too large for a PNG image at " +
-              std::to_string(static_cast<int>(pixelsPerInch)) + " pixels per inch";
-      return false;
-    }
-    Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, static_cast<int>(w)),
-                                             std::max(1, static_cast<int>(h))));
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-      error = "no memory for an image of that size";
-      return false;
-    }
-    {
-      Context cr(cairo_create(image.get()));
-      cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
-      DrawPage(cr.get(), job, static_cast<int>(page), next, painter, true);
-    }
-    cairo_surface_flush(image.get());
-    if (!sink(static_cast<int>(page), image.get(), error)) return false;
+bool RenderPng(JobSource& stream, const Job& job, const RenderOptions& options,
+               const PageSink& sink, std::string& error, RenderReport& report) {
+  const double pixelsPerInch = options.pixelsPerInch;
+  // Every page is checked before the first is drawn: the last page of the
+  // continuous paper is the shortest, the others are alike.
+  const PageSize size = PageOf(job.plan, 0);
+  const double w = std::ceil(size.widthInches * pixelsPerInch - 1e-6);
+  const double h = std::ceil(size.heightInches * pixelsPerInch - 1e-6);
+  if (w > MaxPngSide || h > MaxPngSide) {
+    report.failure = RenderFailure::BadJob;
+    error = "a page of " + std::to_string(size.widthInches) + " x " +
+            std::to_string(size.heightInches) + " in is too large for a PNG image at " +
+            std::to_string(static_cast<int>(pixelsPerInch)) + " pixels per inch";
+    return false;
   }
-  return true;
+  bool ok = true;
+  CutPages(
+      stream, job, job.proof ? Ink : BlackInk, true, options, report,
+      [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
+        const PageSize at = PageOf(job.plan, page);
+        const int pw =
+            std::max(1, static_cast<int>(std::ceil(at.widthInches * pixelsPerInch - 1e-6)));
+        const int ph =
+            std::max(1, static_cast<int>(std::ceil(at.heightInches * pixelsPerInch - 1e-6)));
+        Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph));
+        if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+          report.failure = RenderFailure::NoMemory;
+          error = "no memory for an image of that size";
+          return ok = false;
+        }
+        {
+          Context cr(cairo_create(image.get()));
+          cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
+          DrawPage(cr.get(), job, page, labels, painter, true);
+        }
+        cairo_surface_flush(image.get());
+        if (!sink(page, std::move(image), error)) {
+          report.failure = RenderFailure::Output;
+          return ok = false;
+        }
+        return true;
+      },
+      [&] { return report.failure != RenderFailure::NoMemory; });
+  if (ok && stream.Failed()) {
+    report.failure = RenderFailure::BadJob;
+    error = "the job cannot be read";
+    return false;
+  }
+  return ok;
 }
-
-bool WritePng(cairo_surface_t* image, std::ostream& out) { return WritePngImage(image, out); }
 
 std::string CannotWrite(const std::filesystem::path& p) {
   return p.string() + ": " + std::strerror(errno);
 }
 
+// The job `times` over, each copy after the last, as the same job twice in
+// one printer file would be: copies for a driver that makes none.
+class RepeatedSource final : public JobSource {
+ public:
+  RepeatedSource(JobSource& once, int times) : once_(once), times_(times) {}
+  std::size_t Read(std::uint8_t* into, std::size_t size) override {
+    for (;;) {
+      const std::size_t n = once_.Read(into, size);
+      if (n > 0 || once_.Failed() || pass_ + 1 >= times_) return n;
+      if (!once_.Rewind()) {
+        failed_ = true;
+        return 0;
+      }
+      ++pass_;
+    }
+  }
+  bool Failed() const override { return failed_ || once_.Failed(); }
+  bool Rewind() override {
+    pass_ = 0;
+    return once_.Rewind();
+  }
+
+ private:
+  JobSource& once_;
+  int times_;
+  int pass_ = 0;
+  bool failed_ = false;
+};
+
+// The continuous paper's pages are the preview's look, grey on a tint:
+// written as grey, which is a third of the bytes to pack.
+bool GreyPages(const Job& job) { return job.plan.layout.kind == LayoutKind::Paper; }
+
 }  // namespace
 
-bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
-             JobPlan& plan, std::string& error) {
+bool PlanLayout(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
+                JobPlan& plan, std::string& error) {
   plan = {};
   if (cut.tooLong) {
-    error = "the job feeds more paper than " + std::to_string(MaxJobLabels) +
-            " labels take at this pitch; print it in parts";
+    error = "the job feeds more paper than " +
+            Thousands(static_cast<std::uint64_t>(MaxJobLabels(cut.bytes))) +
+            " labels take at this pitch (" + Thousands(BaseJobLabels) +
+            " and one for each byte of the job); print it in parts";
     return false;
   }
   plan.layout = layout;
   LabelLayout& l = plan.layout;
-  const int count = static_cast<int>(cut.labels.size());
+  const std::int64_t count = cut.labelCount;
   const double pitch = Inches(cut.pitch, UnitsPerInchY);
   // A mark that runs on past its label's end stays whole, so the content
   // is that much taller (never so for Tessivo's own labels).
@@ -498,7 +650,12 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
     l.pitchX = l.labelWidth;
     l.pitchY = l.labelHeight;
   }
-  const int cells = l.columns * l.rows;
+  if (l.cells.empty()) {
+    for (int row = 0; row < l.rows; ++row)
+      for (int column = 0; column < l.columns; ++column)
+        l.cells.push_back({l.left + column * l.pitchX, l.top + row * l.pitchY});
+  }
+  const int cells = static_cast<int>(l.cells.size());
   if (options.firstLabel != 1 && (cells == 1 || l.kind == LayoutKind::Paper)) {
     error = "a first label other than 1 needs a sheet of labels";
     return false;
@@ -510,97 +667,172 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
 
   if (l.kind == LayoutKind::Paper) {
     plan.fit = {};
-  } else {
+  } else if (l.kind == LayoutKind::OwnSize) {
     plan.fit = FitContent(plan.contentWidth, plan.contentHeight, l.labelWidth, l.labelHeight,
                           l.labelMargin);
+  } else {
+    plan.fit = FitInk(JobInk(cut), l, options.fill);
   }
-
-  const int used = options.firstLabel - 1 + count;
-  const int pageCount = std::max(1, (used + cells - 1) / cells);
-  plan.pages.assign(static_cast<std::size_t>(pageCount), l.page);
-  if (l.kind == LayoutKind::Paper) {
-    // The last page only as long as the paper the job fed, at least an inch.
-    const double pageLength = l.rows * plan.contentHeight;
-    const double length =
-        Inches(std::max(cut.stream.paperLength, cut.stream.head.y), UnitsPerInchY);
-    for (int p = 0; p < pageCount; ++p) {
-      plan.pages[static_cast<std::size_t>(p)] = {
-          l.page.widthInches, std::clamp(length - p * pageLength, 1.0, std::max(1.0, pageLength))};
-    }
-  }
-  plan.places.reserve(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    const int i = options.firstLabel - 1 + k;
-    const int cell = i % cells;
-    plan.places.push_back(
-        {i / cells, l.left + (cell % l.columns) * l.pitchX, l.top + (cell / l.columns) * l.pitchY});
-  }
+  plan.adjust = options.adjust;
+  plan.outline = options.outline;
+  plan.cells = {options.firstLabel - 1, cells, count};
+  plan.paperLength = Inches(std::max(cut.stream.paperLength, cut.stream.head.y), UnitsPerInchY);
   return true;
+}
+
+LabelPlace PlaceOf(const JobPlan& plan, std::int64_t k) {
+  const LabelLayout& l = plan.layout;
+  const std::int64_t i = plan.cells.firstCell + k;
+  const auto cell = static_cast<int>(i % plan.cells.cells);
+  const CellOrigin& at = l.cells[static_cast<std::size_t>(cell)];
+  return {static_cast<int>(i / plan.cells.cells), at.x, at.y};
+}
+
+PageSize PageOf(const JobPlan& plan, std::int64_t page) {
+  const LabelLayout& l = plan.layout;
+  if (l.kind != LayoutKind::Paper) return l.page;
+  // The last page only as long as the paper the job fed, at least an inch.
+  const double pageLength = l.rows * plan.contentHeight;
+  return {l.page.widthInches, std::clamp(plan.paperLength - static_cast<double>(page) * pageLength,
+                                         1.0, std::max(1.0, pageLength))};
+}
+
+bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
+             JobPlan& plan, std::string& error) {
+  if (!PlanLayout(layout, cut, options, plan, error)) return false;
+  const std::int64_t pages = plan.cells.Pages();
+  for (std::int64_t p = 0; p < pages; ++p) plan.pages.push_back(PageOf(plan, p));
+  plan.places.reserve(static_cast<std::size_t>(cut.labelCount));
+  for (std::int64_t k = 0; k < cut.labelCount; ++k) plan.places.push_back(PlaceOf(plan, k));
+  return true;
+}
+
+bool RenderLabels(JobSource& stream, const LabelLayout& layout, OutputFormat format,
+                  std::ostream& out, std::string& error, const RenderOptions& options,
+                  RenderReport* report) {
+  if (options.copies > 1) {
+    RepeatedSource copies(stream, options.copies);
+    RenderOptions once = options;
+    once.copies = 1;
+    return RenderLabels(copies, layout, format, out, error, once, report);
+  }
+  RenderReport local;
+  RenderReport& r = report ? *report : local;
+  r = {};
+  try {
+    Job job;
+    if (!Prepare(stream, layout, options, job, error, r)) return false;
+    if (format == OutputFormat::Pdf) return RenderPdf(stream, job, options, out, error, r);
+    if (job.plan.cells.Pages() > 1) {
+      r.failure = RenderFailure::BadJob;
+      error = "this job takes " + std::to_string(job.plan.cells.Pages()) +
+              " pages and a PNG stream holds one; write a PDF, or PNG files";
+      return false;
+    }
+    const bool grey = GreyPages(job);
+    return RenderPng(
+        stream, job, options,
+        [&](std::int64_t, Surface image, std::string& e) {
+          if (WritePngImage(image.get(), out, grey)) return true;
+          e = "the PNG image could not be written";
+          return false;
+        },
+        error, r);
+  } catch (const std::bad_alloc&) {
+    r.failure = RenderFailure::NoMemory;
+    error = "not enough memory to draw the job";
+    return false;
+  }
 }
 
 bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layout,
                   OutputFormat format, std::ostream& out, std::string& error,
                   const RenderOptions& options, RenderReport* report) {
-  Job job;
-  if (!Prepare(stream, layout, options, job, error)) return false;
-  Report(job, report);
-  if (format == OutputFormat::Pdf) return RenderPdf(job, out, error);
-  if (job.plan.pages.size() > 1) {
-    error = "this job takes " + std::to_string(job.plan.pages.size()) +
-            " pages and a PNG stream holds one; write a PDF, or PNG files";
-    return false;
-  }
-  return RenderPng(
-      job, options.pixelsPerInch,
-      [&](int, cairo_surface_t* image, std::string& e) {
-        if (WritePng(image, out)) return true;
-        e = "the PNG image could not be written";
-        return false;
-      },
-      error);
+  SpanSource source(stream);
+  return RenderLabels(source, layout, format, out, error, options, report);
+}
+
+[[gnu::noinline]] void ReserveStack() {
+  // Touched a page at a time, so that every page of it is mapped.
+  constexpr std::size_t Reserve = 1u << 20;
+  unsigned char stack[Reserve];
+  volatile unsigned char* touch = stack;
+  for (std::size_t i = 0; i < Reserve; i += 4096) touch[i] = 0;
+  touch[Reserve - 1] = 0;
+}
+
+std::filesystem::path PageFile(const std::filesystem::path& out, std::int64_t page,
+                               std::int64_t pages) {
+  if (pages <= 1) return out;
+  const std::size_t width = std::to_string(pages).size();
+  std::string number = std::to_string(page + 1);
+  number.insert(0, width - number.size(), '0');
+  std::filesystem::path file = out;
+  file.replace_filename(out.stem().string() + "-" + number + out.extension().string());
+  return file;
 }
 
 std::vector<std::filesystem::path> PageFiles(const std::filesystem::path& out, int pages) {
-  if (pages <= 1) return {out};
-  const std::size_t width = std::to_string(pages).size();
   std::vector<std::filesystem::path> files;
-  for (int p = 1; p <= pages; ++p) {
-    std::string number = std::to_string(p);
-    number.insert(0, width - number.size(), '0');
-    std::filesystem::path file = out;
-    file.replace_filename(out.stem().string() + "-" + number + out.extension().string());
-    files.push_back(file);
-  }
+  for (int p = 0; p < std::max(1, pages); ++p) files.push_back(PageFile(out, p, pages));
   return files;
+}
+
+bool RenderLabelsToFile(JobSource& stream, const LabelLayout& layout, OutputFormat format,
+                        const std::filesystem::path& out, std::string& error,
+                        const RenderOptions& options, RenderReport* report) {
+  if (options.copies > 1) {
+    RepeatedSource copies(stream, options.copies);
+    RenderOptions once = options;
+    once.copies = 1;
+    return RenderLabelsToFile(copies, layout, format, out, error, once, report);
+  }
+  RenderReport local;
+  RenderReport& r = report ? *report : local;
+  r = {};
+  try {
+    Job job;
+    if (!Prepare(stream, layout, options, job, error, r)) return false;
+    if (format == OutputFormat::Pdf) {
+      std::ofstream file(out, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        r.failure = RenderFailure::Output;
+        error = CannotWrite(out);
+        return false;
+      }
+      if (RenderPdf(stream, job, options, file, error, r)) return true;
+      error = out.string() + ": " + error;
+      return false;
+    }
+    const std::int64_t pages = job.plan.cells.Pages();
+    // Pages are packed on the machine's cores as they are drawn, each to a
+    // file of its own.
+    PngWriters writers(GreyPages(job));
+    const bool drawn = RenderPng(
+        stream, job, options,
+        [&](std::int64_t page, Surface image, std::string& e) {
+          return writers.Write(PageFile(out, page, pages), std::move(image), e);
+        },
+        error, r);
+    std::string late;
+    const bool written = writers.Finish(late);
+    if (drawn && !written) {
+      r.failure = RenderFailure::Output;
+      error = late;
+    }
+    return drawn && written;
+  } catch (const std::bad_alloc&) {
+    r.failure = RenderFailure::NoMemory;
+    error = "not enough memory to draw the job";
+    return false;
+  }
 }
 
 bool RenderLabelsToFile(std::span<const std::uint8_t> stream, const LabelLayout& layout,
                         OutputFormat format, const std::filesystem::path& out, std::string& error,
                         const RenderOptions& options, RenderReport* report) {
-  Job job;
-  if (!Prepare(stream, layout, options, job, error)) return false;
-  Report(job, report);
-  if (format == OutputFormat::Pdf) {
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      error = CannotWrite(out);
-      return false;
-    }
-    if (RenderPdf(job, file, error)) return true;
-    error = out.string() + ": " + error;
-    return false;
-  }
-  const auto files = PageFiles(out, static_cast<int>(job.plan.pages.size()));
-  return RenderPng(
-      job, options.pixelsPerInch,
-      [&](int page, cairo_surface_t* image, std::string& e) {
-        const std::filesystem::path& name = files[static_cast<std::size_t>(page)];
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        if (file && WritePng(image, file)) return true;
-        e = CannotWrite(name);
-        return false;
-      },
-      error);
+  SpanSource source(stream);
+  return RenderLabelsToFile(source, layout, format, out, error, options, report);
 }
 
 }  // namespace printing

@@ -2,13 +2,20 @@
 
 #include <cairo-pdf.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "printing/host/host_files.h"
@@ -48,82 +55,222 @@ bool AllGrey(const unsigned char* data, int width, int height, int stride) {
   return true;
 }
 
-// The rows of an image, one at a time, in the PNG's channel order.
-class PngRows {
- public:
-  PngRows(const unsigned char* data, int width, int stride, bool grey)
-      : data_(data),
-        width_(width),
-        stride_(stride),
-        grey_(grey),
-        row_(static_cast<std::size_t>(width) * (grey ? 1 : 3)) {}
+}  // namespace
 
-  png_bytep Row(int y) {
-    const auto* in =
-        reinterpret_cast<const std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_);
-    unsigned char* out = row_.data();
-    for (int x = 0; x < width_; ++x) {
-      const std::uint32_t p = in[x];
-      if (grey_) {
-        *out++ = static_cast<unsigned char>(p & 0xFF);
-      } else {
-        *out++ = static_cast<unsigned char>((p >> 16) & 0xFF);
-        *out++ = static_cast<unsigned char>((p >> 8) & 0xFF);
-        *out++ = static_cast<unsigned char>(p & 0xFF);
-      }
-    }
-    return row_.data();
+std::uint32_t Luminance(std::uint32_t rgb) {
+  const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  // ITU-R BT.601's weights in 16 bits; they add up to 65536, so a grey is
+  // itself.
+  return (19595 * r + 38470 * g + 7471 * b + 32768) >> 16;
+}
+
+namespace {
+
+// One row to grey, its pixels' luminance: no branch and no alias, so the
+// compiler makes it a few vector instructions for many pixels.
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC vectorizes at -O2 only loops cheaper than this one; clang does at -O2.
+[[gnu::optimize("tree-vectorize", "vect-cost-model=dynamic")]]
+#endif
+void GreyRow(const std::uint32_t* __restrict in, unsigned char* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t p = in[x];
+    out[x] = static_cast<unsigned char>(
+        (19595 * ((p >> 16) & 0xFF) + 38470 * ((p >> 8) & 0xFF) + 7471 * (p & 0xFF) + 32768) >> 16);
   }
+}
 
- private:
-  const unsigned char* data_;
-  int width_, stride_;
-  bool grey_;
-  std::vector<unsigned char> row_;
+// An image's pixels as the PNG's rows: grey, one byte a pixel, or RGB.
+struct PngPixels {
+  int width = 0, height = 0;
+  bool grey = true;
+  std::vector<unsigned char> bytes;  // row after row, no padding
 };
 
+PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
+  PngPixels px;
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  px.width = cairo_image_surface_get_width(image);
+  px.height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  px.grey = forceGrey || AllGrey(data, px.width, px.height, stride);
+  const std::size_t channels = px.grey ? 1 : 3;
+  px.bytes.resize(static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) *
+                  channels);
+  unsigned char* out = px.bytes.data();
+  for (int y = 0; y < px.height; ++y) {
+    const auto* in =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    if (px.grey) {
+      GreyRow(in, out, px.width);
+      out += px.width;
+      continue;
+    }
+    for (int x = 0; x < px.width; ++x) {
+      const std::uint32_t p = in[x];
+      *out++ = static_cast<unsigned char>((p >> 16) & 0xFF);
+      *out++ = static_cast<unsigned char>((p >> 8) & 0xFF);
+      *out++ = static_cast<unsigned char>(p & 0xFF);
+    }
+  }
+  return px;
+}
+
 // Kept apart from anything with a destructor, as png_error leaves by longjmp.
-bool WritePngRows(png_structp png, png_infop info, int width, int height, bool grey,
-                  PngRows& rows) {
+bool WritePngRows(png_structp png, png_infop info, const PngPixels& px) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height),
+               8, px.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Rows of paper repeat the row above: the Up filter makes them zeros, and
-  // the fastest deflate packs those as well as the slowest does.
+  // a page of labels is long runs of them and of paper between dots, which
+  // run-length deflate packs about as well as the slowest does, and many
+  // times faster.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rows.Row(y));
+  const std::size_t rowBytes = static_cast<std::size_t>(px.width) * (px.grey ? 1 : 3);
+  for (int y = 0; y < px.height; ++y)
+    png_write_row(png, px.bytes.data() + static_cast<std::size_t>(y) * rowBytes);
   png_write_end(png, info);
   return true;
 }
 
-}  // namespace
-
-bool WritePngImage(cairo_surface_t* image, std::ostream& out) {
-  cairo_surface_flush(image);
-  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24)
-    return false;
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  if (!data || width < 1 || height < 1) return false;
-  const bool grey = AllGrey(data, width, height, stride);
-  PngRows rows(data, width, stride, grey);
-
+bool EncodePng(const PngPixels& px, std::ostream& out) {
+  if (px.width < 1 || px.height < 1) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   bool ok = false;
   if (info) {
     png_set_write_fn(png, &out, PngWrite, PngFlush);
-    ok = WritePngRows(png, info, width, height, grey, rows);
+    ok = WritePngRows(png, info, px);
   }
   png_destroy_write_struct(&png, info ? &info : nullptr);
   return ok && out.flush();
+}
+
+bool UsableImage(cairo_surface_t* image) {
+  return cairo_surface_get_type(image) == CAIRO_SURFACE_TYPE_IMAGE &&
+         cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 &&
+         cairo_image_surface_get_data(image) != nullptr;
+}
+
+}  // namespace
+
+bool WritePngImage(cairo_surface_t* image, std::ostream& out, bool grey) {
+  cairo_surface_flush(image);
+  if (!UsableImage(image)) return false;
+  return EncodePng(PixelsOf(image, grey), out);
+}
+
+struct PngWriters::State {
+  bool grey = false;
+  std::mutex lock;
+  std::condition_variable changed;
+  struct Page {
+    std::filesystem::path file;
+    PngPixels pixels;
+  };
+  std::deque<Page> waiting;
+  std::size_t busy = 0;
+  std::size_t limit = 1;  // pages waiting or being written at most
+  bool closing = false;
+  std::string error;  // of the first page that failed
+  std::vector<std::thread> threads;
+
+  void Work() {
+    std::unique_lock held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return closing || !waiting.empty(); });
+      if (waiting.empty()) return;
+      Page page = std::move(waiting.front());
+      waiting.pop_front();
+      ++busy;
+      held.unlock();
+      std::string failed;
+      {
+        errno = 0;
+        std::ofstream file(page.file, std::ios::binary | std::ios::trunc);
+        if (!file || !EncodePng(page.pixels, file))
+          failed = page.file.string() + ": " + std::strerror(errno ? errno : EIO);
+      }
+      page.pixels = {};
+      held.lock();
+      --busy;
+      if (!failed.empty() && error.empty()) error = failed;
+      changed.notify_all();
+    }
+  }
+};
+
+PngWriters::PngWriters(bool grey) : state_(std::make_unique<State>()) {
+  state_->grey = grey;
+  // Each thread takes address space for its stack and its own heap: under
+  // a limit of address space the pages are written one at a time, here.
+  rlimit limit{};
+  const bool bounded = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned count = bounded ? 0 : std::min(cores, 4u);
+  state_->limit = count + 1;
+  try {
+    for (unsigned i = 0; i < count; ++i)
+      state_->threads.emplace_back([s = state_.get()] { s->Work(); });
+  } catch (const std::system_error&) {
+    // As many as could be started; none, and Write packs each page itself.
+  }
+}
+
+PngWriters::~PngWriters() {
+  std::string ignored;
+  Finish(ignored);
+}
+
+bool PngWriters::Write(const std::filesystem::path& file, Surface image, std::string& error) {
+  if (!UsableImage(image.get())) {
+    error = file.string() + ": no image to write";
+    return false;
+  }
+  // Converted here, so that only its PNG rows wait: a quarter of its
+  // pixels' bytes when grey, three quarters in colour.
+  PngPixels pixels = PixelsOf(image.get(), state_->grey);
+  image.reset();
+  State& s = *state_;
+  if (s.threads.empty()) {
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out && EncodePng(pixels, out)) return true;
+    error = file.string() + ": " + std::strerror(errno ? errno : EIO);
+    s.error = error;
+    return false;
+  }
+  std::unique_lock held(s.lock);
+  s.changed.wait(held, [&] { return s.waiting.size() + s.busy < s.limit || !s.error.empty(); });
+  if (!s.error.empty()) {
+    error = s.error;
+    return false;
+  }
+  s.waiting.push_back({file, std::move(pixels)});
+  s.changed.notify_all();
+  return true;
+}
+
+bool PngWriters::Finish(std::string& error) {
+  State& s = *state_;
+  {
+    std::unique_lock held(s.lock);
+    s.closing = true;
+    s.changed.notify_all();
+  }
+  for (std::thread& t : s.threads) {
+    if (t.joinable()) t.join();
+  }
+  s.threads.clear();
+  if (s.error.empty()) return true;
+  error = s.error;
+  return false;
 }
 
 cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {

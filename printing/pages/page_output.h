@@ -3,12 +3,14 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace printing {
 
@@ -55,7 +57,32 @@ WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, 
 // Filtered and compressed for speed: a page of labels is mostly paper, and
 // cairo's own writer spends a hundred times longer on it for a file a third
 // smaller. False when the image is of another format or the stream fails.
-bool WritePngImage(cairo_surface_t* image, std::ostream& out);
+// `grey`: written as grey whatever its colours, each pixel as its Luminance
+// (the continuous paper's tint and ink are near enough to grey).
+bool WritePngImage(cairo_surface_t* image, std::ostream& out, bool grey = false);
+// The grey of a 0xRRGGBB colour, 0 to 255, as ITU-R BT.601 weighs it; a grey
+// is itself.
+std::uint32_t Luminance(std::uint32_t rgb);
+
+// Writes PNG files a page each on the machine's cores (a few: each page
+// waiting costs its pixels in memory), as the pages are drawn.
+class PngWriters {
+ public:
+  explicit PngWriters(bool grey);
+  ~PngWriters();
+  PngWriters(const PngWriters&) = delete;
+  PngWriters& operator=(const PngWriters&) = delete;
+
+  // Queues `image` for `file`, waiting while every writer is busy; false,
+  // with `error` set, when a page before it could not be written.
+  bool Write(const std::filesystem::path& file, Surface image, std::string& error);
+  // Waits for every page; false with `error` set when one failed.
+  bool Finish(std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A cairo write function whose closure is a std::ostream*.
 cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length);

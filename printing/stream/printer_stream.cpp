@@ -55,20 +55,61 @@ struct Settings {
   std::array<int, 4> reassigned = {0, 1, 2, 3};
 };
 
+// The stream a buffer at a time. A command looks ahead at most a few
+// kilobytes (ESC "&"), so the buffer never holds more than one chunk of
+// the job beside what is left of the last.
+class Reader {
+ public:
+  explicit Reader(ByteSource& source) : source_(source), buffer_(ChunkSize) {}
+
+  // At least `count` bytes are ready; false at the end of the stream.
+  bool Ensure(std::size_t count) {
+    if (end_ - pos_ >= count) return true;
+    if (done_) return false;
+    if (pos_ > 0) {
+      std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+      base_ += pos_;
+      end_ -= pos_;
+      pos_ = 0;
+    }
+    if (buffer_.size() < count) buffer_.resize(count);
+    while (end_ < count && !done_) {
+      const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) done_ = true;
+      end_ += got;
+    }
+    return end_ >= count;
+  }
+  std::uint8_t Next() { return buffer_[pos_++]; }  // after Ensure
+  void Skip(std::size_t count) { pos_ += count; }  // after Ensure(count)
+  // The rest is not looked at: only called once the stream has ended.
+  void Drop() { pos_ = end_; }
+  std::size_t Offset() const { return base_ + pos_; }
+  std::size_t Left() const { return end_ - pos_; }
+
+ private:
+  static constexpr std::size_t ChunkSize = 64 * 1024;
+  ByteSource& source_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  std::size_t base_ = 0;  // offset in the stream of buffer_[0]
+  bool done_ = false;
+};
+
 class Interpreter {
  public:
-  Interpreter(std::span<const std::uint8_t> stream, MarkSink& sink) : in_(stream), sink_(sink) {}
+  Interpreter(ByteSource& source, MarkSink& sink) : in_(source), sink_(sink) {}
 
   StreamSummary Run() {
-    while (pos_ < in_.size()) Step();
+    while (in_.Ensure(1)) Step();
     out_.paperLength = std::max(lowest_, out_.head.y);
     return std::move(out_);
   }
 
  private:
-  std::span<const std::uint8_t> in_;
+  Reader in_;
   MarkSink& sink_;
-  std::size_t pos_ = 0;
   StreamSummary out_;
   Settings set_;
   bool lineDoubleWidth_ = false;  // SO lasts until the line ends
@@ -76,21 +117,23 @@ class Interpreter {
 
   Position& head() { return out_.head; }
 
-  void Warn(std::size_t offset, std::string text) {
-    out_.warnings.push_back({offset, std::move(text)});
+  // The text is made only for the first warning of its kind.
+  template <typename Text>
+  void Warn(WarningKind kind, std::size_t offset, Text&& text) {
+    if (CountWarning(out_, kind, offset)) out_.warnings.back().text = text();
   }
 
   // The command at `start` needs `count` more bytes; a stream that ends
   // first is cut off and the rest is not looked at.
   bool Need(std::size_t count, std::size_t start, std::string_view name) {
-    if (in_.size() - pos_ >= count) return true;
-    Warn(start, "the stream ends inside " + std::string(name));
+    if (in_.Ensure(count)) return true;
+    Warn(WarningKind::CutOff, start, [&] { return "the stream ends inside " + std::string(name); });
     out_.cutOff = true;
-    pos_ = in_.size();
+    in_.Drop();
     return false;
   }
 
-  std::uint8_t Next() { return in_[pos_++]; }
+  std::uint8_t Next() { return in_.Next(); }
 
   std::int64_t PitchCell() const {
     if (set_.elite) return UnitsPerInchX / 12;
@@ -155,9 +198,9 @@ class Interpreter {
     if (!Need(2, start, name)) return;
     const std::size_t n1 = Next();
     const std::size_t columns = n1 + 256 * std::size_t{Next()};
-    const std::size_t present = std::min(columns, (in_.size() - pos_) / bytesPerColumn);
+    std::size_t present = 0;
     bool dropped = false;
-    for (std::size_t c = 0; c < present; ++c) {
+    for (; present < columns && in_.Ensure(bytesPerColumn); ++present) {
       const std::uint8_t upper = Next();
       const std::uint8_t ninth = bytesPerColumn == 2 ? Next() : 0;
       if (head().x + columnX > set_.rightMargin) {
@@ -172,12 +215,15 @@ class Interpreter {
     }
     head().x = std::min(head().x, set_.rightMargin);
     if (dropped)
-      Warn(start, std::string(name) + " reaches past the right margin; the rest is lost");
+      Warn(WarningKind::PastMargin, start,
+           [&] { return std::string(name) + " reaches past the right margin; the rest is lost"; });
     if (present < columns) {
-      Warn(start, "the stream ends inside " + std::string(name) + " after " +
-                      std::to_string(present) + " of " + std::to_string(columns) + " columns");
+      Warn(WarningKind::CutOff, start, [&] {
+        return "the stream ends inside " + std::string(name) + " after " + std::to_string(present) +
+               " of " + std::to_string(columns) + " columns";
+      });
       out_.cutOff = true;
-      pos_ = in_.size();
+      in_.Drop();
     }
   }
 
@@ -190,8 +236,10 @@ class Interpreter {
   void Density(std::size_t start, std::string_view name, int mode) {
     if (mode < 0 || mode >= static_cast<int>(DensityColumnX.size())) {
       // The length is known even when the density is not: one byte a column.
-      Warn(start, std::string(name) + " with unknown density " + std::to_string(mode) +
-                      ", drawn at 60 dots per inch");
+      Warn(WarningKind::UnknownDensity, start, [&] {
+        return std::string(name) + " with unknown density " + std::to_string(mode) +
+               ", drawn at 60 dots per inch";
+      });
       mode = 0;
     }
     Graphics(start, name, DensityColumnX[static_cast<std::size_t>(mode)], 1);
@@ -210,8 +258,10 @@ class Interpreter {
   void Escape(std::size_t start) {
     if (!Need(1, start, "an ESC command")) return;
     const std::uint8_t cmd = Next();
-    const std::string name = CommandName(cmd);
-    auto param = [&](std::size_t count) { return Need(count, start, name); };
+    // Named only when a message needs it: a job is mostly commands.
+    auto param = [&](std::size_t count) {
+      return in_.Left() >= count || Need(count, start, CommandName(cmd));
+    };
 
     switch (cmd) {
       case '@':
@@ -255,13 +305,14 @@ class Interpreter {
       case 'L':
       case 'Y':
       case 'Z':
-        Density(start, name, set_.reassigned[Reassignable.find(static_cast<char>(cmd))]);
+        Density(start, CommandName(cmd),
+                set_.reassigned[Reassignable.find(static_cast<char>(cmd))]);
         return;
       case '*':
-        if (param(1)) Density(start, name, Next());
+        if (param(1)) Density(start, CommandName(cmd), Next());
         return;
       case '^':
-        if (param(1)) Graphics(start, name, Next() == 0 ? 12 : 6, 2);
+        if (param(1)) Graphics(start, CommandName(cmd), Next() == 0 ? 12 : 6, 2);
         return;
       case '?': {
         if (!param(2)) return;
@@ -269,7 +320,9 @@ class Interpreter {
         const std::uint8_t mode = Next();
         const auto at = Reassignable.find(static_cast<char>(which));
         if (at == std::string_view::npos || mode >= DensityColumnX.size()) {
-          Warn(start, "ESC \"?\" with a command or density this printer does not have, skipped");
+          Warn(WarningKind::BadDensityChange, start, [] {
+            return "ESC \"?\" with a command or density this printer does not have, skipped";
+          });
         } else {
           set_.reassigned[at] = mode;
         }
@@ -295,7 +348,8 @@ class Interpreter {
           if (x < set_.rightMargin)
             set_.leftMargin = x;
           else
-            Warn(start, "ESC \"l\" puts the left margin past the right one, skipped");
+            Warn(WarningKind::BadLeftMargin, start,
+                 [] { return "ESC \"l\" puts the left margin past the right one, skipped"; });
         }
         return;
       case 'Q':
@@ -304,21 +358,22 @@ class Interpreter {
           if (x > set_.leftMargin)
             set_.rightMargin = x;
           else
-            Warn(start, "ESC \"Q\" puts the right margin before the left one, skipped");
+            Warn(WarningKind::BadRightMargin, start,
+                 [] { return "ESC \"Q\" puts the right margin before the left one, skipped"; });
         }
         return;
       case 'D':
         set_.tabColumns.clear();
-        SkipList(start, name, &set_.tabColumns);
+        SkipList(start, CommandName(cmd), &set_.tabColumns);
         std::sort(set_.tabColumns.begin(), set_.tabColumns.end());
         return;
       case 'B':
-        SkipList(start, name, nullptr);
+        SkipList(start, CommandName(cmd), nullptr);
         return;
       case 'b':
         if (param(1)) {
           Next();
-          SkipList(start, name, nullptr);
+          SkipList(start, CommandName(cmd), nullptr);
         }
         return;
       case 'f':
@@ -374,29 +429,31 @@ class Interpreter {
         const int last = Next();
         if (last >= first) {
           const auto size = static_cast<std::size_t>(last - first + 1) * 12;
-          if (param(size)) pos_ += size;
+          if (param(size)) in_.Skip(size);
         }
         return;
       }
       case ':':
-        if (param(3)) pos_ += 3;
+        if (param(3)) in_.Skip(3);
         return;
       case 'e':
-        if (param(2)) pos_ += 2;
+        if (param(2)) in_.Skip(2);
         return;
       default:
         if (LookSettings.find(static_cast<char>(cmd)) != std::string_view::npos) return;
         if (LookSettingsWithValue.find(static_cast<char>(cmd)) != std::string_view::npos) {
-          if (param(1)) pos_ += 1;
+          if (param(1)) in_.Skip(1);
           return;
         }
-        Warn(start, "unknown command ESC " + Hex(cmd) + ", skipped");
+        Warn(WarningKind::UnknownCommand, start,
+             [&] { return "unknown command ESC " + Hex(cmd) + ", skipped"; });
         return;
     }
   }
 
   void Step() {
-    const std::size_t start = pos_;
+    const std::size_t start = in_.Offset();
+    sink_.commandOffset = start;
     const std::uint8_t b = Next();
     switch (b) {
       case ctl::CR:
@@ -442,8 +499,70 @@ class Interpreter {
 
 }  // namespace
 
+bool CountWarning(StreamSummary& summary, WarningKind kind, std::size_t offset) {
+  for (Warning& w : summary.warnings) {
+    if (w.kind == kind) {
+      ++w.count;
+      return false;
+    }
+  }
+  summary.warnings.push_back({offset, {}, kind, 1});
+  return true;
+}
+
+void AddWarning(StreamSummary& summary, WarningKind kind, std::size_t offset, std::string text) {
+  if (CountWarning(summary, kind, offset)) summary.warnings.back().text = std::move(text);
+}
+
+std::string Thousands(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::vector<std::string> WarningLines(const StreamSummary& summary) {
+  // What many of a kind are called: the first's own text says which it was.
+  static constexpr std::array<std::string_view, WarningKinds> Many = {
+      "places where the stream ends inside a command",
+      "unknown ESC commands",
+      "bit images of an unknown density",
+      "bit images reaching past the right margin",
+      "ESC \"?\" commands this printer cannot follow",
+      "left margins past the right one",
+      "right margins before the left one",
+      "marks fed back onto a page already drawn",
+  };
+  std::vector<std::string> lines;
+  for (const Warning& w : summary.warnings) {
+    if (w.count == 1) {
+      lines.push_back("offset " + std::to_string(w.offset) + ": " + w.text);
+    } else {
+      lines.push_back(Thousands(w.count) + " " +
+                      std::string(Many[static_cast<std::size_t>(w.kind)]) + ", the first at byte " +
+                      Thousands(w.offset) + ": " + w.text);
+    }
+  }
+  return lines;
+}
+
+std::size_t SpanSource::Read(std::uint8_t* into, std::size_t size) {
+  const std::size_t n = std::min(size, bytes_.size());
+  std::copy_n(bytes_.begin(), n, into);
+  bytes_ = bytes_.subspan(n);
+  return n;
+}
+
+StreamSummary InterpretStream(ByteSource& source, MarkSink& sink) {
+  return Interpreter(source, sink).Run();
+}
+
 StreamSummary InterpretStream(std::span<const std::uint8_t> stream, MarkSink& sink) {
-  return Interpreter(stream, sink).Run();
+  SpanSource source(stream);
+  return InterpretStream(source, sink);
 }
 
 Printout InterpretStream(std::span<const std::uint8_t> stream) {

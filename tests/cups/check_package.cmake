@@ -42,6 +42,17 @@ foreach(library libc6 libcairo2 "libncursesw6|libtinfo6" libcups2 fonts-dejavu-c
   endif()
 endforeach()
 
+execute_process(COMMAND dpkg-deb -f ${debs} Suggests OUTPUT_VARIABLE suggests
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT suggests MATCHES "(^|, )glabels-data($|,| )")
+  message(FATAL_ERROR "Suggests names no glabels-data: ${suggests}")
+endif()
+foreach(library libxml2)
+  if(NOT depends MATCHES "(^|, )${library} ")
+    message(FATAL_ERROR "Depends names no ${library}: ${depends}")
+  endif()
+endforeach()
+
 # The packaged programs run as the package installs them: unpacked into a
 # folder of their own (not onto this machine), each started once.
 set(root ${OUT}/root)

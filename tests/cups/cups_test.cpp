@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -168,8 +170,11 @@ void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
         const bool empty = flower.Around(row, column, 3, false);
         if (!solid && !empty) continue;
         const Pixel at = DotPixel(plan, label, row, column, dpi, offset);
-        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < page.width && at.y < page.height)
-            << name << " label " << label << " dot " << row << "," << column;
+        // The ink is centred on the label: the picture's blank edge may
+        // fall beyond it, never a dot.
+        const bool onPage = at.x >= 0 && at.y >= 0 && at.x < page.width && at.y < page.height;
+        if (!onPage && empty) continue;
+        ASSERT_TRUE(onPage) << name << " label " << label << " dot " << row << "," << column;
         const int grey = page.At(at.x, at.y);
         if (solid ? grey >= 128 : grey <= 200) {
           ADD_FAILURE() << name << " label " << label << ": "
@@ -184,6 +189,41 @@ void ExpectPicturesWhereTheStockPutsThem(const std::vector<GreyImage>& pages,
   }
   EXPECT_GT(dark, 1000) << name;
   EXPECT_GT(light, 1000) << name;
+}
+
+// Where the page's corner lies in a driver's image of label 0: the place
+// where the most of the flower's patches match, up to `reach` pixels
+// either way in coarse steps, then to the pixel. Patches are several pixels
+// across, so the flower matches over a small patch of places: its middle
+// is the place.
+Pixel FindPageCorner(const GreyImage& label, const printing::JobPlan& plan, const Picture& flower,
+                     int dpi, int reach = 120) {
+  Pixel best;
+  int bestMatches = -1;
+  const auto search = [&](Pixel around, int within, int step) {
+    for (int dy = around.y - within; dy <= around.y + within; dy += step) {
+      for (int dx = around.x - within; dx <= around.x + within; dx += step) {
+        const int m = Matches(label, plan, 0, flower, dpi, {dx, dy});
+        if (m > bestMatches) {
+          bestMatches = m;
+          best = {dx, dy};
+        }
+      }
+    }
+  };
+  const int step = std::max(3, reach / 60);
+  search({0, 0}, reach, step);
+  search(best, step, 1);
+  int sumX = 0, sumY = 0, places = 0;
+  for (int dy = best.y - 10; dy <= best.y + 10; ++dy) {
+    for (int dx = best.x - 10; dx <= best.x + 10; ++dx) {
+      if (Matches(label, plan, 0, flower, dpi, {dx, dy}) < bestMatches) continue;
+      sumX += dx;
+      sumY += dy;
+      ++places;
+    }
+  }
+  return {sumX / places, sumY / places};
 }
 
 class RealCups : public ::testing::Test {
@@ -458,44 +498,189 @@ TEST_F(RealCups, CupsOwnDymoDriverPrintsEachLabelOnALabelOfItsOwn) {
   for (const GreyImage& label : labels) ASSERT_EQ(label.height, 1050);
 
   // The driver keeps its own margins, so where the page's corner lies in
-  // its image is found from the first label: the place where the most of
-  // the flower's patches match; then every label of both copies must show
-  // the whole flower there, dot for dot.
+  // its image is found from the first label; then every label of both
+  // copies must show the whole flower there, dot for dot.
   const printing::JobPlan plan = PlanFor(printing::LayoutForPage(81, 252), Job());
   const Picture flower = ReadPicture();
-  // Up to 0.4 inch either way, in steps of 3 pixels, then to the pixel.
-  Pixel best;
-  int bestMatches = -1;
-  const auto search = [&](Pixel around, int reach, int step) {
-    for (int dy = around.y - reach; dy <= around.y + reach; dy += step) {
-      for (int dx = around.x - reach; dx <= around.x + reach; dx += step) {
-        const int m = Matches(labels[0], plan, 0, flower, DymoDpi, {dx, dy});
-        if (m > bestMatches) {
-          bestMatches = m;
-          best = {dx, dy};
-        }
-      }
-    }
-  };
-  search({0, 0}, 120, 3);
-  search(best, 3, 1);
-  // Patches are several pixels across, so the flower matches over a small
-  // patch of places: its middle is the place.
-  int sumX = 0, sumY = 0, places = 0;
-  for (int dy = best.y - 10; dy <= best.y + 10; ++dy) {
-    for (int dx = best.x - 10; dx <= best.x + 10; ++dx) {
-      if (Matches(labels[0], plan, 0, flower, DymoDpi, {dx, dy}) < bestMatches) continue;
-      sumX += dx;
-      sumY += dy;
-      ++places;
-    }
-  }
-  best = {sumX / places, sumY / places};
+  const Pixel best = FindPageCorner(labels[0], plan, flower, DymoDpi);
   for (int copy = 0; copy < 2; ++copy) {
     const std::vector<GreyImage> pages(labels.begin() + copy * LabelCount,
                                        labels.begin() + (copy + 1) * LabelCount);
     ExpectPicturesWhereTheStockPutsThem(pages, plan, flower, DymoDpi, best);
     if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace cups_test
+
+namespace cups_test {
+namespace {
+
+// A job through a queue of `model` to its file: what the driver sent the
+// printer, or the failure.
+struct DriverOutput {
+  std::string bytes;
+  std::optional<int> state;
+  std::string failure;
+};
+
+DriverOutput PrintThrough(CupsServer& server, const std::string& queue,
+                          const std::vector<std::string>& options, const std::string& job) {
+  DriverOutput d;
+  fs::remove(server.Output(queue));
+  std::vector<std::string> argv = {LP_PROGRAM, "-d", queue};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(job);
+  const auto lp = RunProgram(argv);
+  if (!lp.status || lp.status->code != 0) {
+    d.failure = "lp: " + lp.out + lp.err;
+    return d;
+  }
+  if (!server.WaitUntilIdle(120000)) {
+    d.failure = "the job did not end:\n" + server.ErrorLog();
+    return d;
+  }
+  d.state = server.LastJobState(queue);
+  d.bytes = ReadAll(server.Output(queue));
+  return d;
+}
+
+// The queues a user of a DYMO LabelWriter 450 and a Brother QL-570 sets up
+// with Debian's drivers, their default page the stock's label.
+struct LabelPrinter {
+  const char* queue;
+  const char* model;
+  const char* pageSize;  // the PPD's name of the stock's label
+  const char* stock;
+  double width, height;  // the page, points
+  bool ql;               // the QL raster, else the LabelWriter's commands
+  int reach;             // how far from the image's corner the page's may be, pixels
+  int top;               // the PPD's top margin, pixels at 300 dpi: what the driver leaves out
+};
+const LabelPrinter LabelPrinters[] = {
+    {"lw450", "dymo:0/cups/model/lw450.ppd", "w79h252", "dymo-30252", 78.96, 252, false, 120, 69},
+    {"ql570", "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", "29x90mm",
+     "brother-dk1201", 82, 255, true, 720, 35},
+};
+constexpr int DriverDpi = 300;
+
+bool AddLabelPrinter(CupsServer& server, const LabelPrinter& p, std::string& error) {
+  if (!server.AddDriverQueue(p.queue, p.model, error)) return false;
+  const auto set =
+      RunProgram({LPADMIN_PROGRAM, "-p", p.queue, "-o", std::string("PageSize=") + p.pageSize});
+  if (!set.status || set.status->code != 0) {
+    error = "lpadmin -o PageSize: " + set.out + set.err;
+    return false;
+  }
+  return true;
+}
+
+std::vector<GreyImage> Decode(const LabelPrinter& p, const DriverOutput& d, std::string& error) {
+  return p.ql ? ReadQlLabels(d.bytes, error) : ReadDymoLabels(d.bytes, error);
+}
+
+// The README's own example on each label printer: the stock named in the
+// job prints as the queue's page size does, byte for byte at the printer,
+// at 100 %, every dot of every label where the label is.
+TEST_F(RealCups, DebianLabelPrintersPrintANamedRollStockAsThePageSizeDotForDot) {
+  const Picture flower = ReadPicture();
+  for (const LabelPrinter& p : LabelPrinters) {
+    SCOPED_TRACE(p.queue);
+    std::string error;
+    if (::access((std::string("/usr/lib/cups/driver/") + (p.ql ? "ptouch" : "dymo")).c_str(),
+                 X_OK) != 0) {
+      ADD_FAILURE() << "the " << p.queue << " driver is not installed; scripts/install-deps "
+                    << "installs printer-driver-dymo and printer-driver-ptouch";
+      continue;
+    }
+    ASSERT_TRUE(AddLabelPrinter(*server_, p, error)) << error;
+    const DriverOutput bySize = PrintThrough(*server_, p.queue, {}, Job());
+    const DriverOutput byStock =
+        PrintThrough(*server_, p.queue, {"-o", std::string("tessivo-stock=") + p.stock}, Job());
+    for (const DriverOutput* d : {&bySize, &byStock}) {
+      ASSERT_TRUE(d->failure.empty()) << d->failure;
+      ASSERT_EQ(d->state, 9) << server_->ErrorLog();
+    }
+    EXPECT_TRUE(bySize.bytes == byStock.bytes) << "the stock's job is not the page size's";
+    const std::vector<GreyImage> labels = Decode(p, byStock, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(LabelCount));
+
+    const printing::JobPlan plan = PlanFor(printing::LayoutForPage(p.width, p.height), Job());
+    EXPECT_EQ(plan.layout.name, p.stock);
+    EXPECT_EQ(plan.fit.scale, 1);
+    // The driver leaves out the PPD's margins: the page's top edge lies
+    // that far above the image's, to a dot.
+    const Pixel corner = FindPageCorner(labels[0], plan, flower, DriverDpi, p.reach);
+    EXPECT_NEAR(-corner.y, p.top, 1);
+    ExpectPicturesWhereTheStockPutsThem(labels, plan, flower, DriverDpi, corner);
+    // And no ink beyond the label's page.
+    const int pageWidth = static_cast<int>(p.width / 72 * DriverDpi);
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      const GreyImage& label = labels[k];
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x)
+          if (label.At(x, y) < 128 && (x < corner.x || x >= corner.x + pageWidth)) {
+            ADD_FAILURE() << "label " << k + 1 << ": ink off the label at " << x << "," << y;
+            return;
+          }
+    }
+  }
+}
+
+// Jobs the queue cannot print as asked still end, with a WARNING in the
+// log, and the queue goes on; copies are made where the driver makes none.
+TEST_F(RealCups, ALabelPrinterQueueKeepsPrintingAndMakesItsCopies) {
+  std::string error;
+  for (const LabelPrinter& p : LabelPrinters)
+    ASSERT_TRUE(AddLabelPrinter(*server_, p, error)) << error;
+  const LabelPrinter& dymo = LabelPrinters[0];
+  const std::string blank = server_->Folder("out/blank.prn");
+  std::ofstream(blank, std::ios::binary) << "\x1b"
+                                            "A\x04\x1b"
+                                            "2";
+  struct Case {
+    const char* what;
+    const LabelPrinter& printer;
+    std::vector<std::string> options;
+    std::string job;
+    int labels;
+    std::string logged;  // in the scheduler's log of the job
+  } const cases[] = {
+      // The LabelWriter's driver fails a job of no pages: it gets a blank one.
+      {"nothing to print on the LabelWriter", dymo, {}, blank, 1, "one blank page, as this"},
+      {"nothing to print on the QL", LabelPrinters[1], {}, blank, 0, "nothing printed"},
+      {"an unknown stock",
+       dymo,
+       {"-o", "tessivo-stock=dymo-3025"},
+       Job(),
+       LabelCount,
+       "the nearest are dymo-30252"},
+      {"a sheet on a roll",
+       dymo,
+       {"-o", "tessivo-stock=avery-5160"},
+       Job(),
+       LabelCount,
+       "is not what the queue prints on"},
+      // The LabelWriter's driver makes no copies though its PPD leaves them
+      // to it; the QL's PPD has the queue make them.
+      {"two copies on the LabelWriter", dymo, {"-n", "2"}, Job(), 2 * LabelCount, "(2 copies)"},
+      {"two copies on the QL", LabelPrinters[1], {"-n", "2"}, Job(), 2 * LabelCount, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DriverOutput d = PrintThrough(*server_, c.printer.queue, c.options, c.job);
+    ASSERT_TRUE(d.failure.empty()) << d.failure;
+    EXPECT_EQ(d.state, 9) << server_->ErrorLog();
+    const std::vector<GreyImage> labels = Decode(c.printer, d, error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_EQ(labels.size(), static_cast<std::size_t>(c.labels));
+    if (!c.logged.empty()) {
+      EXPECT_NE(server_->ErrorLog().find(c.logged), std::string::npos) << server_->ErrorLog();
+    }
+    const auto state = RunProgram({LPSTAT_PROGRAM, "-p", c.printer.queue});
+    EXPECT_NE(state.out.find("enabled"), std::string::npos) << state.out << state.err;
   }
 }
 

@@ -33,6 +33,18 @@ std::vector<GreyImage> RenderPdf(const std::string& pdf, int dpi, std::string& e
 // its lines as wide as the driver sends them (ESC D), 0x16 and a line of
 // dots, or ESC f 1 N for N blank lines; ESC E ends a label. Nothing, with
 // `error` set, for a command it does not know.
+// ESC B N (a dot tab) starts the lines that follow N bytes in; 0x17 and
+// runs of dots (each byte's top bit the colour, the rest the run's length
+// less one) is a line too, as the LabelWriter 4xx drivers send them.
 std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& error);
+
+// The labels a Brother QL would print from what its driver sends it (the
+// QL raster commands): one image a label, a raster line (g, its bytes
+// PackBits-compressed after M 2) a row of the image as the print head
+// holds it, Z a blank row, FF or ^Z the end of a label. The head's pixels
+// run from its right end: each row is given in the order the head prints
+// it, mirrored, so the image is the label as it comes out, face up.
+// Nothing, with `error` set, for a command it does not know.
+std::vector<GreyImage> ReadQlLabels(const std::string& bytes, std::string& error);
 
 }  // namespace cups_test

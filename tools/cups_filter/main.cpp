@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "printing/labels/label_render.h"
 #include "tools/cups_filter/cups_messages.h"
 #include "tools/cups_filter/filter.h"
 
 int main(int argc, char** argv) {
+  printing::ReserveStack();
   // Every line on standard error reaches cupsd in one write, whole, however
   // the other filters of the job write theirs.
   cups_filter::LineWriteBuffer errBuffer(STDERR_FILENO);

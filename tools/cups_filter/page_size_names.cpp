@@ -1,115 +1,35 @@
 #include "tools/cups_filter/page_size_names.h"
 
-#include <array>
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
 #include <charconv>
+#include <cmath>
 #include <string>
-#include <utility>
-#include <vector>
+
+// A filter reads its queue's PPD with the PPD API: CUPS marks it deprecated
+// for clients (which should ask the printer), not for the filters of a PPD
+// queue, which is the PPD's own job.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace cups_filter {
 
 namespace {
 
 constexpr double PointsPerInch = 72;
-constexpr double MillimetresPerInch = 25.4;
+constexpr double HundredthsOfMmPerInch = 2540;
 // Wider than any roll or sheet a CUPS queue feeds (A0 is 46.8 in long).
 constexpr double LargestSideInches = 200;
+// How near a size must be to a PPD's to be that size, as CUPS matches them.
+constexpr double MatchInches = 1.76 / 25.4;
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         EqualIgnoringCase(text.substr(text.size() - tail.size()), tail);
-}
-
-// A whole decimal number, nothing before or after it.
-std::optional<double> Number(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-std::optional<printing::PageSize> Checked(double widthInches, double heightInches) {
-  const auto usable = [](double side) { return side > 0 && side <= LargestSideInches; };
-  if (!usable(widthInches) || !usable(heightInches)) return std::nullopt;
-  return printing::PageSize{widthInches, heightInches};
-}
-
-// "WxH" in the given unit (inches per unit).
-std::optional<printing::PageSize> Dimensions(std::string_view text, double inchesPerUnit) {
-  const std::size_t x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  const auto w = Number(text.substr(0, x));
-  const auto h = Number(text.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return Checked(*w * inchesPerUnit, *h * inchesPerUnit);
-}
-
-// "WxH" followed by an optional unit; bare numbers are in `bareUnit`.
-std::optional<printing::PageSize> DimensionsWithUnit(std::string_view text, double bareUnit) {
-  struct Unit {
-    std::string_view suffix;
-    double inches;
-  };
-  static constexpr std::array<Unit, 4> Units{{{"in", 1.0},
-                                              {"mm", 1.0 / MillimetresPerInch},
-                                              {"cm", 10.0 / MillimetresPerInch},
-                                              {"pt", 1.0 / PointsPerInch}}};
-  for (const Unit& unit : Units) {
-    if (text.size() > unit.suffix.size() && text.ends_with(unit.suffix))
-      return Dimensions(text.substr(0, text.size() - unit.suffix.size()), unit.inches);
-  }
-  return Dimensions(text, bareUnit);
-}
-
-std::optional<printing::PageSize> PointsName(std::string_view name) {
-  // wNNNhNNN
-  if (name.size() < 4 || name[0] != 'w') return std::nullopt;
-  const std::size_t h = name.find('h', 1);
-  if (h == std::string_view::npos) return std::nullopt;
-  const auto w = Number(name.substr(1, h - 1));
-  const auto l = Number(name.substr(h + 1));
-  if (!w || !l) return std::nullopt;
-  return Checked(*w / PointsPerInch, *l / PointsPerInch);
-}
-
-std::optional<printing::PageSize> PwgName(std::string_view name) {
-  // CLASS_NAME_DIMENSIONS: a class (na, iso, oe, om...), a name that may
-  // itself hold underscores, and the size after the last one, in inches or
-  // millimetres.
-  const std::size_t first = name.find('_');
-  const std::size_t last = name.rfind('_');
-  if (first == 0 || first == std::string_view::npos || last == first) return std::nullopt;
-  const std::string_view size = name.substr(last + 1);
-  if (size.ends_with("in")) return Dimensions(size.substr(0, size.size() - 2), 1.0);
-  if (size.ends_with("mm"))
-    return Dimensions(size.substr(0, size.size() - 2), 1.0 / MillimetresPerInch);
-  return std::nullopt;
-}
-
-std::optional<printing::PageSize> CommonName(std::string_view name) {
-  struct Common {
-    std::string_view name;
-    double width, height;  // inches
-  };
-  static constexpr std::array<Common, 4> CommonSizes{{
-      {"Letter", 8.5, 11},
-      {"Legal", 8.5, 14},
-      {"A4", 210 / MillimetresPerInch, 297 / MillimetresPerInch},
-      {"A5", 148 / MillimetresPerInch, 210 / MillimetresPerInch},
-  }};
-  for (const Common& c : CommonSizes)
-    if (EqualIgnoringCase(name, c.name)) return printing::PageSize{c.width, c.height};
-  return std::nullopt;
+  if (text.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (Lower(text[text.size() - tail.size() + i]) != Lower(tail[i])) return false;
+  return true;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -119,54 +39,148 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+std::optional<printing::PageSize> Checked(double widthInches, double heightInches) {
+  const auto usable = [](double side) { return side > 0 && side <= LargestSideInches; };
+  if (!usable(widthInches) || !usable(heightInches)) return std::nullopt;
+  return printing::PageSize{widthInches, heightInches};
+}
+
+std::optional<printing::PageSize> FromPwg(const pwg_media_t* media) {
+  if (media == nullptr) return std::nullopt;
+  return Checked(media->width / HundredthsOfMmPerInch, media->length / HundredthsOfMmPerInch);
+}
+
+std::optional<double> Number(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// wNNNhNNN in points, which libcups itself reads only from a PPD that has
+// the size; a ".N" after it tells two labels of one size apart.
+std::optional<printing::PageSize> PointsName(std::string_view name) {
+  if (name.size() < 4 || name[0] != 'w') return std::nullopt;
+  if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+    const std::string_view suffix = name.substr(dot + 1);
+    const std::size_t h = name.find('h');
+    if (h != std::string_view::npos && h < dot && !suffix.empty() &&
+        suffix.find_first_not_of("0123456789") == std::string_view::npos)
+      name = name.substr(0, dot);
+  }
+  const std::size_t h = name.find('h', 1);
+  if (h == std::string_view::npos) return std::nullopt;
+  const auto w = Number(name.substr(1, h - 1));
+  const auto l = Number(name.substr(h + 1));
+  if (!w || !l) return std::nullopt;
+  return Checked(*w / PointsPerInch, *l / PointsPerInch);
+}
+
 }  // namespace
 
 std::optional<printing::PageSize> PageSizeForName(std::string_view name) {
   name = Trimmed(name);
   if (EndsWithIgnoringCase(name, ".Fullbleed")) name.remove_suffix(10);
-  if (name.empty()) return std::nullopt;
-  if (name.size() > 7 && EqualIgnoringCase(name.substr(0, 7), "Custom.")) {
-    // Points unless a unit says otherwise, as CUPS reads custom sizes.
-    return DimensionsWithUnit(name.substr(7), 1.0 / PointsPerInch);
-  }
-  if (auto size = PwgName(name)) return size;
+  // libcups takes C strings of modest length; no media name is longer.
+  if (name.empty() || name.size() > 127) return std::nullopt;
   if (auto size = PointsName(name)) return size;
-  return CommonName(name);
+  std::string text(name);
+  if (auto size = FromPwg(pwgMediaForPWG(text.c_str()))) return size;
+  if (text.size() > 7 && EndsWithIgnoringCase(text.substr(0, 7), "custom.")) text[0] = 'C';
+  if (auto size = FromPwg(pwgMediaForPPD(text.c_str()))) return size;
+  if (auto size = FromPwg(pwgMediaForLegacy(text.c_str()))) return size;
+  // PPD names as people type them: "a4", "letter".
+  for (char& c : text) c = Lower(c);
+  text[0] = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+  return FromPwg(pwgMediaForPPD(text.c_str()));
 }
 
-std::optional<printing::PageSize> DefaultPageSizeOfPpd(std::istream& ppd) {
-  // Main keywords only: "*Keyword Option/Translation: value". The default
-  // may come after the dimensions, so both are collected first.
-  std::string defaultName;
-  std::vector<std::pair<std::string, std::string>> dimensions;
-  std::string line;
-  while (std::getline(ppd, line)) {
-    const std::string_view l = Trimmed(line);
-    if (l.starts_with("*DefaultPageSize:")) {
-      defaultName = std::string(Trimmed(l.substr(17)));
-    } else if (l.starts_with("*PaperDimension ")) {
-      const std::size_t colon = l.find(':');
-      if (colon == std::string_view::npos) continue;
-      std::string_view option = l.substr(16, colon - 16);
-      if (const std::size_t slash = option.find('/'); slash != std::string_view::npos)
-        option = option.substr(0, slash);
-      std::string_view value = Trimmed(l.substr(colon + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-      dimensions.emplace_back(std::string(Trimmed(option)), std::string(Trimmed(value)));
-    }
+struct QueuePpd::File {
+  ppd_file_t* ppd;
+};
+
+QueuePpd::QueuePpd(File* file) : file_(file) {}
+
+QueuePpd::~QueuePpd() {
+  ppdClose(file_->ppd);
+  delete file_;
+}
+
+std::unique_ptr<QueuePpd> QueuePpd::Open(const std::string& path, std::string& error) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd == nullptr) {
+    int line = 0;
+    const ppd_status_t status = ppdLastError(&line);
+    error = "cannot read the PPD file " + path + " (" + ppdErrorString(status) +
+            (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
+    return nullptr;
   }
-  if (defaultName.empty()) return std::nullopt;
-  for (const auto& [option, value] : dimensions) {
-    if (option != defaultName) continue;
-    const std::size_t space = value.find(' ');
-    if (space == std::string::npos) break;
-    const auto w = Number(Trimmed(std::string_view(value).substr(0, space)));
-    const auto h = Number(Trimmed(std::string_view(value).substr(space + 1)));
-    if (w && h) return Checked(*w / PointsPerInch, *h / PointsPerInch);
-    break;
+  ppdMarkDefaults(ppd);
+  return std::unique_ptr<QueuePpd>(new QueuePpd(new File{ppd}));
+}
+
+namespace {
+
+std::optional<MediaSize> FromPpd(const ppd_size_t* size, std::string name) {
+  if (size == nullptr) return std::nullopt;
+  const auto page = Checked(size->width / PointsPerInch, size->length / PointsPerInch);
+  if (!page) return std::nullopt;
+  return MediaSize{*page, std::move(name)};
+}
+
+}  // namespace
+
+std::optional<MediaSize> QueuePpd::Size(std::string_view name) const {
+  name = Trimmed(name);
+  if (name.empty() || name.size() > 127) return std::nullopt;
+  const std::string text(name);
+  ppd_size_t* size = nullptr;
+  if (EndsWithIgnoringCase(text.substr(0, std::min<std::size_t>(7, text.size())), "custom.")) {
+    if (file_->ppd->variable_sizes)
+      size = ppdPageSize(file_->ppd, ("Custom" + text.substr(6)).c_str());
+  } else {
+    size = ppdPageSize(file_->ppd, text.c_str());
   }
-  return PageSizeForName(defaultName);
+  return FromPpd(size, text);
+}
+
+std::optional<MediaSize> QueuePpd::Default() const {
+  const ppd_size_t* size = ppdPageSize(file_->ppd, nullptr);
+  if (size == nullptr) return std::nullopt;
+  return FromPpd(size, size->name);
+}
+
+std::optional<MediaSize> QueuePpd::Matching(printing::PageSize page) const {
+  const ppd_file_t* ppd = file_->ppd;
+  for (int i = 0; i < ppd->num_sizes; ++i) {
+    const ppd_size_t& s = ppd->sizes[i];
+    if (std::string_view(s.name) == "Custom") continue;
+    if (std::abs(s.width / PointsPerInch - page.widthInches) <= MatchInches &&
+        std::abs(s.length / PointsPerInch - page.heightInches) <= MatchInches)
+      return FromPpd(&s, s.name);
+  }
+  return std::nullopt;
+}
+
+bool QueuePpd::ManualCopies() const { return file_->ppd->manual_copies != 0; }
+
+bool QueuePpd::UsesFilter(std::string_view name) const {
+  // "source/type cost program", the program last; cupsFilter2 has one more type.
+  const auto names = [&](std::string_view line) {
+    line = Trimmed(line);
+    const std::size_t blank = line.find_last_of(" \t");
+    const std::string_view program =
+        blank == std::string_view::npos ? line : line.substr(blank + 1);
+    return program == name || program.ends_with("/" + std::string(name));
+  };
+  ppd_file_t* ppd = file_->ppd;
+  for (int i = 0; i < ppd->num_filters; ++i)
+    if (names(ppd->filters[i])) return true;
+  for (ppd_attr_t* a = ppdFindAttr(ppd, "cupsFilter2", nullptr); a;
+       a = ppdFindNextAttr(ppd, "cupsFilter2", nullptr))
+    if (a->value && names(a->value)) return true;
+  return false;
 }
 
 }  // namespace cups_filter

@@ -18,6 +18,7 @@
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
+#include "printing/stream/job_file.h"
 #include "printing/text/cp437_text.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/diagnostics.h"
@@ -145,7 +146,9 @@ class Merge {
     }
     const int sent = Send();
     if (sent != exit_code::Printed) return sent;
-    if (!o_.preview.empty() && !Draw()) return exit_code::PrinterFailed;
+    if (!o_.preview.empty()) {
+      if (const int drawn = Draw(); drawn != exit_code::Printed) return drawn;
+    }
     Summary("", "");
     return Result();
   }
@@ -246,7 +249,7 @@ class Merge {
   }
 
   std::unique_ptr<JobTarget> OpenTarget(std::string& error) {
-    if (!o_.preview.empty()) return OpenMemoryTarget(drawn_);
+    if (!o_.preview.empty()) return SpoolPreview(error);
     if (!o_.output.empty()) return OpenFileTarget(o_.output, error);
     return OpenPrinterTarget(o_.printer, CurrentFolder(), error);
   }
@@ -337,9 +340,30 @@ class Merge {
   }
 
 #if TESSIVO_MERGE_DRAWING
+  // The job of --preview, kept in a temporary file as it is made, to be
+  // drawn from there a page at a time: a list of any length costs the same
+  // memory.
+  class PreviewSpool final : public JobTarget {
+   public:
+    explicit PreviewSpool(printing::FileJob& job) : job_(job) {}
+    bool Write(std::string_view bytes) override { return job_.Append(bytes); }
+    bool Finish() override { return job_.Rewind(); }
+
+   private:
+    printing::FileJob& job_;
+  };
+
+  std::unique_ptr<JobTarget> SpoolPreview(std::string& error) {
+    drawn_ = printing::FileJob::Create(error);
+    if (!drawn_) return nullptr;
+    return std::make_unique<PreviewSpool>(*drawn_);
+  }
+
   // The whole job as tessivo-preview draws a print file: on the printer's
-  // continuous paper a page at a time, or cut into labels on a stock.
-  bool Draw() {
+  // continuous paper a page at a time, or cut into labels on a stock. A job
+  // the drawing refuses, or one it has not the memory for, is bad input:
+  // no printer is involved.
+  int Draw() {
     const bool onPaper = o_.stock.empty();
     const printing::LabelLayout layout =
         onPaper ? printing::ContinuousPaper()
@@ -348,20 +372,36 @@ class Merge {
     options.proof = onPaper;  // the continuous paper keeps the preview's look
     options.charset = o_.charset;
     options.text = o_.text;
+    Progress progress(err_, terminal_ && !o_.quiet, totals_.labels, std::chrono::steady_clock::now,
+                      "drawn");
+    options.progress = [&](std::int64_t drawn, std::int64_t) {
+      progress.Update(std::min<std::uint64_t>(static_cast<std::uint64_t>(drawn), totals_.labels));
+    };
     std::string error;
-    if (!printing::RenderLabelsToFile(
-            std::span(reinterpret_cast<const std::uint8_t*>(drawn_.data()), drawn_.size()), layout,
-            *printing::FormatFor(o_.preview), o_.preview, error, options)) {
-      diag_.Error("", error + "; nothing drawn");
-      return false;
+    printing::RenderReport report;
+    bool ok = false;
+    try {
+      ok = printing::RenderLabelsToFile(*drawn_, layout, *printing::FormatFor(o_.preview),
+                                        o_.preview, error, options, &report);
+    } catch (const std::bad_alloc&) {
+      report.failure = printing::RenderFailure::NoMemory;
+      error = "not enough memory to draw the job";
     }
-    return true;
+    progress.Finish();
+    if (ok) return exit_code::Printed;
+    diag_.Error("", error + "; nothing drawn");
+    return report.failure == printing::RenderFailure::Output ? exit_code::PrinterFailed
+                                                             : exit_code::BadInput;
   }
 #else
   // tessivo-merge hands a preview to tessivo-merge-preview before this.
-  bool Draw() {
+  std::unique_ptr<JobTarget> SpoolPreview(std::string& error) {
+    error = "--preview is drawn by tessivo-merge-preview";
+    return nullptr;
+  }
+  int Draw() {
     diag_.Error("", "--preview is drawn by tessivo-merge-preview");
-    return false;
+    return exit_code::BadInput;
   }
 #endif
 
@@ -376,7 +416,9 @@ class Merge {
   InputTotals input_;
   std::map<int, bool> pictureUsable_;
   std::map<int, printing::LabelBands> bands_;
-  std::string drawn_;  // the job of --preview
+#if TESSIVO_MERGE_DRAWING
+  std::unique_ptr<printing::FileJob> drawn_;  // the job of --preview
+#endif
 };
 
 }  // namespace

@@ -10,8 +10,9 @@ constexpr auto Interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-Progress::Progress(std::ostream& err, bool enabled, std::uint64_t total, Clock clock)
-    : err_(err), enabled_(enabled), total_(total), clock_(std::move(clock)) {}
+Progress::Progress(std::ostream& err, bool enabled, std::uint64_t total, Clock clock,
+                   const char* done)
+    : err_(err), enabled_(enabled), total_(total), clock_(std::move(clock)), done_(done) {}
 
 void Progress::Update(std::uint64_t sent) {
   if (!enabled_) return;
@@ -19,8 +20,8 @@ void Progress::Update(std::uint64_t sent) {
   if (shown_ && now - last_ < Interval) return;
   last_ = now;
   shown_ = true;
-  const std::string line =
-      "tessivo-merge: " + std::to_string(sent) + " of " + std::to_string(total_) + " labels sent";
+  const std::string line = "tessivo-merge: " + std::to_string(sent) + " of " +
+                           std::to_string(total_) + " labels " + done_;
   width_ = std::max(width_, line.size());
   err_ << '\r' << line << std::flush;
 }

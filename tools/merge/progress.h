@@ -13,9 +13,10 @@ class Progress {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // Disabled: nothing is ever written.
+  // Disabled: nothing is ever written. `done` says what happens to the
+  // labels counted ("sent", "drawn").
   Progress(std::ostream& err, bool enabled, std::uint64_t total,
-           Clock clock = std::chrono::steady_clock::now);
+           Clock clock = std::chrono::steady_clock::now, const char* done = "sent");
 
   void Update(std::uint64_t sent);
   // Removes the line, so the summary stands alone.
@@ -26,6 +27,7 @@ class Progress {
   bool enabled_;
   std::uint64_t total_;
   Clock clock_;
+  const char* done_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point last_{};
   std::size_t width_ = 0;

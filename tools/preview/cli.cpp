@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -11,11 +12,14 @@
 
 #include "printing/cli/command_line.h"
 #include "printing/host/host_files.h"
+#include "printing/labels/calibration_page.h"
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
+#include "printing/labels/template_folders.h"
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
 #include "printing/pages/paper_drawing.h"
+#include "printing/stream/job_file.h"
 #include "printing/stream/printer_stream.h"
 #include "printing/text/shown_text.h"
 #include "tools/preview/contact_sheet.h"
@@ -34,7 +38,8 @@ constexpr const char* ProgramName = "tessivo-preview";
 constexpr const char* UsageText =
     "Usage: tessivo-preview PRINTFILE -o OUT.png|OUT.pdf [--stock NAME] [options]\n"
     "       tessivo-preview --library NAME.SDR -o SHEET.png|SHEET.pdf [--dpi N]\n"
-    "       tessivo-preview --list-stocks\n"
+    "       tessivo-preview --calibration STOCK -o CAL.pdf [--offset X,Y] [--scale SX,SY]\n"
+    "       tessivo-preview --list-stocks [WORD...]\n"
     "\n"
     "Draws what an Epson 9-pin printer would print from PRINTFILE (such as the\n"
     "LPT1.PRN that tessivo --printer writes), or every picture of a Print Master\n"
@@ -45,7 +50,16 @@ constexpr const char* UsageText =
     "                      - writes to standard output (give --format)\n"
     "      --format pdf|png  the output's format, whatever its name\n"
     "      --stock NAME    the labels on a label stock, black on white, each label\n"
-    "                      one pitch of the job (--list-stocks names the stocks)\n"
+    "                      one pitch of the job, its ink centred on the label\n"
+    "                      (--list-stocks names the stocks)\n"
+    "      --fill          on a stock, scale the content up to fill the label too\n"
+    "      --outline       on a stock, draw each label's edge\n"
+    "      --offset X,Y    move every label X mm right and Y mm down\n"
+    "      --scale SX,SY   stretch the page SX and SY per cent across and down\n"
+    "      --calibration STOCK  the stock's calibration page: outlines, centre\n"
+    "                      crosses and 0.5 mm rulers at each label's corners\n"
+    "      --templates DIR  gLabels templates (*.template, *-templates.xml) in DIR\n"
+    "                      too (default: $TESSIVO_TEMPLATES)\n"
     "      --proof         on a stock, keep the preview's paper tint and outlines\n"
     "      --first-label N  start a sheet at its label N, to use up a sheet\n"
     "      --pitch INCHES  the paper one label takes in the job (default 1)\n"
@@ -57,7 +71,9 @@ constexpr const char* UsageText =
     "                      lower half there, as an Epson left on its own table\n"
     "      --text draft|outline  the address in the printer's dots (default) or in\n"
     "                      an outline font, each line in the box its dots fill\n"
-    "      --list-stocks   the label stocks with their sizes\n"
+    "      --list-stocks [WORD...]  the label stocks whose name or description\n"
+    "                      holds every WORD, with their sizes and where each\n"
+    "                      comes from\n"
     "  -h, --help          this text\n"
     "  -V, --version       the program's version\n"
     "\n"
@@ -67,7 +83,8 @@ constexpr const char* UsageText =
     "from 10 pages, OUT-001.png from 100), and to standard output only when the\n"
     "job takes one page.\n"
     "\n"
-    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments.\n";
+    "Exit status: 0 clean, 1 drawn with warnings, 2 unusable input or arguments,\n"
+    "3 not enough memory for the drawing.\n";
 
 struct Options {
   std::string input;
@@ -75,8 +92,13 @@ struct Options {
   std::string output;
   std::optional<OutputFormat> format;
   double pixelsPerInch = DefaultPixelsPerInch;
-  const LabelStock* stock = nullptr;
+  std::string stockName;
+  std::string calibration;  // the stock of a calibration page
+  std::string templates;
   bool proof = false;
+  bool fill = false, outline = false;
+  bool adjusted = false;
+  PageAdjust adjust;
   int firstLabel = 1;
   bool firstLabelGiven = false;
   double pitch = DefaultPitch;
@@ -85,6 +107,7 @@ struct Options {
   TextStyle text = TextStyle::Draft;
   bool textGiven = false;
   bool help = false, version = false, listStocks = false;
+  std::vector<std::string> words;  // of --list-stocks
 };
 
 enum Long : int {
@@ -96,6 +119,12 @@ enum Long : int {
   LibraryOptionId,
   Dpi,
   ListStocks,
+  Fill,
+  OutlineOptionId,
+  Offset,
+  Scale,
+  Calibration,
+  Templates,
   CharsetOptionId,
   TextOptionId,
 };
@@ -110,6 +139,12 @@ constexpr option LongOptionTable[] = {
     {"library", required_argument, nullptr, LibraryOptionId},
     {"dpi", required_argument, nullptr, Dpi},
     {"list-stocks", no_argument, nullptr, ListStocks},
+    {"fill", no_argument, nullptr, Fill},
+    {"outline", no_argument, nullptr, OutlineOptionId},
+    {"offset", required_argument, nullptr, Offset},
+    {"scale", required_argument, nullptr, Scale},
+    {"calibration", required_argument, nullptr, Calibration},
+    {"templates", required_argument, nullptr, Templates},
     {"charset", required_argument, nullptr, CharsetOptionId},
     {"text", required_argument, nullptr, TextOptionId},
     {"help", no_argument, nullptr, 'h'},
@@ -145,9 +180,31 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
         break;
       }
       case StockOptionId:
-        o.stock = FindStock(value);
-        if (!o.stock)
-          return "no stock named " + EscapeControls(value) + " (--list-stocks names them)";
+        o.stockName = value;
+        break;
+      case Fill:
+        o.fill = true;
+        break;
+      case OutlineOptionId:
+        o.outline = true;
+        break;
+      case Offset: {
+        std::string problem;
+        if (!ParseOffset(value, o.adjust, problem)) return "--offset: " + problem;
+        o.adjusted = true;
+        break;
+      }
+      case Scale: {
+        std::string problem;
+        if (!ParseScale(value, o.adjust, problem)) return "--scale: " + problem;
+        o.adjusted = true;
+        break;
+      }
+      case Calibration:
+        o.calibration = value;
+        break;
+      case Templates:
+        o.templates = value;
         break;
       case ProofOptionId:
         o.proof = true;
@@ -203,7 +260,11 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
     error = parsed.error;
     return std::nullopt;
   }
-  if (o.help || o.version || o.listStocks) return o;
+  if (o.help || o.version) return o;
+  if (o.listStocks) {
+    o.words = parsed.operands;
+    return o;
+  }
   for (const std::string& operand : parsed.operands) {
     if (!o.input.empty()) {
       error = "give one print file or one library";
@@ -214,9 +275,16 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
 
   const bool toStdout = o.output == "-";
   const auto byName = toStdout ? std::nullopt : FormatFor(o.output);
-  if (o.input.empty()) {
+  const bool onStock = !o.stockName.empty();
+  if (!o.calibration.empty()) {
+    if (!o.input.empty() || onStock || o.proof || o.firstLabelGiven || o.pitchGiven || o.fill ||
+        o.outline)
+      error = "--calibration takes no print file; only -o, --format, --dpi, --offset and --scale";
+  } else if (o.input.empty()) {
     error = "no print file or library given";
-  } else if (o.output.empty()) {
+  }
+  if (!error.empty()) return std::nullopt;
+  if (o.output.empty()) {
     error = "no output file given (-o OUT.png or -o OUT.pdf)";
   } else if (toStdout && !o.format) {
     error = "-o - needs --format pdf or --format png";
@@ -224,32 +292,27 @@ std::optional<Options> ParseArguments(std::span<const std::string> args, std::st
     error = EscapeControls(o.output) + ": the output must end in .png or .pdf";
   } else if (o.format && byName && *o.format != *byName) {
     error = EscapeControls(o.output) + ": the name says one format and --format another";
-  } else if (o.library &&
-             (o.stock || o.proof || o.firstLabelGiven || o.pitchGiven || o.textGiven)) {
-    error = "--stock, --proof, --first-label, --pitch, --charset and --text are for print files";
-  } else if (!o.stock && (o.proof || o.firstLabelGiven)) {
-    error = "--proof and --first-label need --stock";
+  } else if (o.library && (onStock || o.proof || o.firstLabelGiven || o.pitchGiven || o.fill ||
+                           o.outline || o.adjusted || o.textGiven)) {
+    error =
+        "--stock and the options of a stock, --pitch, --charset and --text are for print "
+        "files";
+  } else if (!onStock && o.calibration.empty() &&
+             (o.proof || o.firstLabelGiven || o.fill || o.outline || o.adjusted)) {
+    error = "--proof, --first-label, --fill, --outline, --offset and --scale need --stock";
   }
   if (!error.empty()) return std::nullopt;
   if (!o.format) o.format = byName;
   return o;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadInput(const std::string& name, std::istream& in) {
-  if (name != "-") return ReadWholeFile(name);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // A file of a picture library given as a job: named .SDR or .SHP, and not
 // beginning as every printer job does, with an escape.
-bool IsLibraryFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+bool IsLibraryFile(const std::string& name, std::uint8_t first) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.size() - dot != 4) return false;
   const std::string extension = printing::LowerAscii(name.substr(dot + 1));
-  return (extension == "sdr" || extension == "shp") && bytes.front() != 0x1B;
+  return (extension == "sdr" || extension == "shp") && first != 0x1B;
 }
 
 // The input as messages name it; a name holding controls is shown escaped.
@@ -257,43 +320,113 @@ std::string InputName(const std::string& name) {
   return name == "-" ? "standard input" : printing::ShownText(name);
 }
 
-int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
-  const std::string name = InputName(o.input);
-  const auto bytes = ReadInput(o.input, in);
-  if (!bytes) {
-    err << name << ": cannot be read\n";
+// The layout of a stock by name: a built-in row, else a template of the
+// database. Nothing, with `error` naming the nearest names, for another.
+std::optional<LabelLayout> StockLayout(const Options& o, const std::string& name, std::ostream& err,
+                                       std::string& error) {
+  if (const LabelStock* stock = FindStock(name)) return LayoutForStock(*stock);
+  const StockCatalog catalog = LoadStockCatalog(o.templates);
+  if (const LabelStock* stock = FindStock(catalog, name)) return LayoutForStock(*stock);
+  for (const std::string& w : catalog.warnings) err << w << "\n";
+  std::string nearest;
+  for (const std::string& n : NearestStockNames(catalog, name))
+    nearest += (nearest.empty() ? "" : ", ") + n;
+  error = "no stock named " + EscapeControls(name) + "; the nearest are " + nearest +
+          " (--list-stocks names them all)";
+  return std::nullopt;
+}
+
+int Calibrate(const Options& o, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto layout = StockLayout(o, o.calibration, err, error);
+  if (!layout) {
+    err << ProgramName << ": " << error << "\n";
     return exit_code::Unusable;
   }
-  if (bytes->empty()) {
+  bool written = false;
+  if (o.output == "-") {
+    written = WriteCalibration(out, "standard output", *o.format, *layout, o.adjust,
+                               o.pixelsPerInch, error);
+  } else {
+    std::ofstream file(o.output, std::ios::binary | std::ios::trunc);
+    written = file && WriteCalibration(file, o.output, *o.format, *layout, o.adjust,
+                                       o.pixelsPerInch, error);
+    file.close();
+    if (written && !file) error = o.output + ": cannot be written", written = false;
+    if (!written && error.empty()) error = o.output + ": " + std::strerror(errno);
+  }
+  if (!written) {
+    err << ProgramName << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
+  return exit_code::Clean;
+}
+
+std::string StockList(const Options& o, std::ostream& err) {
+  const StockCatalog catalog = LoadStockCatalog(o.templates);
+  for (const std::string& w : catalog.warnings) err << w << "\n";
+  std::string text;
+  for (const LabelStock* s : SearchStocks(catalog, o.words)) {
+    text += DescribeStock(*s);
+    if (!s->description.empty()) text += "; " + s->description;
+    text += " (" + s->source + ")\n";
+  }
+  return text;
+}
+
+int PreviewStream(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<LabelLayout> layout = ContinuousPaper();
+  if (!o.stockName.empty()) layout = StockLayout(o, o.stockName, err, error);
+  if (!layout) {
+    err << ProgramName << ": " << error << "\n";
+    return exit_code::Unusable;
+  }
+  const std::string name = InputName(o.input);
+  // Read as it comes, a buffer at a time; standard input or a pipe is kept
+  // in a temporary file, as the job is read twice.
+  std::string why;
+  const std::unique_ptr<FileJob> job =
+      o.input == "-" ? FileJob::Keep(in, why) : FileJob::Open(o.input, why);
+  if (!job) {
+    err << name << ": cannot be read: " << why << "\n";
+    return exit_code::Unusable;
+  }
+  if (job->Empty()) {
     err << name << ": the file is empty; there is nothing to print\n";
     return exit_code::Unusable;
   }
-  if (IsLibraryFile(o.input, *bytes)) {
+  std::uint8_t first = 0;
+  if (job->Read(&first, 1) != 1 || !job->Rewind()) {
+    err << name << ": cannot be read\n";
+    return exit_code::Unusable;
+  }
+  if (IsLibraryFile(o.input, first)) {
     err << name << ": not a printer job but a picture library; to draw its "
         << "pictures give it as " << ProgramName << " --library " << name << "\n";
     return exit_code::Unusable;
   }
-  const LabelLayout layout = o.stock ? LayoutForStock(*o.stock) : ContinuousPaper();
   RenderOptions options;
   options.pitchInches = o.pitch;
   options.firstLabel = o.firstLabel;
-  options.proof = o.proof || !o.stock;  // the continuous paper keeps the preview's look
+  // the continuous paper keeps the preview's look
+  options.proof = o.proof || o.stockName.empty();
   options.pixelsPerInch = o.pixelsPerInch;
+  options.fill = o.fill;
+  options.outline = o.outline;
+  options.adjust = o.adjust;
   options.charset = o.charset;
   options.text = o.text;
   RenderReport report;
-  std::string error;
   const bool written =
       o.output == "-"
-          ? RenderLabels(*bytes, layout, *o.format, out, error, options, &report)
-          : RenderLabelsToFile(*bytes, layout, *o.format, o.output, error, options, &report);
-  for (const Warning& w : report.stream.warnings) {
-    err << name << ": offset " << w.offset << ": " << w.text << "\n";
-  }
+          ? RenderLabels(*job, *layout, *o.format, out, error, options, &report)
+          : RenderLabelsToFile(*job, *layout, *o.format, o.output, error, options, &report);
+  for (const std::string& line : WarningLines(report.stream)) err << name << ": " << line << "\n";
   if (report.stream.cutOff) err << name << ": the stream is cut off; drawn up to where it ends\n";
   if (!written) {
     err << ProgramName << ": " << printing::ShownText(error) << "\n";
-    return exit_code::Unusable;
+    return report.failure == RenderFailure::NoMemory ? exit_code::NoMemory : exit_code::Unusable;
   }
   return report.stream.warnings.empty() ? exit_code::Clean : exit_code::Warnings;
 }
@@ -338,10 +471,26 @@ int Say(const std::string& text, std::ostream& out, std::ostream& err) {
   return exit_code::NotWritten;
 }
 
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  try {
+    return Run(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    err << ProgramName << ": not enough memory for the drawing\n";
+    return exit_code::NoMemory;
+  } catch (const std::exception& e) {
+    err << ProgramName << ": " << e.what() << "\n";
+    return exit_code::Unusable;
+  }
+}
+
+namespace {
+
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
   std::string error;
   const auto options = ParseArguments(args, error);
   if (!options) {
@@ -351,14 +500,13 @@ int RunPreview(std::span<const std::string> args, std::istream& in, std::ostream
   if (options->help) return Say(UsageText, out, err);
   if (options->version)
     return Say(std::string(ProgramName) + " " + TESSIVO_VERSION + "\n", out, err);
-  if (options->listStocks) {
-    std::string text;
-    for (const LabelStock& s : Stocks()) text += DescribeStock(s) + "\n";
-    return Say(text, out, err);
-  }
+  if (options->listStocks) return Say(StockList(*options, err), out, err);
+  if (!options->calibration.empty()) return Calibrate(*options, out, err);
   return options->library ? PreviewLibrary(*options, out, err)
                           : PreviewStream(*options, in, out, err);
 }
+
+}  // namespace
 
 int RunPreview(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::istringstream none;

@@ -10,6 +10,8 @@ namespace preview {
 
 namespace exit_code {
 inline constexpr int Clean = 0, Warnings = 1, Unusable = 2;
+// The drawing needs more memory than the program may have.
+inline constexpr int NoMemory = 3;
 // The text of --help, --version or --list-stocks could not be written, as
 // tessivo's own --help and --version exit.
 inline constexpr int NotWritten = 1;

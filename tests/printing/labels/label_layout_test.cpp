@@ -2,6 +2,8 @@
 // (what a print queue gives a filter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ namespace printing {
 namespace {
 
 using preview_test::Bytes;
+using namespace std::string_literals;
 
 PictureBytes Picture(int dots) {
   PictureBytes record{};
@@ -28,6 +31,15 @@ std::string Label(const PictureBytes& record, const std::string& name) {
   std::vector<std::string> lines(BandCount);
   if (!name.empty()) lines[2] = "        " + name;
   return EncodeLabel(record, lines);
+}
+
+// The ink of every label lies on the label, `margin` in from its edges.
+void ExpectInkInside(const JobPlan& plan, const InkBox& ink, double margin) {
+  const auto at = [&](double v, double offset) { return offset + v * plan.fit.scale; };
+  EXPECT_GE(at(ink.left, plan.fit.x), margin - 1e-9);
+  EXPECT_GE(at(ink.top, plan.fit.y), margin - 1e-9);
+  EXPECT_LE(at(ink.right, plan.fit.x), plan.layout.labelWidth - margin + 1e-9);
+  EXPECT_LE(at(ink.bottom, plan.fit.y), plan.layout.labelHeight - margin + 1e-9);
 }
 
 TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
@@ -162,15 +174,113 @@ TEST(LabelLayout, MarkRunningPastItsLabelOrThePaperEdgeIsKeptWhole) {
       continue;
     }
     EXPECT_DOUBLE_EQ(plan.contentHeight, c.bottom / 216.0);
-    EXPECT_LT(plan.fit.scale, 1);
-    EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale,
-              plan.layout.labelHeight - plan.layout.labelMargin + 1e-9);
+    const InkBox ink = JobInk(job);
+    // Its ink runs past the label's end (a character's cell lower still).
+    EXPECT_GT(ink.bottom, 1.0);
+    EXPECT_LE(ink.bottom, c.bottom / 216.0 + 1e-9);
+    ExpectInkInside(plan, ink, plan.layout.labelMargin);
   }
 }
 
+// A mark struck again where it was adds nothing: a line of text printed a
+// thousand times over, or a bit image three times, is the label of one.
+TEST(LabelCut, OverstruckMarksAreKeptOnce) {
+  const std::string image = "\x1bK\x04\x00\x81\x42\x24\x18\r"s;
+  const std::string text = "OVERSTRUCK\r";
+  std::string many, three;
+  for (int i = 0; i < 1000; ++i) many += text;
+  for (int i = 0; i < 3; ++i) three += image;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {text, many}, {image, three}, {image + text, three + many}};
+  for (const auto& [once, over] : cases) {
+    const CutJob single = CutLabels(Bytes(once), 1), overstruck = CutLabels(Bytes(over), 1);
+    ASSERT_EQ(overstruck.distinct.size(), 1u) << over.size() << " bytes";
+    EXPECT_EQ(MarksOf(overstruck, 0), MarksOf(single, 0)) << over.size() << " bytes";
+  }
+}
+
+// Cut page by page: every page handed on once, in order, blank ones too,
+// with the labels the whole cut has; a mark fed back onto a page already
+// handed on is left out and told.
+TEST(LabelCut, PagesAreHandedOnInOrderAndAMarkFedBackOntoOneIsLeftOut) {
+  const PictureBytes a = Picture(40), b = Picture(90), none{};
+  const std::string A = Label(a, "A"), B = Label(b, "B"), blank = Label(none, "");
+  const std::string back = "\x1bj" + std::string(1, static_cast<char>(UnitsPerInchY));
+  const std::string stream =
+      std::string(LineSpacingLabel) + A + B + blank + blank + blank + A + back + back + "X";
+  const std::vector<std::uint8_t> bytes = Bytes(stream);
+  SpanSource source(bytes);
+  const CutJob measured = MeasureLabels(source, 1);
+  ASSERT_EQ(measured.labelCount, 6);
+  // Two cells a page, the first label in the second cell of the first.
+  const PageCells cells{1, 2, measured.labelCount};
+  std::vector<std::pair<std::int64_t, std::vector<LabelMarks>>> pages;
+  PageCutter* cutting = nullptr;
+  PageCutter cutter(
+      measured, cells, [&](std::int64_t page, std::span<const int> labels, FreedParts&) {
+        std::vector<LabelMarks> marks;
+        for (int id : labels)
+          marks.push_back(id == BlankLabel ? LabelMarks{} : MarksOf(cutting->job(), id));
+        pages.push_back({page, marks});
+        return true;
+      });
+  cutting = &cutter;
+  ASSERT_TRUE(source.Rewind());
+  StreamSummary summary = InterpretStream(source, cutter);
+  ASSERT_TRUE(cutter.Finish(summary));
+  const CutJob whole =
+      CutLabels(Bytes(std::string(LineSpacingLabel) + A + B + blank + blank + blank + A), 1);
+  const auto marks = [&](int k) {
+    return whole.labels[static_cast<std::size_t>(k)] == BlankLabel
+               ? LabelMarks{}
+               : MarksOf(whole, whole.labels[static_cast<std::size_t>(k)]);
+  };
+  ASSERT_EQ(pages.size(), 4u);
+  const std::vector<std::vector<int>> expected = {{0}, {1, 2}, {3, 4}, {5}};
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    EXPECT_EQ(pages[p].first, static_cast<std::int64_t>(p));
+    ASSERT_EQ(pages[p].second.size(), expected[p].size());
+    for (std::size_t i = 0; i < expected[p].size(); ++i)
+      EXPECT_EQ(pages[p].second[i], marks(expected[p][i]));
+  }
+  const std::vector<std::string> lines = WarningLines(summary);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("label 5 is printed on after its page was drawn"), std::string::npos)
+      << lines[0];
+}
+
+// A list of 40,000 different labels cut page by page: the sets kept stay
+// within the cutter's budget (some thousands of these small labels),
+// whatever the length of the job, as their places are taken again.
+TEST(LabelCut, PagesOfDifferentLabelsKeepTheSetsOfAFewPagesOnly) {
+  const PictureBytes a = Picture(40);
+  std::string stream(LineSpacingLabel);
+  for (int k = 0; k < 40000; ++k) stream += Label(a, "NUMBER " + std::to_string(k));
+  const std::vector<std::uint8_t> bytes = Bytes(stream);
+  SpanSource source(bytes);
+  const CutJob measured = MeasureLabels(source, 1);
+  std::size_t most = 0, pages = 0;
+  PageCutter* cutting = nullptr;
+  PageCutter cutter(measured, {0, 30, measured.labelCount},
+                    [&](std::int64_t, std::span<const int>, FreedParts&) {
+                      most = std::max(most, cutting->job().texts.size());
+                      ++pages;
+                      return true;
+                    });
+  cutting = &cutter;
+  ASSERT_TRUE(source.Rewind());
+  StreamSummary summary = InterpretStream(source, cutter);
+  ASSERT_TRUE(cutter.Finish(summary));
+  EXPECT_EQ(pages, 1334u);
+  EXPECT_LT(most, 20000u);
+  EXPECT_EQ(cutter.job().dotSets.size(), 1u);
+}
+
 // Two kilobytes of form feeds on a form of 255 inches, at a pitch of one
-// feed, would be 110 million labels: the cut stops at the limit and the
-// plan refuses the job instead of taking gigabytes.
+// feed, would be 110 million labels: the cut stops at the limit (100,000
+// labels and one for each byte) and the plan refuses the job instead of
+// drawing blank paper for hours.
 TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
   const std::string stream = std::string(
                                  "\x1B"
@@ -179,11 +289,11 @@ TEST(LabelLayout, JobLongerThanTheLimitIsRefused) {
                              std::string(1, '\0') + "\xFF" + std::string(2000, '\f');
   const CutJob job = CutLabels(Bytes(stream), 1.0 / 216);
   EXPECT_TRUE(job.tooLong);
-  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), MaxJobLabels);
+  EXPECT_EQ(static_cast<std::int64_t>(job.labels.size()), MaxJobLabels(stream.size()));
   JobPlan plan;
   std::string error;
   EXPECT_FALSE(PlanJob(ContinuousPaper(), job, {}, plan, error));
-  EXPECT_NE(error.find("100000 labels"), std::string::npos) << error;
+  EXPECT_NE(error.find("102,004 labels"), std::string::npos) << error;
   const CutJob fits = CutLabels(Bytes(stream.substr(0, 4) + "\f\f"), 1);
   EXPECT_FALSE(fits.tooLong);
   EXPECT_EQ(fits.labels.size(), 510u);
@@ -201,8 +311,7 @@ TEST(LabelLayout, LabelSmallerThanItsMarginsStillTakesEveryLabelOnItsPage) {
   std::string error;
   ASSERT_TRUE(PlanJob(layout, CutLabels(Bytes(stream), 1), {}, plan, error)) << error;
   EXPECT_GT(plan.fit.scale, 0);
-  EXPECT_LE(plan.fit.x + plan.contentWidth * plan.fit.scale, layout.labelWidth + 1e-9);
-  EXPECT_LE(plan.fit.y + plan.contentHeight * plan.fit.scale, layout.labelHeight + 1e-9);
+  ExpectInkInside(plan, JobInk(CutLabels(Bytes(stream), 1)), 0);
   std::ostringstream pdf;
   RenderReport report;
   ASSERT_TRUE(RenderLabels(Bytes(stream), layout, OutputFormat::Pdf, pdf, error, {}, &report))

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,96 @@ TEST(PrinterStream, GraphicsPastTheRightMarginAreLostWithAWarning) {
   ASSERT_EQ(p.warnings.size(), 1u);
   EXPECT_EQ(p.warnings[0].offset, 0u);
   EXPECT_FALSE(p.cutOff);
+}
+
+// A source that gives a few bytes at a time, so that commands and their
+// data are cut at every place a buffer can end.
+class Trickle final : public ByteSource {
+ public:
+  Trickle(std::span<const std::uint8_t> bytes, std::size_t step) : bytes_(bytes), step_(step) {}
+  std::size_t Read(std::uint8_t* into, std::size_t size) override {
+    const std::size_t n = std::min({size, step_, bytes_.size() - at_});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t step_, at_ = 0;
+};
+
+struct Kept final : MarkSink {
+  Printout out;
+  void Dot(Position at) override { out.dots.push_back(at); }
+  void Character(const Glyph& g) override { out.glyphs.push_back(g); }
+};
+
+TEST(PrinterStream, StreamReadInPiecesPrintsWhatItPrintsWhole) {
+  // Bit images longer than the reader's buffer, a character download, tab
+  // lists and a bit image cut off by the end of the stream.
+  const std::string bigImage = "\x1b*\x03\x80\x07"s + Columns(0x780, '\x5A');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"text and feeds",
+       "AB\r\n\x1b"
+       "3\x05"
+       "CD\x1bJ\x07"
+       "E\f"s},
+      {"long bit images", bigImage + "\r" + bigImage +
+                              "\x1b^\x00\x02\x00"
+                              "abcd"s},
+      {"downloaded characters", "\x1b&\x00\x41\x42"s + Columns(24, '\x11') + "AB"},
+      {"tab list and channels",
+       "\x1b"
+       "D\x02\x05\x00\tX\x1b"
+       "B\x01\x02\x00Y"s},
+      {"cut off in a bit image", "\n\x1bL\x0A\x00\x01\x02\x03"s},
+      {"cut off in a download", "\x1b&\x00\x41\x42"s + Columns(13, '\x11')},
+  };
+  for (const auto& [what, stream] : cases) {
+    const std::vector<std::uint8_t> bytes = Bytes(stream);
+    const Printout whole = InterpretStream(bytes);
+    for (std::size_t step : {1u, 2u, 3u, 7u, 4096u}) {
+      SCOPED_TRACE(std::string(what) + ", " + std::to_string(step) + " bytes a read");
+      Trickle source(bytes, step);
+      Kept kept;
+      const StreamSummary s = InterpretStream(source, kept);
+      EXPECT_EQ(kept.out.dots, whole.dots);
+      ASSERT_EQ(kept.out.glyphs.size(), whole.glyphs.size());
+      for (std::size_t i = 0; i < whole.glyphs.size(); ++i) {
+        EXPECT_EQ(kept.out.glyphs[i].at, whole.glyphs[i].at);
+        EXPECT_EQ(kept.out.glyphs[i].code, whole.glyphs[i].code);
+      }
+      EXPECT_EQ(s.head, whole.head);
+      EXPECT_EQ(s.cutOff, whole.cutOff);
+      EXPECT_EQ(WarningLines(s), WarningLines(whole));
+    }
+  }
+}
+
+TEST(PrinterStream, RepeatedProblemsAreOneLineAKindWithTheirCount) {
+  // 1,200 unknown commands, two bit images of an unknown density (their
+  // one column each drawn), one left margin past the right one.
+  std::string stream = "A";
+  for (int i = 0; i < 1200; ++i) stream += "\x1b~";
+  stream += "\x1b*\x09\x01\x00\x80\x1b*\x0C\x01\x00\x80\x1bl\xFF"s;
+  const Printout p = InterpretStream(Bytes(stream));
+  ASSERT_EQ(p.warnings.size(), 3u);
+  EXPECT_EQ(p.warnings[0].count, 1200u);
+  EXPECT_EQ(WarningLines(p), (std::vector<std::string>{
+                                 "1,200 unknown ESC commands, the first at byte 1: unknown "
+                                 "command ESC 7E, skipped",
+                                 "2 bit images of an unknown density, the first at byte 2,401: "
+                                 "ESC \"*\" with unknown density 9, drawn at 60 dots per inch",
+                                 "offset 2413: ESC \"l\" puts the left margin past the right "
+                                 "one, skipped",
+                             }));
+}
+
+TEST(PrinterStream, ThousandsAreSeparatedByCommas) {
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {41017, "41,017"}, {1234567, "1,234,567"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(Thousands(n), text) << n;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_record.h"
+#include "printing/stream/printer_stream.h"
 #include "pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -125,9 +127,24 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
                  "*PageSize w81h252/30252 Address: \"\"\n*PaperDimension w81h252/30252 Address: "
                  "\"81 252\"\n");
   const std::vector<Case> cases = {
-      // The option names the stock, whatever the page size.
-      {"media=A4 tessivo-stock=avery-5161", {}, ": \"avery-5161\"", 2},
-      {"tessivo-stock=brother-dk1201", {"PPD=" + Path("dymo.ppd")}, ": \"brother-dk1201\"", 31},
+      // The option names the stock; a roll on the queue's page for it
+      // takes the queue's page, as the page size would.
+      {"tessivo-stock=avery-5161", {}, ": avery-5161", 2},
+      {"media=Letter tessivo-stock=AVERY-5161", {}, ": avery-5161", 2},
+      {"tessivo-stock=brother-dk1201",
+       {"PPD=" + Path("dymo.ppd")},
+       "tessivo-stock brother-dk1201 on the printer's page size w81h252, each label turned",
+       31},
+      {"PageSize=w81h252 tessivo-stock=dymo-30252",
+       {},
+       "tessivo-stock dymo-30252 on the job's",
+       31},
+      // A stock that is not the queue's page is laid out on the page.
+      {"media=A4 tessivo-stock=avery-5161", {}, "is not what the queue prints on", 2},
+      {"tessivo-stock=avery-5160",
+       {"PPD=" + Path("dymo.ppd")},
+       "laid out on the queue's page\nINFO: tessivotopdf: page 1.125 x 3.5 in",
+       31},
       // A portrait roll label is turned; a landscape one is not.
       {"PageSize=w81h252", {}, ": dymo-30252, each label turned a quarter", 31},
       {"media=oe_30252-address_1.125x3.5in", {}, ": dymo-30252, each label turned", 31},
@@ -143,7 +160,7 @@ TEST_F(FilterConventions, ChoosesTheStockFromTheJobThePageSizeOrThePpd) {
       {"PageSize=A4", {}, ": avery-l7160", 2},
       {"media=na_index-4x6_4x6in", {}, ": page 4 x 6 in", 7},
       // Nothing in the options: the PPD's default, else Letter.
-      {"", {"PPD=" + Path("dymo.ppd")}, "from the printer's default page size: dymo-30252", 31},
+      {"", {"PPD=" + Path("dymo.ppd")}, "from the printer's page size w81h252: dymo-30252", 31},
       {"", {}, "from Letter: avery-5160", 2},
   };
   for (const Case& c : cases) {
@@ -169,6 +186,17 @@ TEST_F(FilterConventions, WarnsOfWhatItCannotUseAndPrintsAnyway) {
       {"", "job.prn", {"PPD=" + Path("missing.ppd")}, "WARNING: tessivotopdf: cannot read the PPD"},
       {"", "job.prn", {}, "WARNING: tessivotopdf: no page size in the job or the printer's PPD"},
       {"tessivo-stock=roll-4x1", "odd.prn", {}, "WARNING: tessivotopdf: offset "},
+      // An unknown stock: the nearest names, then the page size.
+      {"tessivo-stock=avery-51600",
+       "job.prn",
+       {},
+       "WARNING: tessivotopdf: unknown label stock \"avery-51600\" (tessivo-stock); the nearest "
+       "are avery-5160"},
+      {"tessivo-stock=avery-5160 tessivo-first-label=31", "job.prn", {}, "; starting at the first"},
+      {"tessivo-offset=3",
+       "job.prn",
+       {},
+       "WARNING: tessivotopdf: tessivo-offset: the offset takes"},
   };
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file), c.env);
@@ -213,21 +241,44 @@ TEST_F(FilterConventions, TheJobsOptionsSayHowTheTextIsDrawnAndThePdfIsClean) {
   }
 }
 
-TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
+// The placement options of the preview, as job options; the calibration
+// page instead of the job.
+TEST_F(FilterConventions, PlacementAndCalibrationComeAsJobOptions) {
+  struct Case {
+    std::string options;
+    int pages;
+    std::string said;
+  } const cases[] = {
+      {"tessivo-stock=avery-5160 tessivo-calibration=true", 1,
+       "INFO: tessivotopdf: the calibration page of avery-5160\n"},
+      // 31 labels from cell 29 of 30: two on the first sheet, 29 on the next.
+      {"tessivo-stock=avery-5160 tessivo-first-label=29 tessivo-outline=true tessivo-fill=true "
+       "tessivo-offset=1,-1 tessivo-scale=99.5",
+       2, "INFO: tessivotopdf: 31 labels on 2 pages\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Filter(c.options, Path("job.prn"));
+    ASSERT_TRUE(run.status) << c.options;
+    EXPECT_EQ(run.status->code, 0) << c.options << "\n" << run.err;
+    EXPECT_EQ(PageCount(run.out), c.pages) << c.options;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << "\n" << run.err;
+    EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << c.options << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+  }
+}
+
+TEST_F(FilterConventions, AJobThatCannotBeReadOrDrawnEndsWithOneAndNoPdf) {
   struct Case {
     std::string options, file;
     std::string error;
   } const cases[] = {
-      {"tessivo-stock=avery-9999", "job.prn",
-       "ERROR: tessivotopdf: unknown label stock \"avery-9999\" (tessivo-stock); the stocks are "
-       "dymo-30252, "},
       {"", "missing.prn", "ERROR: tessivotopdf: cannot open the job file "},
-      {"", "empty.prn", "ERROR: tessivotopdf: the job is empty"},
-      {"", "blank.prn", "ERROR: tessivotopdf: the job prints nothing"},
+      {"", "folder", "ERROR: tessivotopdf: cannot open the job file "},
       {"tessivo-charset=latin1", "job.prn",
        "ERROR: tessivotopdf: tessivo-charset takes cp437 or epson"},
       {"tessivo-text=bold", "job.prn", "ERROR: tessivotopdf: tessivo-text takes draft or outline"},
   };
+  std::filesystem::create_directory(Path("folder"));
   for (const Case& c : cases) {
     const auto run = Filter(c.options, Path(c.file));
     ASSERT_TRUE(run.status) << c.file;
@@ -236,12 +287,61 @@ TEST_F(FilterConventions, AJobThatCannotBeConvertedEndsWithOneAndNoPdf) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << c.file << "\n" << run.err;
     ExpectCupsMessages(run.err);
   }
+}
 
-  // An empty standard input is an empty job too.
-  const auto none = Filter("", "", {}, Path("empty.prn"));
-  ASSERT_TRUE(none.status);
-  EXPECT_EQ(none.status->code, 1);
-  EXPECT_NE(none.err.find("ERROR: tessivotopdf: the job is empty"), std::string::npos) << none.err;
+// A job with nothing to print ends well, with no page: the queue goes on.
+TEST_F(FilterConventions, NothingToPrintEndsWithZeroAWarningAndNoPage) {
+  struct Case {
+    std::string file, stdinFile;
+    std::string warning;
+  } const cases[] = {
+      {"empty.prn", "", "WARNING: tessivotopdf: the job is empty; nothing printed"},
+      {"", "empty.prn", "WARNING: tessivotopdf: the job is empty; nothing printed"},
+      {"blank.prn", "", "WARNING: tessivotopdf: the job prints nothing"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.file + c.stdinFile;
+    const auto run = Filter("", c.file.empty() ? "" : Path(c.file), {},
+                            c.stdinFile.empty() ? "" : Path(c.stdinFile));
+    ASSERT_TRUE(run.status) << what;
+    EXPECT_EQ(run.status->code, 0) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << what << "\n" << run.err;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << what << "\n" << run.err;
+    ExpectCupsMessages(run.err);
+  }
+}
+
+// A job of half a million unknown commands, and bit images of an unknown
+// density and past the margin between them, tells each kind of problem
+// once with its count and first place: three lines, not half a million.
+TEST_F(FilterConventions, RepeatedProblemsOfAJobAreCountedNotRepeated) {
+  std::string job = TessivoJob(2);
+  const std::size_t first = job.size();
+  for (int i = 0; i < 250000; ++i) job += "\x1b~\x1b\x99";
+  for (int i = 0; i < 40; ++i) job += std::string("\x1b*\x09\x01\x00\x80\r", 7);
+  job += "\x1bK" + std::string("\xF4\x01", 2) + std::string(500, '\x80') + "\r";
+  dir_.WriteFile("flood.prn", job);
+  const auto run = Filter("tessivo-stock=roll-4x1", Path("flood.prn"));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.status->code, 0) << run.err;
+  EXPECT_TRUE(IsPdf(run.out));
+  ExpectCupsMessages(run.err);
+  const std::vector<std::string> expected = {
+      "WARNING: tessivotopdf: 500,000 unknown ESC commands, the first at byte " +
+          printing::Thousands(first) + ": unknown command ESC 7E, skipped",
+      "WARNING: tessivotopdf: 40 bit images of an unknown density, the first at byte " +
+          printing::Thousands(first + 1000000) +
+          ": ESC \"*\" with unknown density 9, drawn at 60 dots per inch",
+      "WARNING: tessivotopdf: offset " + std::to_string(first + 1000280) +
+          ": ESC \"K\" reaches past the right margin; the rest is lost",
+  };
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("WARNING:")) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, expected) << run.err;
 }
 
 TEST_F(FilterConventions, ClientValuesAreShownQuotedCutAndEscaped) {

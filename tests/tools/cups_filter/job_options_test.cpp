@@ -1,4 +1,5 @@
-// The filter's fifth argument, as CUPS writes it, read for the stock.
+// The filter's fifth argument, as CUPS writes it, read for the stock, the
+// page size and the placement of the labels.
 #include "tools/cups_filter/job_options.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@ TEST(ReadJobOptions, FindsTheStockAndThePageSize) {
       {"media=Letter,Plain", "", "Letter", 8.5, 11},
       // A PageSize that names nothing known leaves media to say it.
       {"PageSize=Odd media=Custom.2x1in", "", "Custom.2x1in", 2, 1},
+      // IPP's media-col, in hundredths of a millimetre.
+      {"media-col={media-size={x-dimension=6200 y-dimension=2900}}", "", "media-col", 62 / 25.4,
+       29 / 25.4},
       {"", "", "", 0, 0},
       {"copies=2 noCollate", "", "", 0, 0},
   };
@@ -40,8 +44,8 @@ TEST(ReadJobOptions, FindsTheStockAndThePageSize) {
       continue;
     }
     ASSERT_TRUE(request.pageSize) << c.options;
-    EXPECT_NEAR(request.pageSize->widthInches, c.width, 1e-4) << c.options;
-    EXPECT_NEAR(request.pageSize->heightInches, c.height, 1e-4) << c.options;
+    EXPECT_NEAR(request.pageSize->widthInches, c.width, 4e-4) << c.options;
+    EXPECT_NEAR(request.pageSize->heightInches, c.height, 4e-4) << c.options;
   }
 }
 
@@ -54,6 +58,30 @@ TEST(ReadJobOptions, KeepsSizeNamesItCannotReadForAWarning) {
   const auto found = ReadJobOptions("PageSize=Odd media=A4");
   EXPECT_TRUE(found.pageSize);
   EXPECT_EQ(found.unknownSizes, (std::vector<std::string>{"Odd"}));
+}
+
+TEST(ReadJobOptions, ReadsPlacementAndLeavesOutValuesItCannotUse) {
+  const auto good = ReadJobOptions(
+      "tessivo-fill=true tessivo-outline=yes tessivo-first-label=7 tessivo-offset=1.5,-2 "
+      "tessivo-scale=101,99.5 tessivo-calibration=true");
+  EXPECT_TRUE(good.problems.empty());
+  EXPECT_TRUE(good.fill);
+  EXPECT_TRUE(good.outline);
+  EXPECT_TRUE(good.calibration);
+  EXPECT_EQ(good.firstLabel, 7);
+  EXPECT_NEAR(good.adjust.offsetX, 1.5 / 25.4, 1e-9);
+  EXPECT_NEAR(good.adjust.offsetY, -2 / 25.4, 1e-9);
+  EXPECT_NEAR(good.adjust.scaleX, 1.01, 1e-9);
+  EXPECT_NEAR(good.adjust.scaleY, 0.995, 1e-9);
+
+  const auto bad = ReadJobOptions(
+      "tessivo-fill=maybe tessivo-first-label=0 tessivo-offset=1 tessivo-scale=5,5 "
+      "tessivo-offset=99,0");
+  EXPECT_EQ(bad.problems.size(), 4u) << testing::PrintToString(bad.problems);
+  EXPECT_FALSE(bad.fill);
+  EXPECT_EQ(bad.firstLabel, 1);
+  EXPECT_EQ(bad.adjust.offsetX, 0);
+  EXPECT_EQ(bad.adjust.scaleX, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "merge_fixture.h"
+#include "tools/merge/merge.h"
 #include "tools/preview/cli.h"
 
 namespace merge_test {
@@ -173,6 +174,21 @@ TEST_F(MergeTargets, APreviewIsWhatTessivoPreviewDrawsOfTheJob) {
           << file;
     }
   }
+}
+
+// On a terminal the drawing shows how far it is, as the sending does, and
+// takes its line away when it is done.
+TEST_F(MergeTargets, APreviewShowsHowManyLabelsAreDrawn) {
+  LongList(40);
+  std::ostringstream out, err;
+  ASSERT_EQ(merge::RunMerge(PrinterArgs({"--preview", dir / "job.pdf", "--stock", "avery-5160"}),
+                            out, err, true),
+            0)
+      << err.str();
+  EXPECT_NE(err.str().find("\rtessivo-merge: 30 of 40 labels drawn"), std::string::npos)
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("\rtessivo-merge: 40 addresses, 40 labels, 0 warnings\n"))
+      << err.str();
 }
 
 TEST_F(MergeTargets, APreviewPrintsNothing) {

@@ -102,6 +102,8 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
            d("LIB.SDR") + "\n"},
       {{d("lib.shp"), "-o", d("lib.png")}, 2, "not a printer job but a picture library"},
       {{d("absent.prn"), "-o", d("absent.png")}, 2, "cannot be read"},
+      {{dir.path().string(), "-o", d("folder.png")}, 2, "is a folder, not a print file"},
+      {{"/dev/null", "-o", d("null.png")}, 2, "nothing to print"},
       // A name is shown, not obeyed: no escape sequence reaches the terminal.
       {{d("a\x1b[2J\nb.prn"), "-o", d("x.png")}, 2, "a\\x1B[2J\\x0Ab.prn: cannot be read"},
       {{"--library", d("ABSENT.SDR"), "-o", d("absent.png")}, 2, "no such index file"},

@@ -36,33 +36,46 @@ constexpr double InchesPerMm = 1 / 25.4;
 constexpr double Margin = 1.0 / 16;  // kept clear inside a label when its content is scaled
 
 // The stocks as their makers publish them: the page in points, the grid,
-// the first label's corner and the pitches in inches; and what a label's
-// content (3 x 1 inches) becomes on them: scaled down evenly to fit inside
-// the margins, never up, and where its corner stands in the label.
+// the first label's corner and the pitches in inches, and the label's size
+// as it reads.
 struct Stock {
   const char* name;
   double pageWidth, pageHeight;
   int columns, rows;
   double left, top, pitchX, pitchY;
-  double scale;
-  double contentX, contentY;
+  double labelWidth, labelHeight;
 };
 
 const std::vector<Stock> StockTable = {
-    {"dymo-30252", 252, 81, 1, 1, 0, 0, 0, 0, 1, Margin, Margin},
-    {"dymo-30336", 153, 72, 1, 1, 0, 0, 0, 0, 2.0 / 3, Margin, Margin},
-    {"brother-dk1201", 90 * InchesPerMm * 72, 29 * InchesPerMm * 72, 1, 1, 0, 0, 0, 0, 1, Margin,
-     Margin},
-    {"roll-4x1", 288, 72, 1, 1, 0, 0, 0, 0, 1, Margin, 0},
-    {"avery-5160", 612, 792, 3, 10, 0.1875, 0.5, 2.75, 1, 2.5 / 3, Margin, Margin},
-    {"avery-5161", 612, 792, 2, 10, 0.15625, 0.5, 4.1875, 1, 1, Margin, 0},
+    {"dymo-30252", 252, 81, 1, 1, 0, 0, 0, 0, 3.5, 1.125},
+    {"dymo-30336", 153, 72, 1, 1, 0, 0, 0, 0, 2.125, 1},
+    {"brother-dk1201", 90 * InchesPerMm * 72, 29 * InchesPerMm * 72, 1, 1, 0, 0, 0, 0,
+     90 * InchesPerMm, 29 * InchesPerMm},
+    {"roll-4x1", 288, 72, 1, 1, 0, 0, 0, 0, 4, 1},
+    {"avery-5160", 612, 792, 3, 10, 0.1875, 0.5, 2.75, 1, 2.625, 1},
+    {"avery-5161", 612, 792, 2, 10, 0.15625, 0.5, 4.1875, 1, 4, 1},
     {"avery-l7160", 210 * InchesPerMm * 72, 297 * InchesPerMm * 72, 3, 7, 7.25 * InchesPerMm,
-     15.15 * InchesPerMm, 66.04 * InchesPerMm, 38.1 * InchesPerMm, (2.5 - 2 * Margin) / 3, Margin,
-     Margin},
+     15.15 * InchesPerMm, 66.04 * InchesPerMm, 38.1 * InchesPerMm, 63.5 * InchesPerMm,
+     38.1 * InchesPerMm},
     {"avery-l7159", 210 * InchesPerMm * 72, 297 * InchesPerMm * 72, 3, 8, 6.45 * InchesPerMm,
-     12.9 * InchesPerMm, 66.6 * InchesPerMm, 33.9 * InchesPerMm, (2.5 - 2 * Margin) / 3, Margin,
-     Margin},
+     12.9 * InchesPerMm, 66.6 * InchesPerMm, 33.9 * InchesPerMm, 63.5 * InchesPerMm,
+     33.9 * InchesPerMm},
 };
+
+// What a job's label content becomes on a stock's label: the ink of all its
+// labels together centred on the label, scaled down evenly to fit inside
+// the margin, never up; `x`, `y` the content's corner in the label.
+struct Fit {
+  double scale, x, y;
+};
+Fit Centred(const Stock& s, const std::string& job, double pitch = 1) {
+  const printing::InkBox ink = printing::JobInk(printing::CutLabels(Bytes(job), pitch));
+  const double w = ink.right - ink.left, h = ink.bottom - ink.top;
+  const double scale =
+      std::min({1.0, (s.labelWidth - 2 * Margin) / w, (s.labelHeight - 2 * Margin) / h});
+  return {scale, s.labelWidth / 2 - (ink.left + w / 2) * scale,
+          s.labelHeight / 2 - (ink.top + h / 2) * scale};
+}
 
 const Stock& StockNamed(const std::string& name) {
   for (const Stock& s : StockTable) {
@@ -77,11 +90,11 @@ struct Spot {
   double x = 0, y = 0;
 };
 
-Spot CellSpot(const Stock& s, int cell) {
+Spot CellSpot(const Stock& s, const Fit& fit, int cell) {
   const int perPage = s.columns * s.rows;
   const int onPage = cell % perPage;
-  return {cell / perPage + 1, s.left + (onPage % s.columns) * s.pitchX + s.contentX,
-          s.top + (onPage / s.columns) * s.pitchY + s.contentY};
+  return {cell / perPage + 1, s.left + (onPage % s.columns) * s.pitchX + fit.x,
+          s.top + (onPage / s.columns) * s.pitchY + fit.y};
 }
 
 // The centre of dot (x, row) of a label's picture, inches from the content's
@@ -162,7 +175,9 @@ TEST(LabelPages, EachStockPutsLabelKInCellKDotForDotAtItsScale) {
     const bool roll = cells == 1;
     const int count = roll ? 10 : cells + 2;  // a second sheet begun
     const auto pictures = Pictures(count);
-    const fs::path job = dir.Write(std::string(s.name) + ".prn", Bytes(TessivoJob(pictures)));
+    const std::string stream = TessivoJob(pictures);
+    const Fit fit = Centred(s, stream);
+    const fs::path job = dir.Write(std::string(s.name) + ".prn", Bytes(stream));
     const fs::path pdf = dir.path() / (std::string(s.name) + ".pdf");
     const Outcome r = Preview({job.string(), "--stock", s.name, "-o", pdf.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -177,7 +192,7 @@ TEST(LabelPages, EachStockPutsLabelKInCellKDotForDotAtItsScale) {
     std::vector<int> checked = {0, 1, 2, count - 1};
     if (!roll) checked = {0, 1, s.columns, cells - 1, cells, cells + 1};
     for (int k : checked) {
-      ExpectPictureInPdf(pdf, CellSpot(s, k), s.scale, pictures[static_cast<std::size_t>(k)],
+      ExpectPictureInPdf(pdf, CellSpot(s, fit, k), fit.scale, pictures[static_cast<std::size_t>(k)],
                          "label " + std::to_string(k + 1));
     }
   }
@@ -203,6 +218,7 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
   const printing::Printout printed = printing::InterpretStream(Bytes(job));
   const fs::path file = dir.Write("list.prn", Bytes(job));
   const Stock& s = StockNamed("dymo-30252");
+  const Fit fit = Centred(s, job);
   constexpr double PngDpi = 1200;
   ASSERT_EQ(
       Preview({file.string(), "--stock", s.name, "-o", (dir.path() / "list.pdf").string()}).status,
@@ -222,16 +238,15 @@ TEST(LabelPages, TextsThatDifferStandWhereThePrinterPutThem) {
       PdfWindow window;
       GreyImage image;
       if (pdf) {
-        window =
-            RenderPdfWindow(dir.path() / "list.pdf", k + 1, ReadDpi, s.contentX, s.contentY, 3, 1);
+        window = RenderPdfWindow(dir.path() / "list.pdf", k + 1, ReadDpi, fit.x, fit.y, 3, 1);
         darkness = [&](double x, double y) {
-          return window.image.DarknessAt((s.contentX + x) * ReadDpi - window.originX,
-                                         (s.contentY + y) * ReadDpi - window.originY);
+          return window.image.DarknessAt((fit.x + x) * ReadDpi - window.originX,
+                                         (fit.y + y) * ReadDpi - window.originY);
         };
       } else {
         image = ReadPng(dir.path() / ("list-" + std::to_string(k + 1) + ".png"));
         darkness = [&](double x, double y) {
-          return image.DarknessAt((s.contentX + x) * PngDpi, (s.contentY + y) * PngDpi);
+          return image.DarknessAt((fit.x + x) * PngDpi, (fit.y + y) * PngDpi);
         };
       }
       ExpectPicture(picture, 1, darkness, where);
@@ -288,11 +303,9 @@ TEST(LabelPages, PortraitRollPageTurnsTheLabelAQuarter) {
   ASSERT_EQ(pages.size(), 10u);
   EXPECT_NEAR(pages[0].widthPoints, 81, 0.01);
   EXPECT_NEAR(pages[0].heightPoints, 252, 0.01);
-  const Stock& s = StockNamed("dymo-30252");
+  const Fit fit = Centred(StockNamed("dymo-30252"), job);
   // A point of the content, inches from its corner, on the portrait page.
-  const auto onPage = [&](double x, double y) {
-    return Point{s.contentY + y, 3.5 - (s.contentX + x)};
-  };
+  const auto onPage = [&](double x, double y) { return Point{fit.y + y, 3.5 - (fit.x + x)}; };
   for (const int k : {0, 2, 9}) {
     const std::string where = "label " + std::to_string(k + 1);
     const PdfWindow window = RenderPdfWindow(pdf, k + 1, ReadDpi, 0, 0, 81.0 / 72, 3.5);
@@ -321,6 +334,7 @@ TEST(LabelPages, FirstLabelStartsTheSheetAtThatCell) {
   ScratchDir dir;
   const Stock& s = StockNamed("avery-5160");
   const auto pictures = Pictures(3);
+  const Fit fit = Centred(s, TessivoJob(pictures));
   const fs::path job = dir.Write("job.prn", Bytes(TessivoJob(pictures)));
   const fs::path pdf = dir.path() / "sheet.pdf";
   const Outcome r =
@@ -328,9 +342,9 @@ TEST(LabelPages, FirstLabelStartsTheSheetAtThatCell) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(PdfPages(pdf).size(), 2u);
   // Cells 29 and 30 of the first sheet, then the first of a new one.
-  ExpectPictureInPdf(pdf, CellSpot(s, 28), s.scale, pictures[0], "label 1");
-  ExpectPictureInPdf(pdf, CellSpot(s, 29), s.scale, pictures[1], "label 2");
-  ExpectPictureInPdf(pdf, CellSpot(s, 30), s.scale, pictures[2], "label 3");
+  ExpectPictureInPdf(pdf, CellSpot(s, fit, 28), fit.scale, pictures[0], "label 1");
+  ExpectPictureInPdf(pdf, CellSpot(s, fit, 29), fit.scale, pictures[1], "label 2");
+  ExpectPictureInPdf(pdf, CellSpot(s, fit, 30), fit.scale, pictures[2], "label 3");
 
   struct Case {
     std::vector<std::string> args;
@@ -358,12 +372,13 @@ TEST(LabelPages, StockIsBlackOnWhiteAndProofKeepsThePreviewLook) {
   ScratchDir dir;
   const Stock& s = StockNamed("avery-5160");
   const fs::path job = dir.Write("job.prn", Bytes(TessivoJob(Pictures(2))));
+  const Fit fit = Centred(s, TessivoJob(Pictures(2)));
   constexpr int Dpi = 288;  // a dot is four pixels round: its centre is all ink
   const int outlineX = static_cast<int>(std::lround(s.left * Dpi));
   const int midCellY = static_cast<int>((s.top + 5 * s.pitchY + 0.5) * Dpi);
   // The centre of the first dot of label 1's full top row.
-  const Point dot = DotCentre(0, 0, s.scale);
-  const Spot first = CellSpot(s, 0);
+  const Point dot = DotCentre(0, 0, fit.scale);
+  const Spot first = CellSpot(s, fit, 0);
   const int dotX = static_cast<int>((first.x + dot.x) * Dpi);
   const int dotY = static_cast<int>((first.y + dot.y) * Dpi);
 
@@ -413,9 +428,11 @@ TEST(LabelPages, StandardInputToStandardOutput) {
   const fs::path file = dir.Write("out.pdf", Bytes(pdf.out));
   EXPECT_EQ(PdfPages(file).size(), 2u);
   const Stock& roll = StockNamed("dymo-30252");
-  ExpectPictureInPdf(file, {2, roll.contentX, roll.contentY}, 1, pictures[1], "label 2");
+  const Fit both = Centred(roll, job);
+  ExpectPictureInPdf(file, {2, both.x, both.y}, 1, pictures[1], "label 2");
 
   // The program itself between two pipes: one label, a PNG at 1200 dpi.
+  const Fit one = Centred(roll, TessivoJob({pictures[0]}));
   const fs::path input = dir.Write("one.prn", Bytes(TessivoJob({pictures[0]})));
   const std::string command = std::string("cat '") + input.string() + "' | '" + TESSIVO_BINARY_DIR +
                               "/tessivo-preview' --stock dymo-30252 - -o - " +
@@ -427,9 +444,7 @@ TEST(LabelPages, StandardInputToStandardOutput) {
   EXPECT_EQ(image.height, 1.125 * 1200);
   ExpectPicture(
       pictures[0], 1,
-      [&](double x, double y) {
-        return image.DarknessAt((roll.contentX + x) * 1200, (roll.contentY + y) * 1200);
-      },
+      [&](double x, double y) { return image.DarknessAt((one.x + x) * 1200, (one.y + y) * 1200); },
       "label 1 through the pipes");
 
   // A PNG stream holds one page; more are refused, not squeezed into one.
@@ -452,15 +467,15 @@ TEST(LabelPages, PngPagesKeepTheAskedResolution) {
   Outcome r = Preview({rollJob.string(), "--stock", "dymo-30336", "--dpi", "1200", "-o",
                        (dir.path() / "roll.png").string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  const Stock& s = StockNamed("dymo-30336");
+  const Fit fit = Centred(StockNamed("dymo-30336"), TessivoJob(roll));
   for (int k = 0; k < 4; ++k) {
     const GreyImage image = ReadPng(dir.path() / ("roll-" + std::to_string(k + 1) + ".png"));
     ASSERT_EQ(image.width, 2.125 * 1200);
     ASSERT_EQ(image.height, 1200);
     ExpectPicture(
-        roll[static_cast<std::size_t>(k)], s.scale,
+        roll[static_cast<std::size_t>(k)], fit.scale,
         [&](double x, double y) {
-          return image.DarknessAt((s.contentX + x) * 1200, (s.contentY + y) * 1200);
+          return image.DarknessAt((fit.x + x) * 1200, (fit.y + y) * 1200);
         },
         "label " + std::to_string(k + 1));
   }
@@ -521,12 +536,15 @@ TEST(LabelPages, PitchCutsTheJobIntoLabelsOfThatLength) {
       if (printing::DotAt(record, x, row)) printing::SetDot(bandOnly, x, row);
     }
   }
+  // On a sheet, so that the blank rows of the picture below the band stand
+  // on paper too.
   const fs::path pdf = dir.path() / "half-pitch.pdf";
-  ASSERT_EQ(Preview({file.string(), "--stock", "dymo-30252", "--pitch", "0.5", "-o", pdf.string()})
+  ASSERT_EQ(Preview({file.string(), "--stock", "avery-5161", "--pitch", "0.5", "-o", pdf.string()})
                 .status,
             0);
-  const Stock& s = StockNamed("dymo-30252");
-  ExpectPictureInPdf(pdf, {4, s.contentX, s.contentY}, 1, bandOnly, "label 4");
+  const Stock& sheet = StockNamed("avery-5161");
+  const Fit fit = Centred(sheet, job, 0.5);
+  ExpectPictureInPdf(pdf, CellSpot(sheet, fit, 3), 1, bandOnly, "label 4");
 
   for (const char* bad : {"0", "-1", "abc", "101"}) {
     SCOPED_TRACE(bad);
@@ -540,10 +558,11 @@ TEST(LabelPages, PitchCutsTheJobIntoLabelsOfThatLength) {
 TEST(LabelPages, ListStocksAndVersion) {
   const Outcome list = Preview({"--list-stocks"});
   EXPECT_EQ(list.status, 0);
-  for (const char* line : {"dymo-30252      roll   3.5 x 1.125 in, one label a page\n",
-                           "brother-dk1201  roll   90 x 29 mm, one label a page\n",
-                           "avery-5160      sheet  Letter, 3 x 10 labels of 2.625 x 1 in\n",
-                           "avery-l7159     sheet  A4, 3 x 8 labels of 63.5 x 33.9 mm\n"}) {
+  for (const char* line :
+       {"dymo-30252      roll   3.5 x 1.125 in, one label a page; Address Labels (built in)\n",
+        "brother-dk1201  roll   90 x 29 mm, one label a page; Standard Address Labels (built in)\n",
+        "avery-5160      sheet  Letter, 3 x 10 labels of 2.625 x 1 in; Address Labels (built in)\n",
+        "avery-l7159     sheet  A4, 3 x 8 labels of 63.5 x 33.9 mm; Address Labels (built in)\n"}) {
     EXPECT_NE(list.out.find(line), std::string::npos) << list.out;
   }
   for (const Stock& s : StockTable) {
@@ -553,10 +572,47 @@ TEST(LabelPages, ListStocksAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tessivo-preview ", 0), 0u) << version.out;
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
-  const Outcome unknown = Preview({"--stock", "avery-9999", "x.prn", "-o", "x.pdf"});
+  const Outcome unknown = Preview({"--stock", "avery-51600", "x.prn", "-o", "x.pdf"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("no stock named avery-9999"), std::string::npos) << unknown.err;
-  EXPECT_NE(unknown.err.find("Try 'tessivo-preview --help'"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("no stock named avery-51600; the nearest are avery-5160"),
+            std::string::npos)
+      << unknown.err;
+}
+
+// A folder of the user's own templates: found by --templates, listed with
+// the file and line each comes from, searched by every word given, and
+// printed on like any stock; a broken file is named with its line.
+TEST(LabelPages, TemplatesOfAFolderAreStocksToListAndPrintOn) {
+  ScratchDir dir;
+  fs::create_directories(dir.path() / "mine");
+  std::ofstream(dir.path() / "mine/shop.template")
+      << "<?xml version=\"1.0\"?>\n"
+         "<Template brand=\"Shop Co\" part=\"R/40\" size=\"US-Letter\" "
+         "_description=\"Round price stickers\">\n"
+         "  <Label-round id=\"0\" radius=\"0.75in\">\n"
+         "    <Markup-margin size=\"2mm\"/>\n"
+         "    <Layout nx=\"4\" ny=\"5\" x0=\"0.5in\" y0=\"0.75in\" dx=\"2in\" dy=\"2in\"/>\n"
+         "  </Label-round>\n"
+         "</Template>\n";
+  std::ofstream(dir.path() / "mine/broken.template") << "<Template brand=\"x\">\n<Label-round\n";
+  const std::string folder = (dir.path() / "mine").string();
+  const Outcome list = Preview({"--list-stocks", "--templates", folder, "round", "PRICE"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "shop-co-r-40    sheet  Letter, 4 x 5 round labels of 1.5 x 1.5 in; Round price "
+            "stickers (" +
+                folder + "/shop.template:2)\n");
+  EXPECT_NE(list.err.find(folder + "/broken.template:3: not a template file"), std::string::npos)
+      << list.err;
+
+  const fs::path job = dir.Write("job.prn", Bytes(TessivoJob(Pictures(3))));
+  const fs::path pdf = dir.path() / "round.pdf";
+  const Outcome printed =
+      Preview({job.string(), "--templates", folder, "--stock", "Shop-Co-R-40", "-o", pdf.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const std::vector<PageBox> pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NEAR(pages[0].widthPoints, 612, 0.01);
 }
 
 // The built program, its standard output redirected as `redirect` says.
@@ -590,6 +646,98 @@ TEST(LabelPages, TextsThatCannotBeWrittenExitOneWithAMessage) {
     std::ifstream in(err);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.said);
   }
+}
+
+}  // namespace
+}  // namespace preview_test
+
+namespace preview_test {
+namespace {
+
+// The calibration page of a sheet: each label's outline where the labels
+// print, moved by --offset, a ruler tick every half millimetre across each
+// edge, and --scale stretching the page from its corner.
+TEST(LabelPages, CalibrationPageShowsOutlinesAndRulersWhereTheLabelsPrint) {
+  ScratchDir dir;
+  constexpr double Dpi = 600;
+  const Stock& s = StockNamed("avery-5160");
+  struct Case {
+    std::vector<std::string> options;
+    double dx, dy;  // inches the labels move
+    double scale;   // across and down
+  } const cases[] = {
+      {{}, 0, 0, 1},
+      {{"--offset", "1,-2"}, 1 * InchesPerMm, -2 * InchesPerMm, 1},
+      {{"--scale", "102"}, 0, 0, 1.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "plain" : c.options[1]);
+    const fs::path png = dir.path() / "cal.png";
+    std::vector<std::string> args = {"--calibration", "avery-5160", "--dpi",
+                                     "600",           "-o",         png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome r = Preview(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const GreyImage image = ReadPng(png);
+    ASSERT_EQ(image.width, 8.5 * Dpi);
+    ASSERT_EQ(image.height, 11 * Dpi);
+    const auto at = [&](double x, double y) {
+      return image.DarknessAt((x * c.scale + c.dx) * Dpi, (y * c.scale + c.dy) * Dpi);
+    };
+    // The second label of the third row: its left and top edges, halfway.
+    const double left = s.left + s.pitchX, top = s.top + 2 * s.pitchY;
+    EXPECT_GT(at(left, top + s.labelHeight / 2), 0.3);
+    EXPECT_LT(at(left + 0.01, top + s.labelHeight / 2), 0.1);
+    EXPECT_GT(at(left + s.labelWidth / 2, top), 0.3);
+    // The centre cross.
+    EXPECT_GT(at(left + s.labelWidth / 2, top + s.labelHeight / 2 + 0.05), 0.3);
+    // The ruler across the left edge, 4 mm below the top: a tick at each
+    // half millimetre from the edge, paper between.
+    const double ruler = top + 4 * InchesPerMm + 0.4 * InchesPerMm;
+    for (int k = -4; k <= 4; ++k) {
+      EXPECT_GT(at(left + k * 0.5 * InchesPerMm, ruler), 0.3) << "tick " << k;
+      EXPECT_LT(at(left + (k + 0.5) * 0.5 * InchesPerMm, ruler), 0.2) << "between " << k;
+    }
+  }
+  // A stock the calibration does not know, with the nearest names.
+  const Outcome unknown = Preview({"--calibration", "avery-516", "-o", "x.pdf"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("the nearest are avery-5160"), std::string::npos) << unknown.err;
+  const Outcome withJob = Preview({"job.prn", "--calibration", "avery-5160", "-o", "x.pdf"});
+  EXPECT_EQ(withJob.status, 2);
+}
+
+// --outline draws each label's edge on a stock; --fill scales the ink up
+// to the label's margin.
+TEST(LabelPages, OutlineDrawsEachEdgeAndFillScalesUpToTheMargin) {
+  ScratchDir dir;
+  constexpr double Dpi = 300;
+  const Stock& s = StockNamed("avery-5161");  // 4 x 1 in: room to grow across
+  const std::string stream = TessivoJob(Pictures(2));
+  const fs::path job = dir.Write("job.prn", Bytes(stream));
+  const fs::path plain = dir.path() / "plain.png", drawn = dir.path() / "drawn.png";
+  ASSERT_EQ(Preview({job.string(), "--stock", s.name, "--dpi", "300", "-o", plain.string()}).status,
+            0);
+  ASSERT_EQ(Preview({job.string(), "--stock", s.name, "--dpi", "300", "--outline", "--fill", "-o",
+                     drawn.string()})
+                .status,
+            0);
+  const GreyImage a = ReadPng(plain), b = ReadPng(drawn);
+  const double edgeX = s.left + s.pitchX, midY = s.top + 5.5 * s.pitchY;  // an unused cell
+  EXPECT_LT(a.DarknessAt(edgeX * Dpi, midY * Dpi), 0.1);
+  EXPECT_GT(b.DarknessAt(edgeX * Dpi, midY * Dpi), 0.3);
+
+  // Filled: the ink's height is the label's less its margins.
+  const printing::InkBox ink = printing::JobInk(printing::CutLabels(Bytes(stream), 1));
+  const double scale = std::min((s.labelWidth - 2 * Margin) / (ink.right - ink.left),
+                                (s.labelHeight - 2 * Margin) / (ink.bottom - ink.top));
+  ASSERT_GT(scale, 1);
+  int top = b.height, bottom = -1;
+  for (int y = static_cast<int>(s.top * Dpi) + 2; y < static_cast<int>((s.top + 1) * Dpi) - 2; ++y)
+    for (int x = static_cast<int>(s.left * Dpi) + 4; x < static_cast<int>((s.left + 4) * Dpi) - 4;
+         ++x)
+      if (b.DarknessAt(x, y) > 0.5) top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_NEAR((bottom - top + 1) / Dpi, (ink.bottom - ink.top) * scale, 2 / Dpi);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Jobs no label program sends but any print client can: the costs they
+// once had (1 MB of overstruck text 10 s and 722 MB, 16 MB 144 s and
+// 11.4 GB, 4 MB of dense graphics 128 s and 833 MB) are what the benches
+// of the preview and the filter measure again.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// One line of text struck again and again in the same place.
+inline std::string OverstruckText(std::size_t bytes) {
+  const std::string line = "HELLO WORLD OVERSTRUCK TEXT 0123456789\r";
+  std::string job;
+  job.reserve(bytes);
+  while (job.size() + line.size() <= bytes) job += line;
+  return job;
+}
+
+// Full-width bit images at 240 dots per inch, every needle, one under the
+// other: every dot a new one.
+inline std::string DenseGraphics(std::size_t bytes) {
+  std::string row = "\x1b*\x03";
+  row += static_cast<char>(1920 % 256);
+  row += static_cast<char>(1920 / 256);
+  row += std::string(1920, '\xFF');
+  row += "\r\x1bJ\x18";
+  std::string job;
+  job.reserve(bytes);
+  while (job.size() + row.size() <= bytes) job += row;
+  return job;
+}
+
+// A letter and then unknown ESC commands, two bytes each.
+inline std::string UnknownCommands(std::size_t bytes) {
+  std::string job = "A";
+  job.reserve(bytes);
+  while (job.size() + 2 <= bytes) job += "\x1b\x99";
+  return job;
+}
+
+// The jobs by name, as the benches print them.
+inline std::vector<std::pair<std::string, std::string>> HostileJobs() {
+  return {
+      {"1 MB overstruck text", OverstruckText(1 << 20)},
+      {"16 MB overstruck text", OverstruckText(16 << 20)},
+      {"4 MB dense graphics", DenseGraphics(4 << 20)},
+      {"1 MB unknown ESC commands", UnknownCommands(1 << 20)},
+  };
+}
+
+}  // namespace bench
