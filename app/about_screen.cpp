@@ -15,7 +15,7 @@ void ShowAboutScreen() {
     int row;
     const char* text;
   };
-  static constexpr TitleLine lines[] = {
+  static constexpr TitleLine Lines[] = {
       {6, "T E S S I V O"},
       {7, "Version 1.0"},
       {10, "Tessivo for use with"},
@@ -27,7 +27,7 @@ void ShowAboutScreen() {
       {17, "Source, notes and sample library: see README.md"},
       {18, "dev@tessivo.example"},
   };
-  for (const TitleLine& line : lines) platform::PutTextCentred(line.row, Yellow, Blue, line.text);
+  for (const TitleLine& line : Lines) platform::PutTextCentred(line.row, Yellow, Blue, line.text);
   platform::PauseOrKey(25000);
   platform::CloseWindow();
 }

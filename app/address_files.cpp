@@ -15,8 +15,9 @@ namespace {
 
 using namespace platform::colour;
 
-// AcceptEmpty, BlankZero, EraseOnFirstKey: a full name does not move on.
-inline constexpr std::uint16_t SaveNameOptions = 11;
+// A full name does not move on.
+inline constexpr std::uint16_t SaveNameOptions =
+    forms::OptionAcceptEmpty | forms::OptionBlankZero | forms::OptionEraseOnFirstKey;
 
 Line& LabelLine(int i) { return Label().LabelText[static_cast<std::size_t>(i)]; }
 

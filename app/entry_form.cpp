@@ -17,8 +17,9 @@ namespace {
 
 using namespace platform::colour;
 
-// AcceptEmpty, BlankZero, EraseOnFirstKey, AutoAdvance.
-inline constexpr std::uint16_t EntryFormOptions = 27;
+inline constexpr std::uint16_t EntryFormOptions =
+    forms::OptionAcceptEmpty | forms::OptionBlankZero | forms::OptionEraseOnFirstKey |
+    forms::OptionAutoAdvance;
 inline constexpr int PromptColumn = 11, FieldColumn = 40;
 inline constexpr char UpperTemplate[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
 inline constexpr char AsTypedTemplate[] = "******************************";

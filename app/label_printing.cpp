@@ -109,6 +109,7 @@ std::optional<KeptEntries> TakeKeptEntries() { return std::exchange(kept, std::n
 
 bool PrintLabel() {
   std::vector<std::string> lines;
+  lines.reserve(printing::BandCount);
   for (int i = 0; i < printing::BandCount; ++i)
     lines.push_back(Label().LabelText[static_cast<std::size_t>(i)].Text());
   return platform::PrinterWrite(printing::EncodeLabel(Label().PictureRecord, lines));

@@ -34,8 +34,6 @@
 #include "printing/labels/label_text.h"
 #include "printing/library/picture_record.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,6 +80,7 @@ struct Run {
 // filter (no PPD: the options say the stock).
 Run RunProgram(std::vector<std::string> args, const std::string& out) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> env;
@@ -112,6 +111,7 @@ Run RunProgram(std::vector<std::string> args, const std::string& out) {
 // (ok false) if any failed.
 Run Measure(int runs, const std::vector<std::string>& args, const std::string& out) {
   std::vector<Run> all;
+  all.reserve(static_cast<std::size_t>(runs));
   for (int i = 0; i < runs; ++i) all.push_back(RunProgram(args, out));
   Run result;
   result.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });

@@ -30,8 +30,6 @@
 #include <benchmark/benchmark.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 struct Listing {
@@ -131,7 +129,8 @@ std::string Label(const Listing& l) {
 
 #ifdef TESSIVO_HAVE_BENCHMARK
 
-int main(int argc, char** argv) {
+// A failed measurement ends the bench with its exception, which names it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   Setup setup;
   for (const Listing& l : setup.listings) {
     benchmark::RegisterBenchmark(("FindEntries/" + Label(l)).c_str(), [&l](benchmark::State& st) {

@@ -36,8 +36,6 @@
 #include "platform/terminal/terminal_backend.h"
 #include "platform/text.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,8 +57,7 @@ enum class Names { Exact, Small, Long };
 std::string MakeDirectory(const std::string& base, int entries, Names names = Names::Exact) {
   const char* const prefix[] = {"D", "S", "L"};
   const char* const format[] = {"F%07d.SDR", "f%07d.sdr", "picture library %05d.sdr"};
-  const std::string name =
-      platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
+  std::string name = platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
   const std::string host = base + "/" + name;
   std::filesystem::create_directory(host);
   char file[40];
@@ -113,9 +110,9 @@ int FloorListing(const std::string& host, Floor how) {
       if (fstatat(dirfd(d), name, &st, 0) == 0) ++count;
     } else {
       struct statx sx {};
-      constexpr unsigned wanted =
+      constexpr unsigned Wanted =
           STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
-      if (statx(dirfd(d), name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) ++count;
+      if (statx(dirfd(d), name, AT_NO_AUTOMOUNT, Wanted, &sx) == 0) ++count;
     }
   };
   std::string names;  // the sweep's names, each ended by a zero byte
@@ -145,6 +142,7 @@ enum class Start { Forked, Spawned };
 // resident memory in KiB.
 long RunProgram(const std::vector<std::string>& args, Start how = Start::Spawned) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
@@ -304,7 +302,8 @@ int MemoryChild(const std::string& base, const std::string& mask, int order) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A failed measurement ends the bench with its exception, which names it.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (argc == 5 && std::strcmp(argv[1], "--pty-child") == 0) {
     return PtyChild(argv[2], argv[3], std::strcmp(argv[4], "long") == 0);
   }

@@ -109,6 +109,7 @@ struct Run {
 // peak, so the child must start from this small process.
 Run Measure(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   Run run;
@@ -145,6 +146,7 @@ long ResidentKiB() {
 // The median run by time; the largest peak of all runs.
 Run MedianOf(const std::vector<std::string>& argv, int rounds) {
   std::vector<Run> runs;
+  runs.reserve(static_cast<std::size_t>(rounds));
   for (int i = 0; i < rounds; ++i) runs.push_back(Measure(argv));
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.seconds < b.seconds; });

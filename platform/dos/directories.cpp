@@ -60,8 +60,8 @@ struct SearchState {
 namespace {
 
 bool MaskAdmits(std::uint8_t entryAttr, std::uint8_t mask) {
-  constexpr std::uint8_t needsBit = attr::Hidden | attr::SysFile | attr::Directory;
-  return (entryAttr & needsBit & ~mask) == 0;
+  constexpr std::uint8_t NeedsBit = attr::Hidden | attr::SysFile | attr::Directory;
+  return (entryAttr & NeedsBit & ~mask) == 0;
 }
 
 // The sweep: names in directory order, their DOS names, no status calls.

@@ -32,9 +32,9 @@ HostStatus StatusOf(const struct stat& st) {
 
 bool ReadHostStatus(int dirFd, const char* name, HostStatus& out) {
   struct statx sx {};
-  constexpr unsigned wanted =
+  constexpr unsigned Wanted =
       STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
-  if (statx(dirFd, name, AT_NO_AUTOMOUNT, wanted, &sx) == 0) {
+  if (statx(dirFd, name, AT_NO_AUTOMOUNT, Wanted, &sx) == 0) {
     out = {sx.stx_mode, sx.stx_uid, sx.stx_gid, static_cast<std::int64_t>(sx.stx_size),
            static_cast<std::time_t>(sx.stx_mtime.tv_sec)};
     return true;

@@ -86,12 +86,12 @@ NameTable& NameTableFor(DosState& dos, const struct stat& dirStat) {
   return dos.names[std::to_string(dirStat.st_dev) + ":" + std::to_string(dirStat.st_ino)];
 }
 
-void StampNames(NameTable& t, const struct stat& st) {
-  t.read = true;
-  t.dev = st.st_dev;
-  t.ino = st.st_ino;
-  t.mtimeSec = st.st_mtim.tv_sec;
-  t.mtimeNsec = st.st_mtim.tv_nsec;
+void StampNames(NameTable& table, const struct stat& dirStat) {
+  table.read = true;
+  table.dev = dirStat.st_dev;
+  table.ino = dirStat.st_ino;
+  table.mtimeSec = dirStat.st_mtim.tv_sec;
+  table.mtimeNsec = dirStat.st_mtim.tv_nsec;
 }
 
 int ParseDosPath(const DosState& dos, std::string_view text, DosPath& out) {

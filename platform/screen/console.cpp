@@ -83,9 +83,9 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void BreakProgram() {
-  constexpr std::string_view caret = "^C\r\n";
-  WriteConsoleText(caret);
-  EndProgramWithMessage(255, caret);
+  constexpr std::string_view Caret = "^C\r\n";
+  WriteConsoleText(Caret);
+  EndProgramWithMessage(255, Caret);
 }
 
 void RestoreVideoMode() {

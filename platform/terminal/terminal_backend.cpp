@@ -65,8 +65,7 @@ bool Utf8Locale() {
 // installed gives C.UTF-8 where there is one, else the C locale.
 bool ChooseLocale() {
   if (std::setlocale(LC_ALL, "") != nullptr) return Utf8Locale();
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale()) return true;
-  return false;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale();
 }
 
 std::optional<TermKey> FixedKey(int ch) {
@@ -200,11 +199,11 @@ void TerminalBackend::LookUpKeys() {
     const char* capability;
     TermKey key;
   };
-  constexpr Named extended[] = {
+  constexpr Named Extended[] = {
       {"kLFT5", TermKey::CtrlLeft}, {"kRIT5", TermKey::CtrlRight}, {"kHOM5", TermKey::CtrlHome},
       {"kEND5", TermKey::CtrlEnd},  {"kPRV5", TermKey::CtrlPgUp},  {"kNXT5", TermKey::CtrlPgDn},
   };
-  for (const Named& n : extended) {
+  for (const Named& n : Extended) {
     const std::string sequence = TerminalString(n.capability);
     if (sequence.empty()) continue;
     const int code = key_defined(sequence.c_str());

@@ -19,7 +19,7 @@
 #include "platform/terminal/terminal_output.h"
 #include "platform/types.h"
 
-struct _win_st;
+struct _win_st;  // NOLINT(bugprone-reserved-identifier): ncurses' WINDOW, without its header
 
 namespace platform {
 

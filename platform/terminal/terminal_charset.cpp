@@ -38,7 +38,10 @@ class Conversion {
   }
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // iconv_open's value for failure is an integer cast to a pointer.
+  bool ok() const {
+    return cd_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // All of `in` or nothing.
   std::optional<std::string> Convert(std::string in) {

@@ -21,6 +21,8 @@ constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Padding ("$<5>") only matters to terminals slower than any still in use;
 // these strings are written as they are.
 std::string WithoutPadding(const char* s) {
+  // tigetstr's -1 (not a string capability) is an integer cast to a pointer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   std::string out = s;
   for (std::size_t at; (at = out.find("$<")) != std::string::npos;) {

@@ -16,8 +16,6 @@
 
 #include "printing/host/write_all.h"
 
-extern char** environ;
-
 namespace printing {
 
 namespace {

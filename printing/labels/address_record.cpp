@@ -13,9 +13,9 @@ std::string CountedLine(std::span<const std::uint8_t, AddressLineSize> bytes) {
 }
 
 void PutPaddedLine(std::string_view text, std::uint8_t* out) {
-  constexpr std::size_t capacity = AddressLineSize - 1;
-  out[0] = static_cast<std::uint8_t>(capacity);
-  const std::size_t kept = std::min(text.size(), capacity);
+  constexpr std::size_t Capacity = AddressLineSize - 1;
+  out[0] = static_cast<std::uint8_t>(Capacity);
+  const std::size_t kept = std::min(text.size(), Capacity);
   std::copy_n(text.begin(), kept, out + 1);
   std::fill(out + 1 + kept, out + AddressLineSize, static_cast<std::uint8_t>(' '));
 }

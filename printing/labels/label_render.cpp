@@ -85,7 +85,8 @@ cairo_rectangle_t InkExtents(Marks marks) {
   }
   for (const LabelGlyph& g : marks.glyphs) {
     right = std::max(right, (g.x + g.width) * PointsPerUnitX);
-    bottom = std::max(bottom, (g.y + GlyphRowCount * NeedlePitchY) * PointsPerUnitY);
+    bottom =
+        std::max(bottom, static_cast<double>(g.y + GlyphRowCount * NeedlePitchY) * PointsPerUnitY);
   }
   return {0, 0, right + 2 * DotRadiusPoints, bottom + 2 * DotRadiusPoints};
 }

@@ -81,7 +81,7 @@ struct Composed {
 // filled out. False (with `error`) when an old piece cannot be read or a
 // sink fails.
 bool ComposeLibrary(const LibraryEdit& edit, const OldPieces& old, const RecordMarks& marks,
-                    const ByteSink& index, const ByteSink& pictures, Composed& composed,
+                    const ByteSink& index, const ByteSink& pictures, Composed& out,
                     std::string& error);
 
 // Both files in memory, for a check of the composition.
@@ -97,7 +97,7 @@ LibraryContent ComposeInMemory(const LibraryEdit& edit, const OldPieces& old,
 class EditSession {
  public:
   // `waiting` is said when another edit holds the lock for over a second.
-  static std::optional<EditSession> Begin(const std::filesystem::path& index, LockWait wait,
+  static std::optional<EditSession> Begin(const std::filesystem::path& given, LockWait wait,
                                           std::string& error,
                                           const std::function<void()>& waiting = {});
   // For a library that does not exist yet (both names in one folder).

@@ -72,7 +72,7 @@ class LibraryFiles {
  public:
   // Fails, with `error` set, when either file is missing or cannot be
   // opened, is not a plain file, or both names lead to one file.
-  static std::optional<LibraryFiles> Open(const std::filesystem::path& index, std::string& error);
+  static std::optional<LibraryFiles> Open(const std::filesystem::path& given, std::string& error);
 
   const std::filesystem::path& indexPath() const { return indexPath_; }
   const std::filesystem::path& picturePath() const { return picturePath_; }

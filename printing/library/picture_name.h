@@ -16,7 +16,7 @@ struct PictureName {
 // From text given in UTF-8, normalised to NFC first. Fails, with `error`
 // set, for text that is empty, not UTF-8, holds a control character or a
 // character code page 437 lacks.
-std::optional<PictureName> MakePictureName(std::string_view utf8, std::string& error);
+std::optional<PictureName> MakePictureName(std::string_view typed, std::string& error);
 
 // The stored bytes in UTF-8, trailing blanks and NULs dropped, control
 // bytes shown as '?'.

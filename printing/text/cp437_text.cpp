@@ -7,7 +7,8 @@ namespace printing {
 
 namespace {
 
-const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
+// iconv_open's value for failure, an integer cast to a pointer by its definition.
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 // Enough for every letter a list could hold; a file of every character
 // there is gets looked up again instead of filling memory.
 constexpr std::size_t MaxRemembered = 4096;

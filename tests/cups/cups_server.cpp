@@ -16,8 +16,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace cups_test {
 
 namespace fs = std::filesystem;
@@ -248,6 +246,7 @@ bool CupsServer::Start(std::string& error) {
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> args = {CUPSD_PROGRAM, "-f", "-c", conf, "-s", files};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int spawned = posix_spawn(&pid_, CUPSD_PROGRAM, &actions, nullptr, argv.data(), environ);

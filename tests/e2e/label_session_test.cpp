@@ -263,7 +263,7 @@ TEST_F(LabelSession, KeyThirtyOneEndsAfterTheNoticeAndTheLastScreenStays) {
 
 // A work folder of the sample library, for a session of its own.
 fs::path SampleFolder(const std::string& name) {
-  const fs::path work = fs::path(E2E_WORK_DIR) / name;
+  fs::path work = fs::path(E2E_WORK_DIR) / name;
   fs::remove_all(work);
   fs::create_directories(work);
   for (const char* f : {"SAMPLE.SDR", "SAMPLE.SHP"})

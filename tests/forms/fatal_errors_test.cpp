@@ -121,7 +121,7 @@ const Misuse MisuseCases[] = {
      "Error 14 : call Create_Tables or Create_Fields first"},
     {"EscExitWithoutTables", [](FormEngine& e) { Set_Esc_Exit(e, false); },
      "Error 14 : call Create_Tables or Create_Fields first"},
-    {"OptionsWithoutTables", [](FormEngine& e) { Set_Field_Options(e, 27); },
+    {"OptionsWithoutTables", [](FormEngine& e) { Set_Field_Options(e, EveryOption); },
      "Error 14 : call Create_Tables or Create_Fields first"},
     {"AddFieldWithoutTables", [](FormEngine& e) { Add_Field(e, 1, 0, 0, 0, 0, 10, 5); },
      "Error 14 : call Create_Tables or Create_Fields first"},

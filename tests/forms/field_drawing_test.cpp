@@ -29,7 +29,7 @@ TEST_F(FieldDrawingTest, StringPicturesThroughTemplates) {
     SCOPED_TRACE(::testing::Message() << c.fieldTemplate << " with \"" << c.variable << "\"");
     platform::ClearArea(1, 5, 80, 5, 7, 0);
     name.Set(c.variable);
-    OneStringField(name, c.fieldTemplate, 3);
+    OneStringField(name, c.fieldTemplate, OptionAcceptEmpty | OptionBlankZero);
     Show_All_Fields(engine);
     const std::string expected = Pad(c.picture);
     EXPECT_EQ(ScreenText(10, 5, static_cast<int>(expected.size())), expected);
@@ -60,7 +60,7 @@ TEST_F(FieldDrawingTest, IntegerPicturesFollowBlankZero) {
 }
 
 TEST_F(FieldDrawingTest, CurrentFieldIsDrawnInCurrentColoursOthersInFieldColours) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({platform::keys::Enter, platform::keys::Esc});
   Run_Form(engine, 1);
   // Esc ends the form in field 2, which stays drawn as the current field.

@@ -60,7 +60,7 @@ TEST_F(FieldTableTest, IntegerRangeRule) {
 
 TEST_F(FieldTableTest, IntegerWithoutTemplateGetsSixDigits) {
   number = 1234;
-  OneIntegerField(number, "", 0, 0, 27);
+  OneIntegerField(number, "", 0, 0, EveryOption);
   EXPECT_EQ(Field(1).Template.Text(), "######");
   EXPECT_EQ(Field(1).Capacity, 6);
   EXPECT_EQ(Field(1).Value.Text(), "1234");
@@ -69,7 +69,7 @@ TEST_F(FieldTableTest, IntegerWithoutTemplateGetsSixDigits) {
 
 TEST_F(FieldTableTest, StringFieldKeepsOptionsOfItsFirstDefinitionIntegerTakesCurrentOnes) {
   Create_Fields(engine, 2);
-  Set_Field_Options(engine, 27);
+  Set_Field_Options(engine, EveryOption);
   Bind_String(engine, 1, name, "*****");
   Bind_Integer(engine, 2, number, "###", 0, 0);
   Set_Field_Options(engine, 0);
@@ -107,7 +107,7 @@ TEST_F(FieldTableTest, DisposeResetsTheTableButTheOptionFlagsCarryOver) {
   Set_Key_Hook(engine, CountingKeyHook);
   Set_Leave_Hook(engine, CountingLeaveHook);
   Create_Fields(engine, 1);
-  Set_Field_Options(engine, 11);
+  Set_Field_Options(engine, EveryOptionButAutoAdvance);
   Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
   Bind_String(engine, 1, name, "*****");
   Keys({platform::keys::Esc, platform::keys::Ins, platform::keys::Enter});
@@ -133,7 +133,7 @@ TEST_F(FieldTableTest, DisposeResetsTheTableButTheOptionFlagsCarryOver) {
   EXPECT_EQ(t.InsertHook, &ShowInsertModeCursor);
   EXPECT_EQ(t.FinishKey, platform::keys::F10);
 
-  // The next form: Esc ends it, the old hooks are gone, options 11 still hold.
+  // The next form: Esc ends it, the old hooks are gone, the options still hold.
   Create_Fields(engine, 1);
   Add_Field(engine, 1, 0, 0, 0, 0, 10, 5);
   Bind_String(engine, 1, name, "*****");

@@ -45,7 +45,7 @@ TEST_F(FirstKeyTest, EraseActsAgainInEveryFieldEntered) {
   name.Set("OLD");
   number = 42;
   note.Set("note");
-  ThreeFields(OptionAcceptEmpty | OptionBlankZero | OptionEraseOnFirstKey);
+  ThreeFields(EveryOptionButAutoAdvance);
   Keys({'x', keys::Enter, '7', keys::Enter, keys::ShiftTab, '8', keys::F10});
   Run_Form(engine, 1);
   EXPECT_EQ(name.Text(), "X");
@@ -54,7 +54,7 @@ TEST_F(FirstKeyTest, EraseActsAgainInEveryFieldEntered) {
 }
 
 TEST_F(FirstKeyTest, AutoAdvanceInInsertModeMovesToNext) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({keys::Enter, '1', '2', '3', 'n', keys::F10});
   Run_Form(engine, 1);
   EXPECT_EQ(number, 123);  // validated and stored by the move
@@ -64,7 +64,7 @@ TEST_F(FirstKeyTest, AutoAdvanceInInsertModeMovesToNext) {
 
 TEST_F(FirstKeyTest, RefusedFirstCharacterInAFullFieldStays) {
   number = 123;
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({keys::Enter, 'x', keys::Esc});
   Run_Form(engine, 1);
   EXPECT_EQ(Table().CurrentField, 2);
@@ -72,7 +72,7 @@ TEST_F(FirstKeyTest, RefusedFirstCharacterInAFullFieldStays) {
 }
 
 TEST_F(FirstKeyTest, AutoAdvanceNeverInOverwriteMode) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({keys::Enter, keys::Ins, '1', '2', '3', 'n', keys::F10});
   Run_Form(engine, 1);
   EXPECT_EQ(number, 123);
@@ -82,7 +82,7 @@ TEST_F(FirstKeyTest, AutoAdvanceNeverInOverwriteMode) {
 }
 
 TEST_F(FirstKeyTest, AutoAdvanceOnlyWithTheOption) {
-  ThreeFields(11);
+  ThreeFields(EveryOptionButAutoAdvance);
   Keys({keys::Enter, '1', '2', '3', '4', keys::F10});
   Run_Form(engine, 1);
   EXPECT_EQ(number, 123);
@@ -91,7 +91,7 @@ TEST_F(FirstKeyTest, AutoAdvanceOnlyWithTheOption) {
 }
 
 TEST_F(FirstKeyTest, AutoAdvanceOnAFieldWhoseNextIsZeroEndsTheForm) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({keys::Down, keys::Down, 'a', 'b', 'c', 'd', 'e'});
   Run_Form(engine, 1);  // ends without F10: the script has no more keys
   EXPECT_EQ(note.Text(), "abcde");

@@ -43,7 +43,7 @@ TEST_F(FormEndingTest, MoveKeysFollowTheirLinks) {
     SCOPED_TRACE(c.name);
     engine = FormEngine{};
     leaves = 0;
-    ThreeFields(27);
+    ThreeFields(EveryOption);
     Set_Leave_Hook(engine, CountLeaves);
     number = 0;
     name.Clear();
@@ -83,7 +83,7 @@ TEST_F(FormEndingTest, MouseCodesActLikeTheirKeys) {
     SCOPED_TRACE(::testing::Message() << "mouse code " << int{c.code});
     engine = FormEngine{};
     mouseCode = c.code;
-    ThreeFields(27);
+    ThreeFields(EveryOption);
     Set_Key_Hook(engine, F9IsMouse);
     Keys({keys::F9});
     if (c.to != 0) Keys({keys::Esc});
@@ -101,7 +101,7 @@ TEST_F(FormEndingTest, MoveToTheCurrentFieldStoresAndKeepsEditing) {
   platform::CountedString<80> saveName;
   Create_Tables(engine, 2);
   Create_Fields(engine, 1);
-  Set_Field_Options(engine, 11);
+  Set_Field_Options(engine, EveryOptionButAutoAdvance);
   Add_Field(engine, 1, 1, 0, 1, 0, 43, 15);
   Bind_String(engine, 1, saveName, "!!!!!!!!.ADD");
   Keys({'a', 'b', keys::Up, 'c', keys::Esc});
@@ -111,14 +111,14 @@ TEST_F(FormEndingTest, MoveToTheCurrentFieldStoresAndKeepsEditing) {
 }
 
 TEST_F(FormEndingTest, FirstFieldOutsideTheTableStartsInFieldOne) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({'a', keys::F10});
   Run_Form(engine, 7);
   EXPECT_EQ(name.Text(), "A");
 }
 
 TEST_F(FormEndingTest, EscEndsWithoutStoringTheCurrentField) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({'a', keys::Enter, '1', '2', keys::Esc});
   Run_Form(engine, 1);
   EXPECT_EQ(name.Text(), "A");  // stored when it was left
@@ -127,7 +127,7 @@ TEST_F(FormEndingTest, EscEndsWithoutStoringTheCurrentField) {
 }
 
 TEST_F(FormEndingTest, EscNotAllowedOnlyBeeps) {
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Set_Esc_Exit(engine, false);
   Keys({keys::Esc, 'a', keys::F10});
   Run_Form(engine, 1);
@@ -137,7 +137,7 @@ TEST_F(FormEndingTest, EscNotAllowedOnlyBeeps) {
 
 TEST_F(FormEndingTest, SecondRunOnTheSameFieldsDoesNotRedrawThem) {
   name.Set("ONE");
-  ThreeFields(27);
+  ThreeFields(EveryOption);
   Keys({keys::Esc});
   Run_Form(engine, 1);
   name.Set("TWO");
@@ -152,7 +152,7 @@ class EraseAllTest : public FormEndingTest {
     name.Set("ANN");
     number = 12;
     note.Set("note");
-    ThreeFields(27);
+    ThreeFields(EveryOption);
     Set_Leave_Hook(engine, CountLeaves);
   }
 };

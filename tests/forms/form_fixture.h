@@ -22,6 +22,12 @@ namespace forms::testing {
 
 inline constexpr char Dot = '\xFA';
 
+// The options of the label program's forms: every bit acted on (the entry
+// form), and the same without moving on from a full field (the save prompt).
+inline constexpr std::uint16_t EveryOption =
+    OptionAcceptEmpty | OptionBlankZero | OptionEraseOnFirstKey | OptionAutoAdvance;
+inline constexpr std::uint16_t EveryOptionButAutoAdvance = EveryOption & ~OptionAutoAdvance;
+
 // Expected pictures write the pad character as '~'.
 inline std::string Pad(std::string_view picture) {
   std::string s(picture);

@@ -55,7 +55,7 @@ class HookTest : public FormTest {
     Create_Tables(engine, 2);
     Set_Key_Hook(engine, ScriptedKeyHook);
     Set_Leave_Hook(engine, ScriptedLeaveHook);
-    ThreeFields(27);
+    ThreeFields(EveryOption);
     script.variableOf = [this](int id) {
       return id == 1 ? name.Text() : id == 2 ? std::to_string(number) : note.Text();
     };

@@ -90,16 +90,9 @@ TEST(SortEntries, OrdersAndTheirTies) {
        2,
        {"!BANG", "#HASH", "-DASH", "..", "0ZERO", "ABC"}},
       {"name, then extension; a prefix first; by code",
-       {{"ARTS"},
-        {"\x90"
-         "COLE"},
-        {"ART.SDR"},
-        {"ZED"},
-        {"ART.ADD"}},
+       {{"ARTS"}, {"\220COLE"}, {"ART.SDR"}, {"ZED"}, {"ART.ADD"}},
        2,
-       {"ART.ADD", "ART.SDR", "ARTS", "ZED",
-        "\x90"
-        "COLE"}},
+       {"ART.ADD", "ART.SDR", "ARTS", "ZED", "\220COLE"}},
       {"extension, then name; none first",
        {{"ZED.TXT"}, {"ABC.DOC"}, {"DATA", 0, 0, 16}, {".."}, {"BETA"}},
        3,
@@ -156,6 +149,7 @@ std::vector<int> SortedAsWritten(const picker::PickerState& s,
     if (gap == 0) break;
   }
   std::vector<int> order;
+  order.reserve(list.size());
   for (const picker::FileEntry& e : list) order.push_back(e.DosIndex);
   return order;
 }
@@ -195,7 +189,9 @@ TEST(SortEntries, EveryOrderLeavesWhatTheWrittenPassesLeave) {
       e.Attr = random() % 2 == 0 ? 16 : 32;
       made.push_back(&e);
     }
-    if (layout == 1) std::rotate(made.begin(), made.begin() + made.size() / 3, made.end());
+    if (layout == 1)
+      std::rotate(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(made.size() / 3),
+                  made.end());
     if (layout == 2) std::shuffle(made.begin(), made.end(), random);
     picker::PickerState s;
     for (picker::FileEntry* e : made) {

@@ -89,7 +89,7 @@ TEST(HostileDirectories, NamesThatAreNotUtf8AreListedAndOpenUnderTheirAliases) {
                                             << pty.Screen();
   pty.Type(" ");
   const std::string sent = pty.Output().substr(before);
-  EXPECT_EQ(sent.find("\xff"), std::string::npos) << "a byte of a host name reached the terminal";
+  EXPECT_EQ(sent.find('\xff'), std::string::npos) << "a byte of a host name reached the terminal";
   EXPECT_EQ(sent.find("\x1b[2J.sdr"), std::string::npos);
   const auto status = program.Quit();
   ASSERT_TRUE(status.has_value());

@@ -41,7 +41,7 @@ class ScratchDir {
 
   std::filesystem::path Write(const std::string& name,
                               const std::vector<std::uint8_t>& bytes) const {
-    const auto p = path_ / name;
+    auto p = path_ / name;
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

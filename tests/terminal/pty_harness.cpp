@@ -17,8 +17,6 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace ptyharness {
 namespace {
 
@@ -67,6 +65,7 @@ std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
 
 std::vector<char*> CStrings(std::vector<std::string>& strings) {
   std::vector<char*> out;
+  out.reserve(strings.size() + 1);
   for (std::string& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
@@ -76,7 +75,7 @@ int OnTermProp(VTermProp prop, VTermValue* val, void* user);
 int OnBell(void* user);
 void OnOutput(const char* bytes, size_t len, void* user);
 
-const VTermScreenCallbacks screenCallbacks = {
+const VTermScreenCallbacks ScreenCallbacks = {
     nullptr, nullptr, nullptr, OnTermProp, OnBell, nullptr, nullptr, nullptr,
 };
 
@@ -148,7 +147,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
   vterm_output_set_callback(vt_, OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
+  vterm_screen_set_callbacks(screen_, &ScreenCallbacks, this);
   vterm_screen_reset(screen_, 1);
 }
 

@@ -370,8 +370,7 @@ int Convert(std::span<const std::string> args, const FilterEnvironment& environm
                      (report.pages == 1 ? " page" : " pages");
   if (options.copies > 1) done += " (" + std::to_string(options.copies) + " copies)";
   if (report.scale < 1)
-    done += ", scaled to " + std::to_string(static_cast<int>(report.scale * 100 + 0.5)) +
-            "% to fit the label";
+    done += ", scaled to " + std::to_string(std::lround(report.scale * 100)) + "% to fit the label";
   messages.Info(done);
   return exit_code::Converted;
 }

@@ -45,7 +45,7 @@ ColumnName ClassifyColumn(std::u32string_view header);
 bool LooksLikeColumnName(std::u32string_view cell);
 // The text in lower case without accents, words split at anything that is
 // no letter or digit: how column names are compared.
-std::vector<std::string> ColumnWords(std::u32string_view header);
+std::vector<std::string> ColumnWords(std::u32string_view text);
 
 // One address of a contact, by the column that holds each part (-1: none).
 struct AddressColumns {

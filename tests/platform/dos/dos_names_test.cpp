@@ -121,6 +121,7 @@ TEST(DosNames, AliasTableGivesEveryHostNameAUniqueDosName) {
       {"...", "_~1"},
   };
   std::vector<std::string> hosts;
+  hosts.reserve(std::size(cases));
   for (const Case& c : cases) hosts.push_back(c.host);
   NameTable table;
   const auto got = AssignNames(table, hosts);
@@ -208,6 +209,7 @@ TEST(DosNames, AnExactDosNameKeepsItInAnyOrderAndAtAnyTime) {
 TEST(DosNames, AliasNumbersGrowIntoTheStem) {
   NameTable table;
   std::vector<std::string> hosts;
+  hosts.reserve(120);
   for (int i = 0; i < 120; ++i) hosts.push_back("picture library " + std::to_string(i) + ".sdr");
   const auto got = AssignNames(table, hosts);
   EXPECT_EQ(got[0], "PICTUR~1.SDR");

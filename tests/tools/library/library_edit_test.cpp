@@ -50,7 +50,7 @@ class LibraryTest : public ::testing::Test {
   // A black square image the size of the dots. Every dot set is a warning
   // (exit 1) when it is added.
   std::string BlackImage() const {
-    const std::string path = dir / "black.pbm";
+    std::string path = dir / "black.pbm";
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
     return path;
   }

@@ -124,6 +124,7 @@ inline Process RunTool(const std::vector<std::string>& args, const std::string& 
   std::vector<std::string> copies = {LIBRARY_PROGRAM};
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   const pid_t child = fork();

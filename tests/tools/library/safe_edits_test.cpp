@@ -47,6 +47,7 @@ Started Start(const std::vector<std::string>& args, const std::string& stem,
   std::vector<std::string> copies = {LIBRARY_PROGRAM};
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   s.pid = fork();
@@ -97,7 +98,7 @@ class SafeEditTest : public ::testing::Test {
     WriteBytes(Shp(), Concat(records));
   }
   std::string BlackImage() const {
-    const std::string path = scratch / "black.pbm";
+    std::string path = scratch / "black.pbm";
     WriteBytes(path, Pbm(88, 52, std::vector<bool>(88 * 52, true)));
     return path;
   }
@@ -127,6 +128,7 @@ const std::vector<std::vector<std::string>> Edits = {
 std::vector<std::string> Args(const std::vector<std::string>& edit, const std::string& library,
                               const std::string& image) {
   std::vector<std::string> args;
+  args.reserve(edit.size());
   for (const std::string& a : edit) args.push_back(a == "LIB" ? library : a == "IMAGE" ? image : a);
   return args;
 }

@@ -11,8 +11,6 @@
 
 #include "tools/merge/merge.h"
 
-extern char** environ;
-
 namespace merge_test {
 
 Outcome RunHere(const std::vector<std::string>& args) {
@@ -41,6 +39,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
                                         MERGE_PROGRAM};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argvStore.size() + 1);
   for (std::string& s : argvStore) argv.push_back(s.data());
   argv.push_back(nullptr);
   pid_t pid = -1;

@@ -19,8 +19,6 @@
 
 #include "merge_fixture.h"
 
-extern char** environ;
-
 namespace merge_test {
 namespace {
 
@@ -42,6 +40,7 @@ class Running {
                                       folder, MERGE_PROGRAM};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(store.size() + 1);
     for (std::string& s : store) argv.push_back(s.data());
     argv.push_back(nullptr);
     posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv.data(), environ);

@@ -70,8 +70,10 @@ TEST(PreviewCommand, ExitStatusTellsCleanWarnedOrUnusable) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string said;         // a part of what it says on standard error
-    std::string writes = "";  // the output file, checked for its format
+    std::string said;  // a part of what it says on standard error
+    // The output file, checked for its format. The initializer lets a case
+    // leave it out without -Wmissing-field-initializers.
+    std::string writes = "";  // NOLINT(readability-redundant-string-init)
   };
   const std::vector<Case> cases = {
       {{d("clean.prn"), "-o", d("clean.png")}, 0, "", "\x89PNG"},

@@ -161,6 +161,7 @@ std::vector<PictureBytes> Pictures(int count) {
   // pages; the rest take turns with two pictures, so that a long job paints
   // them from one copy each.
   std::vector<PictureBytes> pictures;
+  pictures.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k)
     pictures.push_back(TestPicture(static_cast<unsigned>(k < 2 ? k + 1 : 3 + k % 2)));
   return pictures;

@@ -59,7 +59,7 @@ int Preview(const std::vector<std::string>& args) {
 
 std::string Text(const fs::path& pdf) {
   int status = 0;
-  const std::string text = CommandOutput("pdftotext " + ShellQuoted(pdf.string()) + " -", status);
+  std::string text = CommandOutput("pdftotext " + ShellQuoted(pdf.string()) + " -", status);
   EXPECT_EQ(status, 0) << "pdftotext " << pdf;
   return text;
 }
