@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 
-#include "platform/text.h"
 #include "printing/host/host_files.h"
 #include "printing/labels/address_record.h"
 #include "printing/labels/label_text.h"
@@ -194,12 +193,17 @@ class LineMaker {
       }
       if (!converter_.Append(c, out)) {
         const Position at = source->at[i];
-        diag_.Error(At(at.line, at.column),
-                    platform::Concat("\"", converter_.Utf8(std::u32string(1, c)), "\" (U+", Hex(c),
-                                     ") in the ", what, " line has no letter in code page 437",
-                                     settings_.transliterate
-                                         ? ", nor any near it"
-                                         : " (--transliterate prints the nearest letters)"));
+        // Joined by appends: GCC 12 warns on long chains of + in Release builds.
+        std::string message = "\"";
+        message += converter_.Utf8(std::u32string(1, c));
+        message += "\" (U+";
+        message += Hex(c);
+        message += ") in the ";
+        message += what;
+        message += " line has no letter in code page 437";
+        message += settings_.transliterate ? ", nor any near it"
+                                           : " (--transliterate prints the nearest letters)";
+        diag_.Error(At(at.line, at.column), message);
         return std::nullopt;
       }
     }
