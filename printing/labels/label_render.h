@@ -82,13 +82,13 @@ struct JobPlan {
 // runs on further; on a stock its ink is centred on the label (see FitInk).
 // Fails with `error` set when the first label does not name a cell of the
 // sheet, or when the job is longer than MaxJobLabels.
-bool PlanLayout(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
+bool PlanLayout(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
                 JobPlan& plan, std::string& error);
 // The place of label `k`, and the size of page `page`, of a plan.
 LabelPlace PlaceOf(const JobPlan& plan, std::int64_t k);
 PageSize PageOf(const JobPlan& plan, std::int64_t page);
 // PlanLayout with every page and place listed.
-bool PlanJob(const LabelLayout& layout, const CutJob& job, const RenderOptions& options,
+bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& options,
              JobPlan& plan, std::string& error);
 
 // The whole job, every page, to `out`: one PDF document, or one PNG image

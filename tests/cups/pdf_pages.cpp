@@ -136,8 +136,6 @@ std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& err
     const std::size_t command = byte(at + 1);
     if (command == 0x1b) {  // the escapes that clear the printer's buffer
       at += 1;
-    } else if (command == '@') {  // reset
-      at += 2;
     } else if (command == 'Q') {  // the head's starting position, 2 bytes
       at += 4;
     } else if (command == 'L') {  // the label's length in lines
@@ -146,8 +144,8 @@ std::vector<GreyImage> ReadDymoLabels(const std::string& bytes, std::string& err
     } else if (command == 'D') {  // bytes a line
       bytesPerLine = byte(at + 2);
       at += 3;
-    } else if (command == 'c' || command == 'd' || command == 'e' || command == 'g' ||
-               command == 'h') {  // density and quality
+    } else if (command == '@' || command == 'c' || command == 'd' || command == 'e' ||
+               command == 'g' || command == 'h') {  // reset; density and quality
       at += 2;
     } else if (command == 'q') {  // roll
       at += 3;
@@ -209,14 +207,13 @@ std::vector<GreyImage> ReadQlLabels(const std::string& bytes, std::string& error
       if (command == 'S') {  // status request
         at += 3;
       } else if (command == 'a' || command == 'M' || command == 'K' || command == 'A' ||
-                 command == 'U') {  // raster mode, modes, cut every N
+                 command == 'U' ||
+                 command == 'R') {  // raster mode, modes, cut every N; 1-byte setting
         at += 4;
       } else if (command == 'd') {  // margin, 2 bytes
         at += 5;
       } else if (command == 'z') {  // print information, 10 bytes
         at += 13;
-      } else if (command == 'R') {  // 1-byte setting
-        at += 4;
       } else {
         error = "ESC i " + std::to_string(command) + " at offset " + std::to_string(at);
         return {};
