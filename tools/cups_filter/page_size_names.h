@@ -43,7 +43,7 @@ class QueuePpd {
   std::optional<MediaSize> Default() const;
   // The PPD's size of these dimensions, as CUPS matches media to a PPD:
   // within 1.76 mm each way, in the same orientation.
-  std::optional<MediaSize> Matching(printing::PageSize size) const;
+  std::optional<MediaSize> Matching(printing::PageSize page) const;
   // *cupsManualCopies: True when the driver makes no copies itself.
   bool ManualCopies() const;
   // Whether the program `name` is one of the PPD's filters (cupsFilter or

@@ -224,6 +224,7 @@ TEST(StockCatalog, BuiltInRowsWinNamesMatchInAnyCaseAndTheNearestAreOffered) {
 TEST(TemplateFolders, GivenFolderOrVariableThenTheUsersThenTheSystem) {
   const auto paths = [](const std::vector<TemplateFolder>& folders) {
     std::vector<std::string> p;
+    p.reserve(folders.size());
     for (const auto& f : folders) p.push_back(f.path.string() + (f.system ? " (system)" : ""));
     return p;
   };
