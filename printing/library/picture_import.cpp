@@ -95,6 +95,11 @@ bool HeaderSizeAllowed(std::string_view what, std::span<const std::uint8_t> b, s
       error = damaged + "a header of " + std::to_string(header) + " bytes";
       return false;
     }
+    // The loader keeps every byte up to where it is told the pixels begin.
+    if (Le(b, 10, 4) > b.size()) {
+      error = damaged + "its pixels begin past its end";
+      return false;
+    }
     if (header == 12) return SizeAllowed(Le(b, 18, 2), Le(b, 20, 2), error);
     const auto h = static_cast<std::int32_t>(Le(b, 22, 4));
     return SizeAllowed(static_cast<std::int32_t>(Le(b, 18, 4)),
