@@ -15,19 +15,6 @@ constexpr double MillimetresPerInch = 25.4;
 constexpr double MaxOffsetMm = 50;
 constexpr double MinScalePercent = 50, MaxScalePercent = 200;
 
-struct UnitBox {
-  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-  bool empty = true;
-  void Add(std::int64_t x, std::int64_t y) {
-    if (empty) {
-      left = right = x, top = bottom = y, empty = false;
-      return;
-    }
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
-  }
-};
-
 // Two numbers "A,B" (or one, for both when `one` allows it).
 bool ParsePair(std::string_view text, bool one, double& a, double& b) {
   const auto number = [](std::string_view t, double& v) {
@@ -49,10 +36,10 @@ bool ParsePair(std::string_view text, bool one, double& a, double& b) {
 }  // namespace
 
 InkBox JobInk(const CutJob& job) {
-  UnitBox box;
+  InkUnits box;
   if (job.labels.empty()) {
     // A measured job keeps no labels, only where they ink.
-    box = {job.ink.left, job.ink.top, job.ink.right, job.ink.bottom, job.ink.empty};
+    box = job.ink;
   }
   std::vector<bool> used(job.distinct.size());
   for (int id : job.labels)
@@ -69,7 +56,7 @@ InkBox JobInk(const CutJob& job) {
     for (const LabelDot& d : job.dotSets[s]) box.Add(d.x, d.y);
   }
   // A character's ink, from one drawing of it at the corner: blanks have none.
-  std::unordered_map<std::int64_t, UnitBox> glyphInk;
+  std::unordered_map<std::int64_t, InkUnits> glyphInk;
   for (std::size_t t = 0; t < job.texts.size(); ++t) {
     if (!textUsed[t]) continue;
     for (const LabelGlyph& g : job.texts[t]) {

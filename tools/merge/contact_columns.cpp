@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "printing/text/unicode_nfc.h"
+#include "printing/text/utf8_append.h"
 
 namespace merge {
 
@@ -16,24 +17,6 @@ namespace {
 constexpr std::string_view Latin1Folded =
     "aaaaaaaceeeeiiiidnooooo\0ouuuuyts"
     "aaaaaaaceeeeiiiidnooooo\0ouuuuyty";
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Words that say which of a contact's addresses a column belongs to.
 const std::map<std::string_view, std::string_view> GroupWords = {
@@ -353,7 +336,7 @@ std::vector<std::string> ColumnWords(std::u32string_view text) {
     } else if (c >= 0xC0 && c <= 0xFF && Latin1Folded[c - 0xC0] != '\0') {
       word += Latin1Folded[c - 0xC0];
     } else if (c > 0xFF && c != 0xFEFF) {
-      AppendUtf8(word, c);  // a letter of another script names no column here
+      printing::AppendUtf8(word, c);  // a letter of another script names no column here
     } else {
       end();
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "printing/text/cp437_text.h"
+#include "printing/text/utf8_append.h"
 
 namespace merge {
 
@@ -62,24 +63,6 @@ int HexDigit(char32_t c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Quoted-printable text as the bytes it stands for, in `charset`.
 std::optional<std::u32string> QuotedPrintable(std::u32string_view text,
                                               const std::string& charset) {
@@ -90,7 +73,7 @@ std::optional<std::u32string> QuotedPrintable(std::u32string_view text,
       bytes += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
-      AppendUtf8(bytes, text[i]);
+      printing::AppendUtf8(bytes, text[i]);
     }
   }
   std::size_t failedAt = 0;
