@@ -8,8 +8,6 @@
 
 #include <chrono>
 
-extern char** environ;
-
 namespace bench {
 
 ProcessRun RunProcess(std::vector<std::string> args, const std::string& out,
