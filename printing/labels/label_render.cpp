@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -105,13 +106,20 @@ constexpr double MaskPixelsPerPoint = 4;
 // drawing of a dot stamped at its nearest pixel (a 576th of an inch off at
 // most), in whole pixels, so that dots that overlap make one blot as on
 // paper; drawing each with cairo would take seconds a label.
-void MaskMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
+// The image of a dense set: its pixels, and where its corner is in points
+// from the label's. Empty where none of the set is seen.
+struct DotImage {
+  Surface mask;
+  double x = 0, y = 0;
+};
+
+DotImage MakeDotImage(cairo_t* cr, Marks marks, Charset charset) {
   const cairo_rectangle_t e = InkExtents(marks);
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
   const double x0 = std::max(e.x, std::floor(cx0)), y0 = std::max(e.y, std::floor(cy0));
   const double x1 = std::min(e.x + e.width, cx1), y1 = std::min(e.y + e.height, cy1);
-  if (x1 <= x0 || y1 <= y0) return;  // nothing of it is seen
+  if (x1 <= x0 || y1 <= y0) return {};  // nothing of it is seen
   const int w = static_cast<int>(std::ceil((x1 - x0) * MaskPixelsPerPoint));
   const int h = static_cast<int>(std::ceil((y1 - y0) * MaskPixelsPerPoint));
   Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
@@ -159,11 +167,15 @@ void MaskMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
       stamp(static_cast<double>(p.x), static_cast<double>(p.y));
   }
   cairo_surface_mark_dirty(mask.get());
+  return {std::move(mask), x0, y0};
+}
+
+void PaintDotImage(cairo_t* cr, const DotImage& image, Rgb ink) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
-  cairo_translate(cr, x0, y0);
+  cairo_translate(cr, image.x, image.y);
   cairo_scale(cr, 1 / MaskPixelsPerPoint, 1 / MaskPixelsPerPoint);
-  cairo_mask_surface(cr, mask.get(), 0, 0);
+  cairo_mask_surface(cr, image.mask.get(), 0, 0);
   cairo_restore(cr);
 }
 
@@ -185,7 +197,10 @@ class LabelPainter {
   // the process, which is near.
   void Abandon() {
     for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
-      for (Piece& p : *pieces) static_cast<void>(p.copy.release());
+      for (Piece& p : *pieces) {
+        static_cast<void>(p.copy.release());
+        if (p.image) static_cast<void>(p.image->mask.release());
+      }
     }
     for (auto& [key, p] : glyphs_) static_cast<void>(p.copy.release());
   }
@@ -273,6 +288,7 @@ class LabelPainter {
     // Which glyph of the picture font a set of dots is: a number of its own
     // rather than its place, which another set may take later.
     int fontKey = -1;
+    std::optional<DotImage> image;  // of a dense set in a PDF, once made
   };
 
   const CutJob& job_;
@@ -316,10 +332,12 @@ class LabelPainter {
   void PaintVector(cairo_t* cr, LabelParts parts, Marks dots, Marks text) {
     if (parts.dots != NoPart) {
       Piece& set = dotSets_[static_cast<std::size_t>(parts.dots)];
-      // A dense set is an image at each use: as a glyph of the picture font
-      // its paths would stay until the end of the job.
+      // A dense set is an image, made at its first use and painted at each
+      // (the PDF holds it once): as a glyph of the picture font its paths
+      // would stay until the end of the job.
       if (dots.dots.size() > DenseDots) {
-        MaskMarks(cr, dots, ink_, text_.charset());
+        if (!set.image) set.image = MakeDotImage(cr, dots, text_.charset());
+        if (set.image->mask) PaintDotImage(cr, *set.image, ink_);
       } else if (set.uses >= PictureGlyphFrom) {
         if (set.fontKey < 0) set.fontKey = nextFontKey_++;
         cairo_save(cr);
