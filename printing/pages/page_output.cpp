@@ -121,34 +121,33 @@ struct PngPixels {
 // one once.
 class RowStore {
  public:
-  RowStore(PngPixels& px, int width, int height, bool grey, bool inverted) : px_(px) {
+  // `memory`: rows of an earlier page, whose room is used again.
+  RowStore(PngPixels& px, int width, int height, bool grey, bool inverted,
+           std::vector<unsigned char> memory)
+      : px_(px) {
     px.width = width, px.height = height, px.grey = grey, px.inverted = inverted;
     px.rowBytes = static_cast<std::size_t>(width) * (grey ? 1 : 3);
+    px.rows = std::move(memory);
+    px.rows.clear();
     px.order.reserve(static_cast<std::size_t>(height));
   }
 
-  // The row the image's next row is the same as that of the row above:
-  // its source is byte for byte the same.
+  // The image's next row is the one above it again.
   void Again() { px_.order.push_back(px_.order.back()); }
-  // Room for the image's next row, to be filled before Keep().
-  unsigned char* Next() {
-    px_.rows.resize(px_.rows.size() + px_.rowBytes);
-    return px_.rows.data() + px_.rows.size() - px_.rowBytes;
-  }
-  // The row just filled, kept unless the same row was kept before.
-  void Keep() {
+  // The image's next row, `row` (its PNG bytes): kept unless the same row
+  // was kept before.
+  void Add(const unsigned char* row) {
     const std::size_t n = px_.rowBytes;
-    const auto index = static_cast<std::uint32_t>(px_.rows.size() / n - 1);
-    const unsigned char* row = px_.rows.data() + static_cast<std::size_t>(index) * n;
     const std::uint64_t hash = Hash(row, n);
     const auto [first, last] = seen_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
       if (std::memcmp(px_.rows.data() + static_cast<std::size_t>(at->second) * n, row, n) == 0) {
-        px_.rows.resize(px_.rows.size() - n);
         px_.order.push_back(at->second);
         return;
       }
     }
+    const auto index = static_cast<std::uint32_t>(px_.rows.size() / n);
+    px_.rows.insert(px_.rows.end(), row, row + n);
     seen_.emplace(hash, index);
     px_.order.push_back(index);
   }
@@ -157,18 +156,22 @@ class RowStore {
   PngPixels& px_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> seen_;
 
-  // A row's bytes a word at a time, as FNV-1a does them a byte at a time:
-  // rows that differ only now and then fall together, and are told apart
-  // by their bytes.
+  // A row's bytes a word at a time, as FNV-1a does them a byte at a time,
+  // in four lanes that do not wait for each other: rows that differ only
+  // now and then fall together, and are told apart by their bytes.
   static std::uint64_t Hash(const unsigned char* row, std::size_t n) {
-    std::uint64_t h = 14695981039346656037u;
+    constexpr std::uint64_t Prime = 1099511628211u;
+    std::uint64_t lane[4] = {14695981039346656037u, 1, 2, 3};
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, row + i, 8);
-      h = (h ^ word) * 1099511628211u;
+    for (; i + 32 <= n; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, row + i + 8 * static_cast<std::size_t>(k), 8);
+        lane[k] = (lane[k] ^ word) * Prime;
+      }
     }
-    for (; i < n; ++i) h = (h ^ row[i]) * 1099511628211u;
+    std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+    for (; i < n; ++i) h = (h ^ row[i]) * Prime;
     return h ^ (h >> 29);
   }
 };
@@ -180,7 +183,7 @@ bool AsAbove(const unsigned char* data, int stride, int y, std::size_t bytes) {
 }
 
 // The pixels of an RGB24 image as the PNG's rows: grey, or RGB.
-PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
+PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey, std::vector<unsigned char> memory) {
   PngPixels px;
   cairo_surface_flush(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
@@ -188,8 +191,9 @@ PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
   const int height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
   const bool grey = forceGrey || AllGrey(data, width, height, stride);
-  RowStore store(px, width, height, grey, false);
+  RowStore store(px, width, height, grey, false, std::move(memory));
   const std::size_t inBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> converted(px.rowBytes);
   for (int y = 0; y < height; ++y) {
     if (AsAbove(data, stride, y, inBytes)) {
       store.Again();
@@ -197,7 +201,7 @@ PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
     }
     const auto* in =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    unsigned char* out = store.Next();
+    unsigned char* out = converted.data();
     if (grey) {
       GreyRow(in, out, width);
     } else {
@@ -208,36 +212,37 @@ PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey) {
         *out++ = static_cast<unsigned char>(p & 0xFF);
       }
     }
-    store.Keep();
+    store.Add(converted.data());
   }
   return px;
 }
 
 // The pixels of an A8 image of ink as the PNG's rows.
-PngPixels InkPixels(cairo_surface_t* image) {
+PngPixels InkPixels(cairo_surface_t* image, std::vector<unsigned char> memory) {
   PngPixels px;
   cairo_surface_flush(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
-  RowStore store(px, width, height, true, true);
+  RowStore store(px, width, height, true, true, std::move(memory));
   const auto bytes = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
     if (AsAbove(data, stride, y, bytes)) {
       store.Again();
-      continue;
+    } else {
+      store.Add(data + static_cast<std::ptrdiff_t>(y) * stride);
     }
-    std::memcpy(store.Next(), data + static_cast<std::ptrdiff_t>(y) * stride, bytes);
-    store.Keep();
   }
   return px;
 }
 
-// The image's pixels as the PNG's rows.
-PngPixels PngPixelsOf(cairo_surface_t* image, bool forceGrey) {
-  return cairo_image_surface_get_format(image) == CAIRO_FORMAT_A8 ? InkPixels(image)
-                                                                  : PixelsOf(image, forceGrey);
+// The image's pixels as the PNG's rows, in `memory`'s room when it has it.
+PngPixels PngPixelsOf(cairo_surface_t* image, bool forceGrey,
+                      std::vector<unsigned char> memory = {}) {
+  return cairo_image_surface_get_format(image) == CAIRO_FORMAT_A8
+             ? InkPixels(image, std::move(memory))
+             : PixelsOf(image, forceGrey, std::move(memory));
 }
 
 // Kept apart from anything with a destructor, as png_error leaves by longjmp.
@@ -318,6 +323,7 @@ struct PngWriters::State {
   bool closing = false;
   std::string error;  // of the first page that failed
   Surface spare;      // the image the last page was drawn on, to draw on again
+  std::vector<std::vector<unsigned char>> memory;  // of rows written, to gather more in
   std::vector<std::thread> threads;
 
   // Whether a page of `bytes` more may wait, as the lock is held: the
@@ -341,8 +347,9 @@ struct PngWriters::State {
       std::string failed;
       WriteFile(page.file, page.pixels, failed);
       const std::size_t bytes = page.pixels.Bytes();
-      page.pixels = {};
       locked.lock();
+      if (memory.size() < limit) memory.push_back(std::move(page.pixels.rows));
+      page.pixels = {};
       --busy;
       held -= bytes;
       if (!failed.empty() && error.empty()) error = failed;
@@ -392,7 +399,15 @@ bool PngWriters::Write(const std::filesystem::path& file, Surface image, std::st
   State& s = *state_;
   // Gathered here, so that only its rows wait and the image is drawn on
   // again at once.
-  PngPixels pixels = PngPixelsOf(image.get(), s.grey);
+  std::vector<unsigned char> room;
+  {
+    std::lock_guard locked(s.lock);
+    if (!s.memory.empty()) {
+      room = std::move(s.memory.back());
+      s.memory.pop_back();
+    }
+  }
+  PngPixels pixels = PngPixelsOf(image.get(), s.grey, std::move(room));
   s.spare = std::move(image);
   if (s.threads.empty()) {
     if (WriteFile(file, pixels, error)) return true;
@@ -424,6 +439,7 @@ bool PngWriters::Finish(std::string& error) {
   }
   s.threads.clear();
   s.spare.reset();
+  s.memory.clear();
   if (s.error.empty()) return true;
   error = s.error;
   return false;

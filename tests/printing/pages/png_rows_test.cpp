@@ -131,9 +131,8 @@ Surface MakeImage(cairo_format_t format, int width, int height, Rows rows, bool 
 
 // What the PNG's rows must hold for an image: grey bytes, or RGB.
 std::vector<std::uint8_t> Expected(cairo_surface_t* image, int y, bool grey) {
-  const unsigned char* row =
-      cairo_image_surface_get_data(image) +
-      static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(image);
+  const unsigned char* row = cairo_image_surface_get_data(image) +
+                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(image);
   const int width = cairo_image_surface_get_width(image);
   std::vector<std::uint8_t> out;
   for (int x = 0; x < width; ++x) {
@@ -233,8 +232,8 @@ TEST(PngRows, PagesWrittenByTheWritersAreEachTheirOwn) {
     cairo_surface_mark_dirty(image.get());
     kept.push_back(std::move(made));
     std::string error;
-    ASSERT_TRUE(writers.Write(dir / ("page-" + std::to_string(p) + ".png"), std::move(image),
-                              error))
+    ASSERT_TRUE(
+        writers.Write(dir / ("page-" + std::to_string(p) + ".png"), std::move(image), error))
         << error;
   }
   std::string error;
@@ -253,11 +252,10 @@ TEST(PngRows, APageThatCannotBeWrittenIsToldWithItsFile) {
   PngWriters writers(false);
   std::string error;
   const std::string missing = dir / "no-such-folder/page-2.png";
-  bool written = writers.Write(dir / "page-1.png", MakeImage(CAIRO_FORMAT_A8, 64, 64, Rows::Bands,
-                                                             false),
-                               error);
-  written = written && writers.Write(missing, MakeImage(CAIRO_FORMAT_A8, 64, 64, Rows::Bands, false),
-                                     error);
+  bool written = writers.Write(dir / "page-1.png",
+                               MakeImage(CAIRO_FORMAT_A8, 64, 64, Rows::Bands, false), error);
+  written = written &&
+            writers.Write(missing, MakeImage(CAIRO_FORMAT_A8, 64, 64, Rows::Bands, false), error);
   // Told by a later page or at the end, whichever comes first.
   for (int p = 3; written && p < 50; ++p)
     written = writers.Write(dir / ("page-" + std::to_string(p) + ".png"),
@@ -274,8 +272,8 @@ TEST(PngRows, OtherImagesAreRefused) {
   EXPECT_FALSE(WritePngImage(argb.get(), out));
   PngWriters writers(false);
   std::string error;
-  EXPECT_FALSE(writers.Write("x.png", Surface(cairo_image_surface_create(CAIRO_FORMAT_A1, 4, 4)),
-                             error));
+  EXPECT_FALSE(
+      writers.Write("x.png", Surface(cairo_image_surface_create(CAIRO_FORMAT_A1, 4, 4)), error));
   EXPECT_NE(error.find("no image to write"), std::string::npos) << error;
 }
 
