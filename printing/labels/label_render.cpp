@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -859,6 +860,12 @@ bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layou
   volatile unsigned char* touch = stack;
   for (std::size_t i = 0; i < Reserve; i += 4096) touch[i] = 0;
   touch[Reserve - 1] = 0;
+}
+
+void KeepDrawingMemory() {
+  // Up to this much free memory at the top of the heap is kept.
+  constexpr int Kept = 16 << 20;
+  mallopt(M_TRIM_THRESHOLD, Kept);
 }
 
 std::filesystem::path PageFile(const std::filesystem::path& out, std::int64_t page,
