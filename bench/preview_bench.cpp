@@ -168,6 +168,7 @@ std::vector<Run> MediansInTurn(const std::vector<std::vector<std::string>>& comm
     for (std::size_t c = 0; c < commands.size(); ++c) runs[c].push_back(Measure(commands[c]));
   }
   std::vector<Run> medians;
+  medians.reserve(runs.size());
   for (std::vector<Run>& r : runs) medians.push_back(Median(std::move(r)));
   return medians;
 }

@@ -128,7 +128,8 @@ class InkTiles {
   // The tile of a pixel coordinate, kept to the page (a box past its edge
   // counts the edge's tiles: more than it needs, never less).
   static int Tile(double at, int tiles) {
-    return std::clamp(static_cast<int>(std::floor(at)) / Side, 0, std::max(0, tiles - 1));
+    const double tile = std::floor(at / Side);
+    return static_cast<int>(std::clamp(tile, 0.0, std::max(0.0, tiles - 1.0)));
   }
 };
 

@@ -135,12 +135,14 @@ class RowStore {
   // The image's next row is the one above it again.
   void Again() { px_.order.push_back(px_.order.back()); }
   // The image's next row, `row` (its PNG bytes): kept unless the same row
-  // was kept before.
+  // was kept before. A hash holds a few rows at most, so that rows made to
+  // clash cost a few comparisons each, and are kept as if they differed.
   void Add(const unsigned char* row) {
     const std::size_t n = px_.rowBytes;
     const std::uint64_t hash = Hash(row, n);
     const auto [first, last] = seen_.equal_range(hash);
-    for (auto at = first; at != last; ++at) {
+    int compared = 0;
+    for (auto at = first; at != last && compared < MostCompared; ++at, ++compared) {
       if (std::memcmp(px_.rows.data() + static_cast<std::size_t>(at->second) * n, row, n) == 0) {
         px_.order.push_back(at->second);
         return;
@@ -148,11 +150,12 @@ class RowStore {
     }
     const auto index = static_cast<std::uint32_t>(px_.rows.size() / n);
     px_.rows.insert(px_.rows.end(), row, row + n);
-    seen_.emplace(hash, index);
+    if (compared < MostCompared) seen_.emplace(hash, index);
     px_.order.push_back(index);
   }
 
  private:
+  static constexpr int MostCompared = 8;
   PngPixels& px_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> seen_;
 
