@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numbers>
 #include <span>
 #include <unordered_map>
@@ -90,6 +91,81 @@ cairo_rectangle_t InkExtents(Marks marks) {
         std::max(bottom, static_cast<double>(g.y + GlyphRowCount * NeedlePitchY) * PointsPerUnitY);
   }
   return {0, 0, right + 2 * DotRadiusPoints, bottom + 2 * DotRadiusPoints};
+}
+
+// Dots beyond which a set is dense: a picture of a label program has at
+// most 88 x 52, its text a few thousand more.
+constexpr std::size_t DenseDots = 50000;
+// Pixels a point of a dense set's image: 288 a inch, four across a dot.
+constexpr double MaskPixelsPerPoint = 4;
+
+// A dense set of dots, in a PDF, as an image of them painted in the ink:
+// a vector page keeps every dot's path until the page is written, some
+// forty bytes a dot, where the image costs its pixels, at most the page's
+// at 288 a inch. Only the part within the clip is made. Each dot is one
+// drawing of a dot stamped at its nearest pixel (a 576th of an inch off at
+// most), in whole pixels, so that dots that overlap make one blot as on
+// paper; drawing each with cairo would take seconds a label.
+void MaskMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
+  const cairo_rectangle_t e = InkExtents(marks);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  const double x0 = std::max(e.x, std::floor(cx0)), y0 = std::max(e.y, std::floor(cy0));
+  const double x1 = std::min(e.x + e.width, cx1), y1 = std::min(e.y + e.height, cy1);
+  if (x1 <= x0 || y1 <= y0) return;  // nothing of it is seen
+  const int w = static_cast<int>(std::ceil((x1 - x0) * MaskPixelsPerPoint));
+  const int h = static_cast<int>(std::ceil((y1 - y0) * MaskPixelsPerPoint));
+  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  // Half a pixel wider than the dot, so that dots that touch on paper touch
+  // in whole pixels too.
+  const double radius = DotRadiusPoints * MaskPixelsPerPoint + 0.5;
+  const int r = static_cast<int>(std::ceil(radius));
+  const int side = 2 * r + 1;
+  Surface dot(cairo_image_surface_create(CAIRO_FORMAT_A8, side, side));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(dot.get()) != CAIRO_STATUS_SUCCESS)
+    throw std::bad_alloc();
+  {
+    Context d(cairo_create(dot.get()));
+    // Whole pixels: where two dots meet, their edges' part-covered pixels
+    // would leave a pale seam that one path of both does not.
+    cairo_set_antialias(d.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_arc(d.get(), r + 0.5, r + 0.5, radius, 0, 2 * std::numbers::pi);
+    cairo_fill(d.get());
+  }
+  cairo_surface_flush(dot.get());
+  cairo_surface_flush(mask.get());
+  const unsigned char* disc = cairo_image_surface_get_data(dot.get());
+  const int discStride = cairo_image_surface_get_stride(dot.get());
+  unsigned char* pixels = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  const auto stamp = [&](double x, double y) {
+    const long cx = std::lround((x * PointsPerUnitX + DotRadiusPoints - x0) * MaskPixelsPerPoint);
+    const long cy = std::lround((y * PointsPerUnitY + DotRadiusPoints - y0) * MaskPixelsPerPoint);
+    if (cx + r < 0 || cy + r < 0 || cx - r >= w || cy - r >= h) return;
+    for (int dy = 0; dy < side; ++dy) {
+      const long py = cy - r + dy;
+      if (py < 0 || py >= h) continue;
+      unsigned char* row = pixels + py * stride;
+      const unsigned char* from = disc + dy * discStride;
+      for (int dx = 0; dx < side; ++dx) {
+        const long px = cx - r + dx;
+        if (px >= 0 && px < w) row[px] = std::max(row[px], from[dx]);
+      }
+    }
+  };
+  for (const LabelDot& d : marks.dots) stamp(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs) {
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}, charset))
+      stamp(static_cast<double>(p.x), static_cast<double>(p.y));
+  }
+  cairo_surface_mark_dirty(mask.get());
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+  cairo_translate(cr, x0, y0);
+  cairo_scale(cr, 1 / MaskPixelsPerPoint, 1 / MaskPixelsPerPoint);
+  cairo_mask_surface(cr, mask.get(), 0, 0);
+  cairo_restore(cr);
 }
 
 // Which parts of a page of ink have been inked, in tiles of a few pixels.
@@ -307,7 +383,11 @@ class LabelPainter {
   void PaintVector(cairo_t* cr, LabelParts parts, Marks dots, Marks text) {
     if (parts.dots != NoPart) {
       Piece& set = dotSets_[static_cast<std::size_t>(parts.dots)];
-      if (set.uses >= PictureGlyphFrom) {
+      // A dense set is an image at each use: as a glyph of the picture font
+      // its paths would stay until the end of the job.
+      if (dots.dots.size() > DenseDots) {
+        MaskMarks(cr, dots, ink_, text_.charset());
+      } else if (set.uses >= PictureGlyphFrom) {
         if (set.fontKey < 0) set.fontKey = nextFontKey_++;
         cairo_save(cr);
         cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
