@@ -257,7 +257,8 @@ bool WritePngRows(png_structp png, png_infop info, const PngPixels& px) {
   // A page of labels is rows that repeat, the row above or one a few rows
   // up, and long runs of paper: the fastest deflate finds them as they are,
   // and no filter is the least work. (The Up filter with run-length deflate
-  // took a fifth more time for files up to three times the size.)
+  // took a quarter to two fifths more time for files up to three times the
+  // size.)
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
