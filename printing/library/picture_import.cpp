@@ -100,6 +100,12 @@ bool HeaderSizeAllowed(std::string_view what, std::span<const std::uint8_t> b, s
       error = damaged + "its pixels begin past its end";
       return false;
     }
+    // Its palette, which the loader makes room for as the header says.
+    if (header >= 40 && b.size() >= 50 && std::uint64_t{Le(b, 46, 4)} * 4 > b.size()) {
+      error = damaged + "a palette of " + std::to_string(Le(b, 46, 4)) +
+              " colours, longer than the file";
+      return false;
+    }
     if (header == 12) return SizeAllowed(Le(b, 18, 2), Le(b, 20, 2), error);
     const auto h = static_cast<std::int32_t>(Le(b, 22, 4));
     return SizeAllowed(static_cast<std::int32_t>(Le(b, 18, 4)),

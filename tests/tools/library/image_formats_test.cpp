@@ -177,6 +177,11 @@ TEST(ImageFormats, DamagedAndOtherFilesNameTheirFormat) {
       {"a BMP whose pixels begin 2 GB in",
        Text(std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\x80\x28\0\0\0\4\0\0\0\2\0\0\0", 26)),
        "a damaged BMP image: its pixels begin past its end"},
+      {"a BMP of a palette of four billion colours",
+       Text(std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\4\0\0\0\2\0\0\0\1\0\x08\0"
+                        "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0",
+                        54)),
+       "a damaged BMP image: a palette of 4294967295 colours"},
       {"a GIF of 60000 x 60000", Text(std::string("GIF89a\x60\xEA\x60\xEA\x80\0\0", 13)),
        "the image is too large"},
       {"an SVG that ends inside", Text("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"),
