@@ -313,5 +313,25 @@ TEST_F(DosDirectories, AFileNamedExactlyAsDosNamesItKeepsThatName) {
   EXPECT_EQ(ReadDosFile("C:\\CASE~1.SDR"), "lower");
 }
 
+TEST_F(DosDirectories, APassOfASharedReadKeepsItsNamesWhenTheFolderIsReadAgain) {
+  // The passes of one listing share a read, whose names its name table
+  // shares too. Between them the folder changes and a name is looked up,
+  // which reads it again into a new table: the second pass still lists
+  // and reads the entries of the first read, by their names then.
+  dir.WriteFile("Picture Library one.sdr", "one");
+  dir.WriteFile("Picture Library two.sdr", "two");
+  dir.WriteFile("plain.sdr", "plain");
+  const SharedDirectoryRead oneRead;
+  // A pass of plain directories makes no status call for these files.
+  SearchRec rec;
+  FindFirstEntry("*.*", attr::Directory, rec, SearchFor::PlainDirectories);
+  EXPECT_EQ(DosError(), 18);
+  dir.WriteFile("Picture Library three.sdr", "three");
+  EXPECT_EQ(ReadDosFile("C:\\PICTUR~3.SDR"), "three");
+  const std::vector<Listed> second = List("*.SDR", 0);
+  EXPECT_EQ(Names(second), (std::set<std::string>{"PICTUR~1.SDR", "PICTUR~2.SDR", "PLAIN.SDR"}));
+  for (const Listed& e : second) EXPECT_NE(e.size, 0U) << e.name;
+}
+
 }  // namespace
 }  // namespace platform
