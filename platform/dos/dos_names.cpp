@@ -298,25 +298,53 @@ bool DosPattern::Matches(std::string_view dosName) const {
 bool DosPattern::Matches(const PackedName& dosName) const {
   if (any) return true;
   std::array<char, 12> chars{};
-  std::size_t n = 0;
-  for (int i = 0; i < 8; ++i) chars[n++] = static_cast<char>(dosName.high >> (56 - 8 * i));
-  for (int i = 0; i < 4; ++i) chars[n++] = static_cast<char>(dosName.low >> (24 - 8 * i));
-  n = 0;
-  while (n < chars.size() && chars[n] != 0) ++n;
-  return Matches(std::string_view(chars.data(), n));
+  for (std::size_t i = 0; i < 8; ++i) chars[i] = static_cast<char>(dosName.high >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) chars[8 + i] = static_cast<char>(dosName.low >> (24 - 8 * i));
+  if (chars[0] == '.') return Matches(std::string_view(chars.data(), DosNameOf(dosName).size()));
+  // The field form of a DOS name, which has no "*" and at most one dot.
+  std::array<char, BaseWidth + ExtWidth> have;
+  have.fill(' ');
+  std::size_t i = 0;
+  for (; i < chars.size() && chars[i] != 0 && chars[i] != '.'; ++i)
+    if (i < BaseWidth) have[i] = UpperChar(chars[i]);
+  if (i < chars.size() && chars[i] == '.') {
+    for (std::size_t j = 0; j < ExtWidth && i + 1 + j < chars.size() && chars[i + 1 + j] != 0; ++j)
+      have[BaseWidth + j] = UpperChar(chars[i + 1 + j]);
+  }
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    if (fields[k] != '?' && fields[k] != have[k]) return false;
+  return true;
 }
 
 PackedName KeyOfDosName(std::string_view dosName) {
+  unsigned char bytes[12] = {};
+  std::memcpy(bytes, dosName.data(), std::min<std::size_t>(dosName.size(), 12));
   PackedName key;
-  for (std::size_t i = 0; i < 12; ++i) {
-    const auto c = i < dosName.size() ? static_cast<unsigned char>(dosName[i]) : 0u;
-    if (i < 8) {
-      key.high = key.high << 8 | c;
-    } else {
-      key.low = key.low << 8 | c;
-    }
+  std::memcpy(&key.high, bytes, 8);
+  std::memcpy(&key.low, bytes + 8, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    key.high = __builtin_bswap64(key.high);
+    key.low = __builtin_bswap32(key.low);
   }
   return key;
+}
+
+PackedName ExactKeyOf(std::string_view hostName) {
+  if (hostName.empty() || hostName.size() > BaseWidth + 1 + ExtWidth) return {};
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    const char c = hostName[i];
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!IsDosNameChar(c) || (c >= 'a' && c <= 'z')) {
+      return {};
+    }
+  }
+  const std::size_t base = std::min(dot, hostName.size());
+  const std::size_t ext = dot == std::string_view::npos ? 0 : hostName.size() - dot - 1;
+  if (base == 0 || base > BaseWidth || ext > ExtWidth) return {};
+  if (dot != std::string_view::npos && ext == 0) return {};  // "NAME." is not a host 8.3 name
+  return KeyOfDosName(hostName);
 }
 
 std::string DosNameOf(const PackedName& key) {
@@ -326,12 +354,6 @@ std::string DosNameOf(const PackedName& key) {
   std::size_t n = 0;
   while (n < 12 && chars[n] != 0) ++n;
   return std::string(chars, n);
-}
-
-bool IsExactDosName(std::string_view hostName) {
-  for (char c : hostName)
-    if (c >= 'a' && c <= 'z') return false;
-  return IsShortName(hostName);
 }
 
 void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
@@ -345,10 +367,9 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
     NameWalk walk(*names);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view host = walk.Next();
-      keys[i] = {};
-      if (!IsExactDosName(host)) continue;
+      keys[i] = ExactKeyOf(host);
+      if (keys[i].Empty()) continue;
       exact[i] = true;
-      keys[i] = KeyOfDosName(host);
       ++exactCount;
     }
   }

@@ -55,9 +55,10 @@ struct DosPattern {
   bool Matches(const PackedName& dosName) const;
 };
 
-// A host name that is a DOS name exactly as it stands: 8.3 and no small
-// letter. It always has itself as its DOS name.
-bool IsExactDosName(std::string_view hostName);
+// The key of a host name that is a DOS name exactly as it stands (8.3 and
+// no small letter), which always has itself as its DOS name; an empty key
+// for any other name.
+PackedName ExactKeyOf(std::string_view hostName);
 
 // The DOS names of one host directory. A name keeps its DOS name for the
 // run (while it exists); every DOS name is unique in the table. Names that
