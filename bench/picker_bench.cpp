@@ -375,7 +375,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       for (const Timed& t : timed) {
         const std::string mask = "C:\\" + t.dir + "\\" + pattern;
         const std::string host = base + "/" + t.dir;
-        const int rounds = t.entries > 20000 ? 9 : t.entries > 2000 ? 15 : 31;
+        const int rounds = t.entries > 20000 ? 15 : t.entries > 2000 ? 21 : 31;
         // Page cache, name tables and the programs warm.
         PickOnce(session.backend(), mask);
         for (Floor how : Floors) FloorListing(host, how);

@@ -297,22 +297,28 @@ bool DosPattern::Matches(std::string_view dosName) const {
 
 bool DosPattern::Matches(const PackedName& dosName) const {
   if (any) return true;
-  std::array<char, 12> chars{};
-  for (std::size_t i = 0; i < 8; ++i) chars[i] = static_cast<char>(dosName.high >> (56 - 8 * i));
-  for (std::size_t i = 0; i < 4; ++i) chars[8 + i] = static_cast<char>(dosName.low >> (24 - 8 * i));
-  if (chars[0] == '.') return Matches(std::string_view(chars.data(), DosNameOf(dosName).size()));
-  // The field form of a DOS name, which has no "*" and at most one dot.
-  std::array<char, BaseWidth + ExtWidth> have;
-  have.fill(' ');
-  std::size_t i = 0;
-  for (; i < chars.size() && chars[i] != 0 && chars[i] != '.'; ++i)
-    if (i < BaseWidth) have[i] = UpperChar(chars[i]);
-  if (i < chars.size() && chars[i] == '.') {
-    for (std::size_t j = 0; j < ExtWidth && i + 1 + j < chars.size() && chars[i + 1 + j] != 0; ++j)
-      have[BaseWidth + j] = UpperChar(chars[i + 1 + j]);
+  std::uint64_t high = dosName.high;
+  std::uint32_t low = dosName.low;
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap32(low);
   }
-  for (std::size_t k = 0; k < fields.size(); ++k)
-    if (fields[k] != '?' && fields[k] != have[k]) return false;
+  std::array<char, 13> chars{};  // ended by a zero byte
+  std::memcpy(chars.data(), &high, 8);
+  std::memcpy(chars.data() + 8, &low, 4);
+  if (chars[0] == '.') return Matches(std::string_view(chars.data()));
+  // The fields of a DOS name, which has no "*" and at most one dot.
+  const char* const dot = static_cast<const char*>(std::memchr(chars.data(), '.', 12));
+  const std::size_t base = dot == nullptr ? std::strlen(chars.data()) : dot - chars.data();
+  for (std::size_t k = 0; k < BaseWidth; ++k) {
+    const char have = k < base ? UpperChar(chars[k]) : ' ';
+    if (fields[k] != '?' && fields[k] != have) return false;
+  }
+  const char* ext = dot == nullptr ? "" : dot + 1;
+  for (std::size_t k = 0; k < ExtWidth; ++k) {
+    const char have = *ext != 0 ? UpperChar(*ext++) : ' ';
+    if (fields[BaseWidth + k] != '?' && fields[BaseWidth + k] != have) return false;
+  }
   return true;
 }
 

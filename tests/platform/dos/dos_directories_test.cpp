@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -235,6 +237,24 @@ TEST(DosTime, SplitDosTimeReadsTheBitFields) {
   EXPECT_EQ(d.second, 20);
   EXPECT_EQ(SplitDosTime(0xFFFFFFFFu).year, 2107);
   EXPECT_EQ(SplitDosTime(0xFFFFFFFFu).second, 62);  // as the field says, however odd
+}
+
+TEST(DosTime, APackerOfManyTimesPacksEachAsAloneInAnyOrder) {
+  // Times of a few minutes (some 8 minutes apart, which share a slot of
+  // the packer), a day apart, and outside the years DOS dates, in a
+  // scrambled order and again.
+  std::vector<std::time_t> times;
+  const std::time_t base = LocalTime(2026, 3, 7, 14, 5, 0);
+  for (const int minute : {0, 1, 2, 8, 9, 16, 24 * 60})
+    for (const int second : {0, 1, 30, 59}) times.push_back(base + minute * 60 + second);
+  times.push_back(LocalTime(1975, 6, 1, 12, 0, 0));
+  times.push_back(LocalTime(2150, 6, 1, 12, 0, 1));
+  std::mt19937 random(25);
+  DosTimePacker packer;
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(times.begin(), times.end(), random);
+    for (const std::time_t t : times) EXPECT_EQ(packer.Pack(t), PackDosTime(t)) << t;
+  }
 }
 
 TEST_F(DosDirectories, CurrentDirectoryOfEachDrive) {
