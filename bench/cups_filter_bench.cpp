@@ -14,14 +14,9 @@
 // unknown commands) on avery-5160, against the same floor.
 //
 //   cups_filter_bench [LABELS]      (default 1000; 100000 for a long list)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "hostile_jobs.h"
 #include "printing/labels/label_bands.h"
 #include "printing/labels/label_text.h"
@@ -70,56 +66,23 @@ std::string TessivoJob(int labels, bool numbered) {
   return job;
 }
 
-struct Run {
-  double seconds = 0;
-  long maxRssKiB = 0;
-  bool ok = false;
-};
+using Run = bench::ProcessRun;
 
-// `args` started with its standard output to `out`, as CUPS starts a
-// filter (no PPD: the options say the stock).
-Run RunProgram(std::vector<std::string> args, const std::string& out) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// The filter as cupsd starts it, without a PPD in its environment: the
+// options say the stock. Its messages are thrown away.
+std::vector<char*> EnvironmentWithoutPpd() {
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string(*e).rfind("PPD=", 0) != 0) env.push_back(*e);
   env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssKiB = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  return env;
 }
 
-// The median time and the largest peak memory of `runs` runs; nothing
-// (ok false) if any failed.
+// The median time and the largest peak memory of `runs` runs; its exit is
+// not 0 if any failed.
 Run Measure(int runs, const std::vector<std::string>& args, const std::string& out) {
-  std::vector<Run> all;
-  all.reserve(static_cast<std::size_t>(runs));
-  for (int i = 0; i < runs; ++i) all.push_back(RunProgram(args, out));
-  Run result;
-  result.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });
-  std::sort(all.begin(), all.end(),
-            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  result.seconds = all[all.size() / 2].seconds;
-  for (const Run& r : all) result.maxRssKiB = std::max(result.maxRssKiB, r.maxRssKiB);
-  return result;
+  const std::vector<char*> env = EnvironmentWithoutPpd();
+  return bench::Median(runs, [&] { return bench::RunProcess(args, out, "/dev/null", env.data()); });
 }
 
 std::vector<std::string> FilterArgs(const std::string& stock, const std::string& job) {
@@ -192,16 +155,15 @@ int main(int argc, char** argv) {
       Run peer;
       if (havePeer)
         peer = Measure(runs, {PDFTOPDF_PROGRAM, "1", "bench", "labels", "1", "", pdf}, peerOut);
-      failed = failed || !floor.ok || !filter.ok || (havePeer && !peer.ok);
+      failed = failed || floor.exit != 0 || filter.exit != 0 || (havePeer && peer.exit != 0);
       std::printf(
           "%-11s %-9s %9s %5.1f MiB %6d %5.0f KiB | %7s %5.1f MiB %6.1f | %8s %5.1f MiB %6.2f\n",
           stock.c_str(), numbered ? "different" : "repeated", Milliseconds(filter.seconds).c_str(),
-          static_cast<double>(filter.maxRssKiB) / 1024, Pages(pdf),
+          static_cast<double>(filter.peakKiB) / 1024, Pages(pdf),
           static_cast<double>(fs::file_size(pdf)) / 1024, Milliseconds(floor.seconds).c_str(),
-          static_cast<double>(floor.maxRssKiB) / 1024, filter.seconds / floor.seconds,
+          static_cast<double>(floor.peakKiB) / 1024, filter.seconds / floor.seconds,
           havePeer ? Milliseconds(peer.seconds).c_str() : "-",
-          static_cast<double>(peer.maxRssKiB) / 1024,
-          havePeer ? filter.seconds / peer.seconds : 0.0);
+          static_cast<double>(peer.peakKiB) / 1024, havePeer ? filter.seconds / peer.seconds : 0.0);
     }
   }
   std::printf("\n%-26s %9s %9s %6s | %7s %9s %6s\n", "job on avery-5160", "time", "memory", "pages",
@@ -222,12 +184,11 @@ int main(int argc, char** argv) {
       const std::string& name = names[n];
       const std::string hostile = dir / ("hostile" + std::to_string(n) + ".prn");
       const Run filter = Measure(SlowRuns, FilterArgs("avery-5160", hostile), pdf);
-      failed = failed || !floor.ok || !filter.ok;
+      failed = failed || floor.exit != 0 || filter.exit != 0;
       std::printf("%-26s %9s %5.1f MiB %6d | %7s %5.1f MiB %6.1f\n", name.c_str(),
-                  Milliseconds(filter.seconds).c_str(),
-                  static_cast<double>(filter.maxRssKiB) / 1024, Pages(pdf),
-                  Milliseconds(floor.seconds).c_str(), static_cast<double>(floor.maxRssKiB) / 1024,
-                  filter.seconds / floor.seconds);
+                  Milliseconds(filter.seconds).c_str(), static_cast<double>(filter.peakKiB) / 1024,
+                  Pages(pdf), Milliseconds(floor.seconds).c_str(),
+                  static_cast<double>(floor.peakKiB) / 1024, filter.seconds / floor.seconds);
     }
   }
   fs::remove_all(dir);

@@ -4,15 +4,10 @@
 // own floor of memory); then the import of a photo of 50 megapixels beside
 // the size of one decoded copy of it. Each runs as its own process: the
 // time is the whole run, the memory its peak resident set from wait4.
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,57 +15,35 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  double seconds = 0;
-  long peakKiB = 0;
-};
+using bench::ProcessRun;
 
 double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
-Run Spawn(std::vector<std::string> args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", argv[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+// The program with both its outputs thrown away; a failure (an exit status
+// over 1, which is an edit done with warnings) ends the bench.
+ProcessRun Spawn(const std::vector<std::string>& args) {
+  const ProcessRun run = bench::RunProcess(args, "/dev/null", "/dev/null");
+  if (run.exit < 0 || run.exit > 1) {
     std::fprintf(stderr, "%s %s failed\n", args[0].c_str(), args.size() > 1 ? args[1].c_str() : "");
     std::exit(1);
   }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  return run;
 }
 
-// Median time and largest peak of `times` runs, `before` run ahead of each.
+// Median time and largest peak of `times` runs, `before` run ahead of each
+// and not timed.
 template <typename F, typename G>
-Run Measure(int times, F before, G run) {
-  std::vector<double> seconds;
-  long peak = 0;
-  for (int i = 0; i < times; ++i) {
+ProcessRun Measure(int times, F before, G run) {
+  return bench::Median(times, [&] {
     before();
-    const Run r = run();
-    seconds.push_back(r.seconds);
-    peak = std::max(peak, r.peakKiB);
-  }
-  std::sort(seconds.begin(), seconds.end());
-  return {seconds[seconds.size() / 2], peak};
+    return run();
+  });
 }
 
 void WriteLibrary(const fs::path& dir, int pictures) {
@@ -116,7 +89,7 @@ int main() {
   const std::string sdr = dir / "BIG.SDR", shp = dir / "BIG.SHP";
   { std::ofstream(dir / "dot.pbm", std::ios::binary) << "P1\n2 2\n1 0\n0 1\n"; }
   const std::string image = dir / "dot.pbm";
-  const Run floor = Measure(
+  const ProcessRun floor = Measure(
       5, [] {},
       [&] {
         return Spawn({tool, "--version"});
@@ -130,7 +103,7 @@ int main() {
     const double mb = (pictures * (16.0 + 577.0)) / 1e6;
     const std::string last = std::to_string(pictures);
     fs::create_directory(dir / "copies");
-    const Run cp = Measure(
+    const ProcessRun cp = Measure(
         5, [] {},
         [&] {
           return Spawn({"cp", sdr, shp, (dir / "copies").string() + "/"});
@@ -145,7 +118,7 @@ int main() {
         {"remove", {tool, "remove", sdr, "1"}},
     };
     for (const auto& e : edits) {
-      const Run r = Measure(
+      const ProcessRun r = Measure(
           5, [&] { WriteLibrary(dir, pictures); }, [&] { return Spawn(e.args); });
       std::printf("| %d | %.1f MB | %s | %.1f ms | %.1f MiB | %.1f MiB | %.1f ms | %.2f |\n",
                   pictures, mb, e.what, r.seconds * 1e3, MiB(r.peakKiB),
@@ -161,7 +134,7 @@ int main() {
     return 1;
   }
   WriteLibrary(dir, 10);
-  const Run add = Measure(
+  const ProcessRun add = Measure(
       3, [&] { WriteLibrary(dir, 10); },
       [&] {
         return Spawn({tool, "add", sdr, photo.string(), "photo"});

@@ -5,15 +5,10 @@
 // Given --old PROGRAM, an older tessivo-merge runs the same lists too; and
 // the libraries the merge maps while it prints are listed, from its memory
 // map read by a spooler command it starts.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,55 +19,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  double seconds = 0;
-  long peakKiB = 0;
-};
+using bench::ProcessRun;
 
-// The program with its standard output sent to `out` (or /dev/null).
-Run Spawn(std::vector<std::string> args, const std::string& out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+// The program with its standard output sent to `out`; a failure ends the
+// bench.
+ProcessRun Spawn(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
+  const ProcessRun run = bench::RunProcess(args, out);
+  if (run.exit != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
     std::exit(1);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0]);
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
-
-// Median time and largest peak of `times` runs.
-template <typename F>
-Run Measure(int times, F run) {
-  std::vector<double> seconds;
-  long peak = 0;
-  for (int i = 0; i < times; ++i) {
-    const Run r = run();
-    seconds.push_back(r.seconds);
-    peak = std::max(peak, r.peakKiB);
-  }
-  std::sort(seconds.begin(), seconds.end());
-  return {seconds[seconds.size() / 2], peak};
+  return run;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -122,17 +85,17 @@ int main(int argc, char** argv) {
             << "\n";
     }
     const std::string job = dir / "LABELS.PRN";
-    const Run merge = Measure(9, [&] {
+    const ProcessRun merge = bench::Median(9, [&] {
       fs::remove(job);  // a printer file is appended to
       return Spawn({MERGE_PROGRAM, "--library", SAMPLE_LIBRARY, "--picture", "1", "--quiet",
                     "--printer", job, list});
     });
-    const Run cat = Measure(9, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
+    const ProcessRun cat = bench::Median(9, [&] { return Spawn({"cat", job}, dir / "copy.prn"); });
     std::printf("%9d %12ju %8.1f ms %7ld KiB %7.1f ms %7ld KiB %6.1fx", count,
                 static_cast<std::uintmax_t>(fs::file_size(job)), merge.seconds * 1e3, merge.peakKiB,
                 cat.seconds * 1e3, cat.peakKiB, merge.seconds / cat.seconds);
     if (!old.empty()) {
-      const Run before = Measure(9, [&] {
+      const ProcessRun before = bench::Median(9, [&] {
         fs::remove(job);
         return Spawn({old, "--library", SAMPLE_LIBRARY, "--picture", "1", "--quiet", "--printer",
                       job, list});

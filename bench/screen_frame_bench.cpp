@@ -358,6 +358,11 @@ void FirstScreens(const std::string& base) {
   };
   row("tessivo, its first screen", ours);
   row("cat: one write of the same bytes", write);
+#ifdef TESSIVO_FIRST_SCREEN_FLOOR
+  // Its curses set-up comes before the same bytes, so it counts them early.
+  row("C++ and curses, one write of them",
+      TimeFirstScreen({TESSIVO_FIRST_SCREEN_FLOOR, base + "/screen.bin"}, base, Rounds));
+#endif
   for (const auto& [program, args] : {std::pair<std::string, std::vector<std::string>>{"less", {}},
                                       {"vim", {"-u", "NONE", "-i", "NONE", "-n"}}}) {
     const std::string path = OnPath(program);

@@ -100,11 +100,11 @@ void CheckBands(const printing::PictureBytes& record, const std::vector<std::str
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(job.data()), job.size());
   const printing::Printout printed = printing::InterpretStream(bytes);
   Check(printed.warnings.empty(), "the preview warns about a label stream");
-  constexpr std::int64_t columnX = printing::UnitsPerInchX / 120;
+  constexpr std::int64_t ColumnX = printing::UnitsPerInchX / 120;
   std::array<std::array<int, printing::PictureWidth>, printing::PictureHeight> struck{};
   for (const printing::Position& p : printed.dots) {
-    const std::int64_t x = p.x / columnX, row = p.y / printing::NeedlePitchY - 4;
-    Check(p.x % columnX == 0 && p.y % printing::NeedlePitchY == 0,
+    const std::int64_t x = p.x / ColumnX, row = p.y / printing::NeedlePitchY - 4;
+    Check(p.x % ColumnX == 0 && p.y % printing::NeedlePitchY == 0,
           "a dot between the picture's dots");
     Check(x >= 0 && x < printing::PictureWidth && row >= 0 && row < printing::PictureHeight,
           "a dot printed outside the picture");

@@ -61,10 +61,12 @@ bool Utf8Locale() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The user's locale, and whether its set is UTF-8. A locale named but not
-// installed gives C.UTF-8 where there is one, else the C locale.
+// The user's character set, and whether it is UTF-8. A locale named but not
+// installed gives C.UTF-8 where there is one, else the C locale. Only the
+// character set is taken: curses needs no more, the program's messages and
+// numbers are its own, and each further category is files to open at start.
 bool ChooseLocale() {
-  if (std::setlocale(LC_ALL, "") != nullptr) return Utf8Locale();
+  if (std::setlocale(LC_CTYPE, "") != nullptr) return Utf8Locale();
   return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && Utf8Locale();
 }
 

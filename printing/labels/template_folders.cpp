@@ -100,4 +100,25 @@ StockCatalog LoadStockCatalog(const std::string& given) {
   return LoadStockCatalog(TemplateFolders(given, variable ? variable : "", home ? home : ""));
 }
 
+FoundStock LookUpStock(std::string_view name, const std::string& given) {
+  FoundStock found;
+  if (const LabelStock* stock = FindStock(name)) {
+    found.layout = LayoutForStock(*stock);
+    return found;
+  }
+  StockCatalog catalog = LoadStockCatalog(given);
+  if (const LabelStock* stock = FindStock(catalog, name))
+    found.layout = LayoutForStock(*stock);
+  else
+    found.nearest = NearestStockNames(catalog, name);
+  found.warnings = std::move(catalog.warnings);
+  return found;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+  return joined;
+}
+
 }  // namespace printing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "printing/labels/label_stocks.h"
@@ -34,5 +35,18 @@ StockCatalog LoadStockCatalog(const std::vector<TemplateFolder>& folders);
 // As a program starts it: TemplateFolders from the environment (HOME,
 // TESSIVO_TEMPLATES) and `given`.
 StockCatalog LoadStockCatalog(const std::string& given = "");
+
+// A stock by name as a program looks it up: a built-in row, else a template
+// of the folders of LoadStockCatalog(given), which is read only then. For a
+// name neither knows, `layout` is empty and `nearest` names the closest.
+struct FoundStock {
+  std::optional<LabelLayout> layout;
+  std::vector<std::string> warnings;  // of the template files, when they were read
+  std::vector<std::string> nearest;
+};
+FoundStock LookUpStock(std::string_view name, const std::string& given = "");
+
+// "a, b, c": the nearest names as messages list them.
+std::string JoinedNames(const std::vector<std::string>& names);
 
 }  // namespace printing

@@ -158,9 +158,8 @@ printing::LabelLayout ChooseLayout(const StockRequest& request, const QueuePpd* 
   }
   if (stock == nullptr) {
     if (catalog.stocks.empty()) catalog = printing::BuiltInCatalog();
-    std::string nearest;
-    for (const std::string& name : printing::NearestStockNames(catalog, request.stock))
-      nearest += (nearest.empty() ? "" : ", ") + name;
+    const std::string nearest =
+        printing::JoinedNames(printing::NearestStockNames(catalog, request.stock));
     messages.Warning("unknown label stock " + Quoted(request.stock) +
                      " (tessivo-stock); the nearest are " + nearest +
                      "; printing by the page size");

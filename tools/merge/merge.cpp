@@ -16,10 +16,12 @@
 #include "printing/labels/label_render.h"
 #include "printing/labels/label_stocks.h"
 #include "printing/labels/label_text.h"
+#include "printing/labels/template_folders.h"
 #include "printing/library/picture_library.h"
 #include "printing/pages/page_output.h"
 #include "printing/stream/job_file.h"
 #include "printing/text/cp437_text.h"
+#include "printing/text/shown_text.h"
 #include "tools/merge/address_input.h"
 #include "tools/merge/diagnostics.h"
 #include "tools/merge/job_target.h"
@@ -81,9 +83,7 @@ std::optional<std::string> CheckOptions(const Options& o) {
   if (!o.preview.empty() && !printing::FormatFor(o.preview))
     return "--preview draws a .pdf or a .png file, not '" + o.preview + "'";
 #endif
-  if (!o.stock.empty() && !printing::FindStock(o.stock))
-    return "--stock: there is no stock '" + o.stock +
-           "' (tessivo-preview --list-stocks names them)";
+  if (!o.templates.empty() && o.stock.empty()) return "--templates is where --stock is found";
   return std::nullopt;
 }
 
@@ -107,8 +107,10 @@ printing::PictureView RecordOf(const printing::Library& lib, int number) {
 
 class Merge {
  public:
-  Merge(const Options& options, std::ostream& err, bool terminal)
-      : o_(options), err_(err), terminal_(terminal), diag_(err) {}
+  // `stock`: the layout of --stock, when it is given.
+  Merge(const Options& options, std::optional<printing::LabelLayout> stock, std::ostream& err,
+        bool terminal)
+      : o_(options), stock_(std::move(stock)), err_(err), terminal_(terminal), diag_(err) {}
 
   int Run() {
     std::string error;
@@ -364,10 +366,8 @@ class Merge {
   // the drawing refuses, or one it has not the memory for, is bad input:
   // no printer is involved.
   int Draw() {
-    const bool onPaper = o_.stock.empty();
-    const printing::LabelLayout layout =
-        onPaper ? printing::ContinuousPaper()
-                : printing::LayoutForStock(*printing::FindStock(o_.stock));
+    const bool onPaper = !stock_;
+    const printing::LabelLayout layout = onPaper ? printing::ContinuousPaper() : *stock_;
     printing::RenderOptions options;
     options.proof = onPaper;  // the continuous paper keeps the preview's look
     options.charset = o_.charset;
@@ -406,6 +406,7 @@ class Merge {
 #endif
 
   const Options& o_;
+  std::optional<printing::LabelLayout> stock_;
   std::ostream& err_;
   bool terminal_;
   Diagnostics diag_;
@@ -437,7 +438,23 @@ int RunMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
       break;
   }
   if (const auto problem = CheckOptions(cl.options)) return UsageError(err, *problem);
-  return Merge(cl.options, err, terminal).Run();
+  std::optional<printing::LabelLayout> stock;
+#if TESSIVO_MERGE_DRAWING
+  // Only the drawing program is given --stock (with --preview); the other
+  // starts it first, and so never loads the template database's reader.
+  if (!cl.options.stock.empty()) {
+    printing::FoundStock found = printing::LookUpStock(cl.options.stock, cl.options.templates);
+    if (!found.layout) {
+      for (const std::string& w : found.warnings) err << "tessivo-merge: " << w << "\n";
+      return UsageError(err, "--stock: there is no stock '" +
+                                 printing::ShownText(cl.options.stock) + "'; the nearest are " +
+                                 printing::JoinedNames(found.nearest) +
+                                 " (tessivo-preview --list-stocks names them)");
+    }
+    stock = std::move(found.layout);
+  }
+#endif
+  return Merge(cl.options, std::move(stock), err, terminal).Run();
 }
 
 }  // namespace merge

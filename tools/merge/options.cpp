@@ -32,6 +32,8 @@ const char* const UsageText =
     "      --preview FILE     draw the job instead, FILE.pdf or FILE.png\n"
     "      --stock NAME       draw the labels cut out on this label stock\n"
     "                         (tessivo-preview --list-stocks names them)\n"
+    "      --templates DIR    gLabels templates (*.template, *-templates.xml)\n"
+    "                         in DIR, before the installed ones\n"
     "      --charset cp437|epson  the printer's character table --preview draws\n"
     "                         (default cp437; epson repeats ASCII above 127)\n"
     "      --text draft|outline  --preview's text in the printer's dots (default)\n"
@@ -64,6 +66,7 @@ enum LongOnly {
   OptPrinter = 256,
   OptPreview,
   OptStock,
+  OptTemplates,
   OptFormat,
   OptEncoding,
   OptSeparator,
@@ -85,6 +88,7 @@ const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"preview", required_argument, nullptr, OptPreview},
     {"stock", required_argument, nullptr, OptStock},
+    {"templates", required_argument, nullptr, OptTemplates},
     {"dry-run", no_argument, nullptr, 'n'},
     {"format", required_argument, nullptr, OptFormat},
     {"encoding", required_argument, nullptr, OptEncoding},
@@ -151,6 +155,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case OptStock:
         o.stock = value;
+        break;
+      case OptTemplates:
+        if (value.empty()) return std::string("--templates needs a folder");
+        o.templates = value;
         break;
       case OptCharset:
         if (!printing::ParseCharset(value, o.charset))

@@ -21,6 +21,7 @@ struct Options {
   std::string output;   // a file the job is written to instead, truncated
   std::string preview;  // a drawing of the job instead, .pdf or .png
   std::string stock;
+  std::string templates;  // a folder of templates before the installed ones
   // How --preview draws the text: the printer's table and draft or outline.
   printing::Charset charset = printing::Charset::Cp437;
   printing::TextStyle text = printing::TextStyle::Draft;

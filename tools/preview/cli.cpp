@@ -324,15 +324,11 @@ std::string InputName(const std::string& name) {
 // database. Nothing, with `error` naming the nearest names, for another.
 std::optional<LabelLayout> StockLayout(const Options& o, const std::string& name, std::ostream& err,
                                        std::string& error) {
-  if (const LabelStock* stock = FindStock(name)) return LayoutForStock(*stock);
-  const StockCatalog catalog = LoadStockCatalog(o.templates);
-  if (const LabelStock* stock = FindStock(catalog, name)) return LayoutForStock(*stock);
-  for (const std::string& w : catalog.warnings) err << w << "\n";
-  std::string nearest;
-  for (const std::string& n : NearestStockNames(catalog, name))
-    nearest += (nearest.empty() ? "" : ", ") + n;
-  error = "no stock named " + EscapeControls(name) + "; the nearest are " + nearest +
-          " (--list-stocks names them all)";
+  printing::FoundStock found = printing::LookUpStock(name, o.templates);
+  if (found.layout) return found.layout;
+  for (const std::string& w : found.warnings) err << w << "\n";
+  error = "no stock named " + EscapeControls(name) + "; the nearest are " +
+          printing::JoinedNames(found.nearest) + " (--list-stocks names them all)";
   return std::nullopt;
 }
 

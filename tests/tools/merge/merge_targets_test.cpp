@@ -205,6 +205,7 @@ TEST_F(MergeTargets, APreviewPrintsNothing) {
       {{"--preview", dir / "job.txt"}, 2, "--preview draws a .pdf or a .png file"},
       {{"--preview", dir / "a.png", "--stock", "avery"}, 2, "--stock: there is no stock 'avery'"},
       {{"--stock", "avery-5160"}, 2, "--stock is the label stock of --preview"},
+      {{"--templates", dir.path()}, 2, "--templates is where --stock is found"},
       {{"--preview", dir / "a.png", "--output", dir / "job.prn"}, 2, "give one"},
       {{"--preview", dir / "no-folder/a.png"}, 3, "no-folder/a.png: "},
   };
@@ -214,6 +215,43 @@ TEST_F(MergeTargets, APreviewPrintsNothing) {
     EXPECT_EQ(bad.exit, c.exit);
     EXPECT_NE(bad.err.find(c.message), std::string::npos);
   }
+}
+
+// A stock of the user's own templates, as tessivo-preview finds it: the
+// built program hands --preview, --stock and --templates to its drawing
+// program, which draws a page of the template's size for each label.
+TEST_F(MergeTargets, APreviewTakesAStockFromATemplateFolder) {
+  std::filesystem::create_directories(dir / "mine");
+  dir.WriteFile("mine/tags.template",
+                "<?xml version=\"1.0\"?>\n"
+                "<Template brand=\"Shop Co\" part=\"T/1\" size=\"Other\" width=\"2in\" "
+                "height=\"1in\" description=\"Tags\">\n"
+                "  <Label-rectangle id=\"0\" width=\"2in\" height=\"1in\" round=\"0\">\n"
+                "    <Layout nx=\"1\" ny=\"1\" x0=\"0\" y0=\"0\" dx=\"2in\" dy=\"1in\"/>\n"
+                "  </Label-rectangle>\n"
+                "</Template>\n");
+  const Outcome drawn =
+      RunProgram({"--library", "LIB.SDR", "--picture", "1", "--preview", "tags.pdf", "--stock",
+                  "shop-co-T-1", "--templates", "mine", "list.csv"},
+                 dir.path());
+  ASSERT_EQ(drawn.exit, 0) << drawn.err;
+  const std::string pdf = dir.ReadFile("tags.pdf");
+  std::size_t pages = 0;
+  for (std::size_t at = 0; (at = pdf.find("/MediaBox [ 0 0 144 72 ]", at)) != std::string::npos;
+       ++at)
+    ++pages;
+  EXPECT_EQ(pages, 2u);  // a label a page, one for each address
+
+  const Outcome unknown =
+      RunProgram({"--library", "LIB.SDR", "--picture", "1", "--preview", "x.pdf", "--stock",
+                  "shop-co-t-2", "--templates", "mine", "list.csv"},
+                 dir.path());
+  EXPECT_EQ(unknown.exit, 2);
+  EXPECT_NE(unknown.err.find("--stock: there is no stock 'shop-co-t-2'; the nearest are "
+                             "shop-co-t-1"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
 }
 
 // The built program: standard input, the default printer in the current
