@@ -366,35 +366,52 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
                     std::span<PackedName> keys) {
   const std::size_t n = keys.size();
   // Exact names first and whatever the order: each is its own DOS name,
-  // and no other name may hold it.
-  std::vector<bool> exact(n);
+  // and no other name may hold it. The others are noted in read order, so
+  // that the passes after this one go over them alone.
+  struct Other {
+    std::uint32_t index, offset, size;
+  };
+  std::vector<Other> others;
   std::size_t exactCount = 0;
   {
     NameWalk walk(*names);
     for (std::size_t i = 0; i < n; ++i) {
+      const auto offset = static_cast<std::uint32_t>(walk.At() - names->c_str());
       const std::string_view host = walk.Next();
       keys[i] = ExactKeyOf(host);
-      if (keys[i].Empty()) continue;
-      exact[i] = true;
-      ++exactCount;
+      if (!keys[i].Empty()) {
+        ++exactCount;
+      } else {
+        if (others.empty()) others.reserve(n - i);
+        others.push_back(
+            {static_cast<std::uint32_t>(i), offset, static_cast<std::uint32_t>(host.size())});
+      }
     }
   }
+  const auto hostOf = [&](const Other& o) {
+    return std::string_view(names->c_str() + o.offset, o.size);
+  };
   std::vector<PackedName>().swap(table.exact);
   table.exact.reserve(exactCount);
   for (std::size_t i = 0; i < n; ++i)
-    if (exact[i]) table.exact.push_back(keys[i]);
+    if (!keys[i].Empty()) table.exact.push_back(keys[i]);
   table.sorted = false;
   std::vector<std::uint32_t>().swap(table.byDos);
 
   std::vector<NameTable::Given> given;  // the new table's, in the order of this read
-  if (exactCount < n) {
-    // Every DOS name of this read so far, as the index of its name.
+  if (!others.empty()) {
+    // Every DOS name of this read so far, as the index of its name; each
+    // exact one was the first to hold its name.
+    std::vector<bool> exact(n);
     IndexSet taken(n, [&](std::uint32_t i) { return HashOf(keys[i]); });
     const auto holder = [&](const PackedName& k) {
       return taken.Find(HashOf(k), [&](std::uint32_t i) { return keys[i] == k; });
     };
-    for (std::size_t i = 0; i < n; ++i)
-      if (exact[i]) taken.Insert(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (keys[i].Empty()) continue;
+      exact[i] = true;
+      taken.Insert(static_cast<std::uint32_t>(i));
+    }
     const auto isExact = [&](const PackedName& k) {
       const std::uint32_t i = holder(k);
       return i != NoIndex && exact[i];
@@ -414,7 +431,9 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
       };
       std::optional<IndexSet<decltype(hashOfPlace)>> position;
       const auto previous = [&](std::string_view host) -> const NameTable::Given* {
-        if (cursor < table.given.size() && previousHost(static_cast<std::uint32_t>(cursor)) == host)
+        // Both ended by a zero byte: compared without measuring the old one.
+        if (cursor < table.given.size() &&
+            std::strcmp(table.hosts->c_str() + table.given[cursor].host, host.data()) == 0)
           return &table.given[cursor++];
         if (!position) {
           position.emplace(table.given.size(), hashOfPlace);
@@ -428,39 +447,35 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
         cursor = found + 1;
         return &table.given[found];
       };
-      NameWalk walk(*names);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view host = walk.Next();
-        if (exact[i]) continue;
-        const NameTable::Given* g = previous(host);
+      for (const Other& o : others) {
+        const NameTable::Given* g = previous(hostOf(o));
         if (g == nullptr || isExact(g->Dos())) continue;
-        keys[i] = g->Dos();
-        if (holder(keys[i]) == NoIndex) taken.Insert(static_cast<std::uint32_t>(i));
+        keys[o.index] = g->Dos();
+        if (holder(keys[o.index]) == NoIndex) taken.Insert(o.index);
       }
     }
 
     // Names new to the table. New 8.3 names first, so that an alias made in
     // the same pass cannot take the name of a file that has it as its own.
     const auto isTaken = [&](const PackedName& k) { return holder(k) != NoIndex; };
+    const bool anyNew = std::any_of(others.begin(), others.end(),
+                                    [&](const Other& o) { return keys[o.index].Empty(); });
     for (const bool shortNamesOnly : {true, false}) {
-      NameWalk walk(*names);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view host = walk.Next();
-        if (!keys[i].Empty() || (shortNamesOnly && !IsShortName(host))) continue;
-        keys[i] = NewDosName(table, host, isTaken);
-        if (!keys[i].Empty()) taken.Insert(static_cast<std::uint32_t>(i));
+      if (!anyNew) break;
+      for (const Other& o : others) {
+        PackedName& key = keys[o.index];
+        if (!key.Empty() || (shortNamesOnly && !IsShortName(hostOf(o)))) continue;
+        key = NewDosName(table, hostOf(o), isTaken);
+        if (!key.Empty()) taken.Insert(o.index);
       }
     }
 
     // The names that are not exact, once each, with their place in `names`.
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) count += !exact[i] && !keys[i].Empty() ? 1 : 0;
-    given.reserve(count);
-    NameWalk walk(*names);
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto offset = static_cast<std::uint32_t>(walk.At() - names->c_str());
-      walk.Next();
-      if (!exact[i] && !keys[i].Empty()) given.push_back({keys[i].high, keys[i].low, offset});
+    given.reserve(static_cast<std::size_t>(std::count_if(
+        others.begin(), others.end(), [&](const Other& o) { return !keys[o.index].Empty(); })));
+    for (const Other& o : others) {
+      const PackedName& key = keys[o.index];
+      if (!key.Empty()) given.push_back({key.high, key.low, o.offset});
     }
   }
   table.given = std::move(given);
