@@ -9,8 +9,8 @@
 
 namespace bench {
 
-ProcessRun RunProcess(std::vector<std::string> args, const std::string& out,
-                      const std::string& err, char* const* env) {
+ProcessRun RunProcess(std::vector<std::string> args, const std::string& out, const std::string& err,
+                      char* const* env) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
