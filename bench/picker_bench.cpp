@@ -416,6 +416,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       int entries;
     };
     std::vector<Timed> timed;
+    timed.reserve(dirs.size() + 2);
     for (const auto& [n, dir] : dirs) timed.push_back({std::to_string(n) + " DOS names", dir, n});
     timed.push_back({"65535 8.3 small letters", smallNames, 65535});
     timed.push_back({"65535 long mixed-case", longNames, 65535});
