@@ -102,7 +102,7 @@ bool EnsureStatus(DirectoryRead& read, DirectoryRead::Entry& e, const HostUser& 
       e.status = DirectoryRead::Entry::Gone;
     } else {
       e.status = DirectoryRead::Entry::Read;
-      e.attr = DosAttributes(name, st, user);
+      e.attr = DosAttributes(name[0] == '.', st, user);
       e.time = read.times.Pack(st.mtime);
       e.size = DosSize(st);
     }

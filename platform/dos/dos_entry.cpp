@@ -54,7 +54,7 @@ bool PermitsWriting(const HostStatus& st, const HostUser& user) {
   return (st.mode & S_IWOTH) != 0;
 }
 
-std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user) {
+std::uint8_t DosAttributes(bool dotName, const HostStatus& st, const HostUser& user) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.mode)) {
     a = attr::Directory;
@@ -64,7 +64,7 @@ std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, cons
   } else {
     a = attr::SysFile;
   }
-  if (!hostName.empty() && hostName.front() == '.') a |= attr::Hidden;
+  if (dotName) a |= attr::Hidden;
   return a;
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <string_view>
 
 namespace platform {
 
@@ -41,8 +40,8 @@ bool ReadHostStatus(int dirFd, const char* name, HostStatus& out);
 bool PermitsWriting(const HostStatus& st, const HostUser& user);
 
 // Directory 16 exactly; regular file 32, +1 when not writable; anything
-// else 4; a name beginning with "." adds 2.
-std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user);
+// else 4; a host name beginning with "." (dotName) adds 2.
+std::uint8_t DosAttributes(bool dotName, const HostStatus& st, const HostUser& user);
 
 // Local time packed as DOS keeps it (date in the high word), years clamped
 // to 1980..2107.

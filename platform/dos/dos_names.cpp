@@ -308,13 +308,13 @@ bool DosPattern::Matches(const PackedName& dosName) const {
   std::memcpy(chars.data() + 8, &low, 4);
   if (chars[0] == '.') return Matches(std::string_view(chars.data()));
   // The fields of a DOS name, which has no "*" and at most one dot.
-  const char* const dot = static_cast<const char*>(std::memchr(chars.data(), '.', 12));
-  const std::size_t base = dot == nullptr ? std::strlen(chars.data()) : dot - chars.data();
+  std::size_t base = 0;
+  while (chars[base] != 0 && chars[base] != '.') ++base;
   for (std::size_t k = 0; k < BaseWidth; ++k) {
     const char have = k < base ? UpperChar(chars[k]) : ' ';
     if (fields[k] != '?' && fields[k] != have) return false;
   }
-  const char* ext = dot == nullptr ? "" : dot + 1;
+  const char* ext = chars[base] == '.' ? &chars[base + 1] : "";
   for (std::size_t k = 0; k < ExtWidth; ++k) {
     const char have = *ext != 0 ? UpperChar(*ext++) : ' ';
     if (fields[BaseWidth + k] != '?' && fields[BaseWidth + k] != have) return false;
