@@ -33,6 +33,25 @@ inline std::string DenseGraphics(std::size_t bytes) {
   return job;
 }
 
+// Every row of the paper struck across its width, each band of needles
+// across the edge between two labels: the marks go back and forth between
+// them at every column.
+inline std::string DenseAcrossLabels(std::size_t bytes) {
+  std::string band;
+  for (int pass = 0; pass < 3; ++pass) {  // the three rows of a needle
+    band += "\x1b*\x03";
+    band += static_cast<char>(1920 % 256);
+    band += static_cast<char>(1920 / 256);
+    band += std::string(1920, '\xFF');
+    band += "\r\x1bJ\x01";
+  }
+  band += "\x1bJ\x15";
+  std::string job = "\x1bJ\x14";  // 20/216 inch down: bands from 212 to 236 cross 216
+  job.reserve(bytes);
+  while (job.size() + band.size() <= bytes) job += band;
+  return job;
+}
+
 // A letter and then unknown ESC commands, two bytes each.
 inline std::string UnknownCommands(std::size_t bytes) {
   std::string job = "A";
@@ -47,6 +66,7 @@ inline std::vector<std::pair<std::string, std::string>> HostileJobs() {
       {"1 MB overstruck text", OverstruckText(1 << 20)},
       {"16 MB overstruck text", OverstruckText(16 << 20)},
       {"4 MB dense graphics", DenseGraphics(4 << 20)},
+      {"4 MB dense graphics across labels", DenseAcrossLabels(4 << 20)},
       {"1 MB unknown ESC commands", UnknownCommands(1 << 20)},
   };
 }

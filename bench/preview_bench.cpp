@@ -7,8 +7,10 @@
 // leaves it out).
 // Given --old PROGRAM (an older tessivo-preview, such as main's before the
 // label stocks), it runs the same command lines with it in the same run, so
-// the two can be compared side by side; an older program that knows no
-// --stock is asked only what it knows.
+// the two can be compared side by side, a round of one and a round of the
+// other in turn (the machine's load then weighs on both alike); an older
+// program that knows no --stock is asked only what it knows. --png runs the
+// PNG rows alone.
 //
 // The job is a true Tessivo print job: the label program's own band code
 // (printing/label_bands) encodes the example library's first picture with
@@ -19,7 +21,7 @@
 // program only: older ones took minutes and gigabytes on them.
 //
 //   preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]
-//                 [--large N] [--hostile]
+//                 [--large N] [--hostile] [--png]
 //   preview_bench --write-job LABELS FILE
 //   preview_bench --write-different-job LABELS FILE
 //   preview_bench --write-bare-job LABELS FILE
@@ -144,15 +146,31 @@ long ResidentKiB() {
 }
 
 // The median run by time; the largest peak of all runs.
-Run MedianOf(const std::vector<std::string>& argv, int rounds) {
-  std::vector<Run> runs;
-  runs.reserve(static_cast<std::size_t>(rounds));
-  for (int i = 0; i < rounds; ++i) runs.push_back(Measure(argv));
+Run Median(std::vector<Run> runs) {
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   Run median = runs[runs.size() / 2];
   for (const Run& r : runs) median.peakKiB = std::max(median.peakKiB, r.peakKiB);
   return median;
+}
+
+Run MedianOf(const std::vector<std::string>& argv, int rounds) {
+  std::vector<Run> runs;
+  runs.reserve(static_cast<std::size_t>(rounds));
+  for (int i = 0; i < rounds; ++i) runs.push_back(Measure(argv));
+  return Median(std::move(runs));
+}
+
+// The median of each command, a run of each in turn round after round.
+std::vector<Run> MediansInTurn(const std::vector<std::vector<std::string>>& commands, int rounds) {
+  std::vector<std::vector<Run>> runs(commands.size());
+  for (int i = 0; i < rounds; ++i) {
+    for (std::size_t c = 0; c < commands.size(); ++c) runs[c].push_back(Measure(commands[c]));
+  }
+  std::vector<Run> medians;
+  medians.reserve(runs.size());
+  for (std::vector<Run>& r : runs) medians.push_back(Median(std::move(r)));
+  return medians;
 }
 
 // What a command wrote: the PDF's pages (its /Type /Page objects), or the
@@ -224,7 +242,7 @@ std::string Count(int labels) {
 void Usage() {
   std::fprintf(stderr,
                "usage: preview_bench [--new PROGRAM] [--old PROGRAM] [--rounds N] [--keep DIR]\n"
-               "                     [--large N] [--hostile]\n"
+               "                     [--large N] [--hostile] [--png]\n"
                "       preview_bench --write-job LABELS FILE\n"
                "       preview_bench --write-different-job LABELS FILE\n"
                "       preview_bench --write-bare-job LABELS FILE\n");
@@ -239,6 +257,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   int large = 100000;
   bool hostile = false;
+  bool pngOnly = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -256,6 +275,8 @@ int main(int argc, char** argv) {
         keep = value();
       } else if (a == "--hostile") {
         hostile = true;
+      } else if (a == "--png") {
+        pngOnly = true;
       } else if (a == "--large") {
         large = std::max(0, std::atoi(value().c_str()));
       } else if (a == "--write-job" || a == "--write-different-job" || a == "--write-bare-job") {
@@ -297,8 +318,11 @@ int main(int argc, char** argv) {
         {1000, "", true, true},
         {1000, "", false, true},
         {1000, "avery-5160", true, true},
+        {1000, "avery-5160", false, true},
         {1000, "avery-5160", true, false, true},
     };
+    // An older program is asked to draw on a stock when it lists stocks.
+    const bool oldStocks = oldProgram && Measure({*oldProgram, "--list-stocks"}).status == 0;
     std::printf(
         "Rounds: %d (median time, largest peak resident set); this program's own\n"
         "resident set, a floor under every peak: %.1f MiB\n\n",
@@ -309,6 +333,7 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     // "1,000 different": a thousand labels of which no two are alike.
     for (const Case& c : cases) {
+      if (pngOnly && c.pdf) continue;
       const std::string job = (dir / ((c.different ? "different"
                                        : c.bare    ? "bare"
                                                    : "job") +
@@ -318,29 +343,33 @@ int main(int argc, char** argv) {
       struct Side {
         const char* name;
         std::string program;
+        std::string stem;
       };
-      std::vector<Side> sides = {{"new", newProgram}};
-      if (oldProgram && c.stock.empty()) sides.push_back({"old", *oldProgram});
-      double newSeconds = 0;
-      for (const Side& side : sides) {
-        const std::string stem = std::string(side.name) + "-" + std::to_string(c.labels) +
-                                 (c.different ? "-different" : "") + (c.bare ? "-bare" : "") +
-                                 (c.stock.empty() ? "" : "-" + c.stock);
+      std::vector<Side> sides = {{"new", newProgram, ""}};
+      if (oldProgram && (c.stock.empty() || oldStocks)) sides.push_back({"old", *oldProgram, ""});
+      std::vector<std::vector<std::string>> commands;
+      for (Side& side : sides) {
+        side.stem = std::string(side.name) + "-" + std::to_string(c.labels) +
+                    (c.different ? "-different" : "") + (c.bare ? "-bare" : "") +
+                    (c.stock.empty() ? "" : "-" + c.stock);
         for (const auto& e : fs::directory_iterator(dir)) {
-          if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path());
+          if (e.path().filename().string().rfind(side.stem, 0) == 0) fs::remove(e.path());
         }
-        std::vector<std::string> command = {side.program, job, "-o", (dir / (stem + ext)).string()};
+        std::vector<std::string> command = {side.program, job, "-o",
+                                            (dir / (side.stem + ext)).string()};
         if (!c.stock.empty()) {
           command.push_back("--stock");
           command.push_back(c.stock);
         }
-        const Run r = MedianOf(command, rounds);
+        commands.push_back(std::move(command));
+      }
+      const std::vector<Run> runs = MediansInTurn(commands, rounds);
+      for (std::size_t k = 0; k < sides.size(); ++k) {
+        const Run& r = runs[k];
         std::string ratio;
-        if (side.name == std::string("new")) {
-          newSeconds = r.seconds;
-        } else {
+        if (k > 0) {
           char text[32];
-          std::snprintf(text, sizeof text, "%.1f x", r.seconds / newSeconds);
+          std::snprintf(text, sizeof text, "%.1f x", r.seconds / runs[0].seconds);
           ratio = text;
         }
         std::printf("| %s%s | %s | %s | %s | %.3f s | %.1f MiB | %d | %s | %s |\n",
@@ -349,10 +378,14 @@ int main(int argc, char** argv) {
                     : c.bare    ? " without text"
                                 : "",
                     c.stock.empty() ? "continuous paper" : c.stock.c_str(), c.pdf ? "PDF" : "PNG",
-                    side.name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,
-                    Describe(dir, stem, c.pdf).c_str(), ratio.c_str());
+                    sides[k].name, r.seconds, static_cast<double>(r.peakKiB) / 1024, r.status,
+                    Describe(dir, sides[k].stem, c.pdf).c_str(), ratio.c_str());
         std::fflush(stdout);
       }
+    }
+    if (pngOnly) {
+      if (!keep) fs::remove_all(dir);
+      return 0;
     }
     // Text against none, text as text against text as dots, and distinct
     // against identical: each pair in the same run, side by side.

@@ -275,6 +275,19 @@ struct CutterState {
   std::int64_t maxLabels = 0;
   OpenLabel open;
   std::int64_t openIndex = -1;
+  // Labels that marks left for another, each as it was, taken up again when
+  // a mark comes back to it: marks that go back and forth (a band across
+  // two labels, a paper fed back) cost what marks in one label cost, not a
+  // copy of the label at every turn. They are kept in the stores, in the
+  // order they were left, when the page is handed on; cut whole, the oldest
+  // once more than a few wait.
+  struct Waiting {
+    std::int64_t index;
+    OpenLabel label;
+  };
+  std::vector<Waiting> waiting;
+  std::vector<OpenLabel> spare;  // cleared, their rows ready for another label
+  static constexpr std::size_t WholeWaiting = 8, Spares = 2;
   Store<std::vector<LabelDot>> dotStore;
   Store<std::vector<LabelGlyph>> textStore;
   Store<LabelParts> labelStore;
@@ -323,28 +336,60 @@ struct CutterState {
 
   std::int64_t Open(std::int64_t index) {
     if (index != openIndex) {
-      Close();
+      Leave();
       openIndex = index;
-      const int id = Slot(index);
-      if (id != BlankLabel) open.Reopen(MarksOf(job, id));
+      const auto at = std::find_if(waiting.begin(), waiting.end(),
+                                   [&](const Waiting& w) { return w.index == index; });
+      if (at != waiting.end()) {
+        std::swap(open, at->label);
+        if (spare.size() < Spares) spare.push_back(std::move(at->label));
+        waiting.erase(at);
+      } else if (const int id = Slot(index); id != BlankLabel) {
+        open.Reopen(MarksOf(job, id));
+      }
     }
     return index * job.pitch;
   }
 
-  void Close() {
+  // The open label waits, and none is open.
+  void Leave() {
     if (openIndex < 0) return;
-    const int id = Keep();
-    Slot(openIndex) = id;
-    open.Clear();
+    waiting.push_back({openIndex, std::move(open)});
+    open = TakeSpare();
     openIndex = -1;
+    if (!paged && waiting.size() > WholeWaiting) {
+      KeepWaiting(waiting.front());
+      waiting.erase(waiting.begin());
+    }
   }
 
-  int Keep() {
-    if (open.Empty()) return BlankLabel;
-    open.Compact();
+  // Every label of the page kept: those waiting, then the open one.
+  void Close() {
+    Leave();
+    for (Waiting& w : waiting) KeepWaiting(w);
+    waiting.clear();
+  }
+
+  void KeepWaiting(Waiting& w) {
+    Slot(w.index) = Keep(w.label);
+    w.label.Clear();
+    if (spare.size() < Spares) spare.push_back(std::move(w.label));
+  }
+
+  OpenLabel TakeSpare() {
+    if (spare.empty()) return OpenLabel{};
+    OpenLabel label = std::move(spare.back());
+    spare.pop_back();
+    return label;
+  }
+
+  int Keep(OpenLabel& label) {
+    if (label.Empty()) return BlankLabel;
+    label.Compact();
     LabelParts parts;
-    if (!open.marks.dots.empty()) parts.dots = dotStore.Keep(open.marks.dots, job.dotSets, page);
-    if (!open.marks.glyphs.empty()) parts.text = textStore.Keep(open.marks.glyphs, job.texts, page);
+    if (!label.marks.dots.empty()) parts.dots = dotStore.Keep(label.marks.dots, job.dotSets, page);
+    if (!label.marks.glyphs.empty())
+      parts.text = textStore.Keep(label.marks.glyphs, job.texts, page);
     return labelStore.Keep(parts, job.distinct, page);
   }
 

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -91,6 +94,133 @@ cairo_rectangle_t InkExtents(Marks marks) {
   return {0, 0, right + 2 * DotRadiusPoints, bottom + 2 * DotRadiusPoints};
 }
 
+// Dots beyond which a set is dense: a picture of a label program has at
+// most 88 x 52, its text a few thousand more.
+constexpr std::size_t DenseDots = 50000;
+// Pixels a point of a dense set's image: 288 a inch, four across a dot.
+constexpr double MaskPixelsPerPoint = 4;
+
+// A dense set of dots, in a PDF, as an image of them painted in the ink:
+// a vector page keeps every dot's path until the page is written, some
+// forty bytes a dot, where the image costs its pixels, at most the page's
+// at 288 a inch. Only the part within the clip is made. Each dot is one
+// drawing of a dot stamped at its nearest pixel (a 576th of an inch off at
+// most), in whole pixels, so that dots that overlap make one blot as on
+// paper; drawing each with cairo would take seconds a label.
+// The image of a dense set: its pixels, and where its corner is in points
+// from the label's. Empty where none of the set is seen.
+struct DotImage {
+  Surface mask;
+  double x = 0, y = 0;
+};
+
+DotImage MakeDotImage(cairo_t* cr, Marks marks, Charset charset) {
+  const cairo_rectangle_t e = InkExtents(marks);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  const double x0 = std::max(e.x, std::floor(cx0)), y0 = std::max(e.y, std::floor(cy0));
+  const double x1 = std::min(e.x + e.width, cx1), y1 = std::min(e.y + e.height, cy1);
+  if (x1 <= x0 || y1 <= y0) return {};  // nothing of it is seen
+  const int w = static_cast<int>(std::ceil((x1 - x0) * MaskPixelsPerPoint));
+  const int h = static_cast<int>(std::ceil((y1 - y0) * MaskPixelsPerPoint));
+  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  // Half a pixel wider than the dot, so that dots that touch on paper touch
+  // in whole pixels too.
+  const double radius = DotRadiusPoints * MaskPixelsPerPoint + 0.5;
+  const int r = static_cast<int>(std::ceil(radius));
+  const int side = 2 * r + 1;
+  Surface dot(cairo_image_surface_create(CAIRO_FORMAT_A8, side, side));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(dot.get()) != CAIRO_STATUS_SUCCESS)
+    throw std::bad_alloc();
+  {
+    Context d(cairo_create(dot.get()));
+    // Whole pixels: where two dots meet, their edges' part-covered pixels
+    // would leave a pale seam that one path of both does not.
+    cairo_set_antialias(d.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_arc(d.get(), r + 0.5, r + 0.5, radius, 0, 2 * std::numbers::pi);
+    cairo_fill(d.get());
+  }
+  cairo_surface_flush(dot.get());
+  cairo_surface_flush(mask.get());
+  const unsigned char* disc = cairo_image_surface_get_data(dot.get());
+  const int discStride = cairo_image_surface_get_stride(dot.get());
+  unsigned char* pixels = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  const auto stamp = [&](double x, double y) {
+    const long cx = std::lround((x * PointsPerUnitX + DotRadiusPoints - x0) * MaskPixelsPerPoint);
+    const long cy = std::lround((y * PointsPerUnitY + DotRadiusPoints - y0) * MaskPixelsPerPoint);
+    if (cx + r < 0 || cy + r < 0 || cx - r >= w || cy - r >= h) return;
+    for (int dy = 0; dy < side; ++dy) {
+      const long py = cy - r + dy;
+      if (py < 0 || py >= h) continue;
+      unsigned char* row = pixels + py * stride;
+      const unsigned char* from = disc + dy * discStride;
+      for (int dx = 0; dx < side; ++dx) {
+        const long px = cx - r + dx;
+        if (px >= 0 && px < w) row[px] = std::max(row[px], from[dx]);
+      }
+    }
+  };
+  for (const LabelDot& d : marks.dots) stamp(d.x, d.y);
+  for (const LabelGlyph& g : marks.glyphs) {
+    for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}, charset))
+      stamp(static_cast<double>(p.x), static_cast<double>(p.y));
+  }
+  cairo_surface_mark_dirty(mask.get());
+  return {std::move(mask), x0, y0};
+}
+
+void PaintDotImage(cairo_t* cr, const DotImage& image, Rgb ink) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+  cairo_translate(cr, image.x, image.y);
+  cairo_scale(cr, 1 / MaskPixelsPerPoint, 1 / MaskPixelsPerPoint);
+  cairo_mask_surface(cr, image.mask.get(), 0, 0);
+  cairo_restore(cr);
+}
+
+// Which parts of a page of ink have been inked, in tiles of a few pixels.
+// On blank paper adding ink is composing it over (nothing under it to
+// cover), and for A8 images many times faster; so a copy is added where
+// no tile under it was inked before, and composed over elsewhere.
+class InkTiles {
+ public:
+  void Reset(int width, int height) {
+    across_ = (width + Side - 1) / Side;
+    down_ = (height + Side - 1) / Side;
+    inked_.assign(static_cast<std::size_t>(across_) * static_cast<std::size_t>(down_), 0);
+  }
+
+  // Marks the device box from (x0, y0) to (x1, y1) inked: true when none
+  // of it was before.
+  bool Ink(double x0, double y0, double x1, double y1) {
+    const int tx0 = Tile(x0, across_), tx1 = Tile(std::ceil(x1) - 1, across_);
+    const int ty0 = Tile(y0, down_), ty1 = Tile(std::ceil(y1) - 1, down_);
+    bool blank = true;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      unsigned char* row = inked_.data() + static_cast<std::ptrdiff_t>(ty) * across_;
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        blank = blank && row[tx] == 0;
+        row[tx] = 1;
+      }
+    }
+    return blank;
+  }
+
+ private:
+  static constexpr int Side = 8;
+  int across_ = 0, down_ = 0;
+  std::vector<unsigned char> inked_;
+
+  // The tile of a pixel coordinate, kept to the page (a box past its edge
+  // counts the edge's tiles: more than it needs, never less).
+  static int Tile(double at, int tiles) {
+    const double tile = std::floor(at / Side);
+    return static_cast<int>(std::clamp(tile, 0.0, std::max(0.0, tiles - 1.0)));
+  }
+};
+
 // Art that repeats is drawn once and copied. In a PDF a picture that
 // repeats is a glyph of the job's picture font and each copy one glyph
 // shown, and the text is text, a line at a time, in a font whose glyphs
@@ -109,13 +239,23 @@ class LabelPainter {
   // the process, which is near.
   void Abandon() {
     for (auto* pieces : {&labels_, &dotSets_, &texts_}) {
-      for (Piece& p : *pieces) static_cast<void>(p.copy.release());
+      for (Piece& p : *pieces) {
+        static_cast<void>(p.copy.release());
+        if (p.image) static_cast<void>(p.image->mask.release());
+      }
     }
     for (auto& [key, p] : glyphs_) static_cast<void>(p.copy.release());
   }
 
-  LabelPainter(const CutJob& job, Rgb ink, bool raster, Charset charset, TextStyle style)
-      : job_(job), ink_(ink), raster_(raster), text_(charset, style) {}
+  // `raster`: the pages are images of `copies`' format (A8 when they are
+  // ink alone), else vector pages.
+  LabelPainter(const CutJob& job, Rgb ink, bool raster, cairo_format_t copies, Charset charset,
+               TextStyle style)
+      : job_(job), ink_(ink), raster_(raster), copyFormat_(copies), text_(charset, style) {}
+
+  // Before a page of ink (an A8 image of `width` x `height` pixels) is
+  // painted.
+  void NewInkPage(int width, int height) { tiles_.Reset(width, height); }
 
   // Before a page is painted: the sets the cutter let go are forgotten (their
   // places may now hold others), and the uses of what the page paints are
@@ -197,17 +337,36 @@ class LabelPainter {
     // Which glyph of the picture font a set of dots is: a number of its own
     // rather than its place, which another set may take later.
     int fontKey = -1;
+    std::optional<DotImage> image;  // of a dense set in a PDF, once made
   };
 
   const CutJob& job_;
   Rgb ink_;
   bool raster_;
+  cairo_format_t copyFormat_;
   LabelText text_;
   PictureFont pictures_;
   std::vector<Piece> labels_, dotSets_, texts_;
   std::unordered_map<std::int64_t, Piece> glyphs_;
   std::size_t budget_ = ImageBudget;
   int nextFontKey_ = 0;
+  InkTiles tiles_;  // of a page of ink
+
+  bool InkPage() const { return copyFormat_ == CAIRO_FORMAT_A8; }
+
+  // Draws a piece straight on, its ink's box marked on a page of ink.
+  void DrawStraight(cairo_t* cr, Marks marks) {
+    if (InkPage()) {
+      cairo_matrix_t m;
+      cairo_get_matrix(cr, &m);
+      const cairo_rectangle_t e = DeviceExtents(marks, m);
+      // A pixel more each way than the box of the dots' edges: antialiasing
+      // reaches the pixels the edges cross, no further.
+      tiles_.Ink(m.x0 + e.x - 1, m.y0 + e.y - 1, m.x0 + e.x + e.width + 1,
+                 m.y0 + e.y + e.height + 1);
+    }
+    DrawMarks(cr, marks, ink_, text_.charset());
+  }
 
   void Forget(const std::vector<int>& ids, std::vector<Piece>& pieces) {
     for (int id : ids) {
@@ -240,7 +399,13 @@ class LabelPainter {
   void PaintVector(cairo_t* cr, LabelParts parts, Marks dots, Marks text) {
     if (parts.dots != NoPart) {
       Piece& set = dotSets_[static_cast<std::size_t>(parts.dots)];
-      if (set.uses >= PictureGlyphFrom) {
+      // A dense set is an image, made at its first use and painted at each
+      // (the PDF holds it once): as a glyph of the picture font its paths
+      // would stay until the end of the job.
+      if (dots.dots.size() > DenseDots) {
+        if (!set.image) set.image = MakeDotImage(cr, dots, text_.charset());
+        if (set.image->mask) PaintDotImage(cr, *set.image, ink_);
+      } else if (set.uses >= PictureGlyphFrom) {
         if (set.fontKey < 0) set.fontKey = nextFontKey_++;
         cairo_save(cr);
         cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
@@ -256,7 +421,7 @@ class LabelPainter {
   // Draws the piece straight on, or paints its copy, made on first use.
   void PaintPiece(cairo_t* cr, Piece& piece, Marks marks) {
     if (piece.uses < ImageCopyFrom) {
-      DrawMarks(cr, marks, ink_, text_.charset());
+      DrawStraight(cr, marks);
       return;
     }
     PaintPixels(cr, piece, marks);
@@ -285,15 +450,17 @@ class LabelPainter {
       const cairo_rectangle_t e = DeviceExtents(marks, m);
       const double x0 = e.x, y0 = e.y;
       const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
+      // Counted as four bytes a pixel whatever the copy's format, so that the
+      // same pieces are copied, and so drawn alike, on every kind of page.
       const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
       if (bytes > budget_) {
-        DrawMarks(cr, marks, ink_, text_.charset());
+        DrawStraight(cr, marks);
         return;
       }
-      piece.copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      piece.copy.reset(cairo_image_surface_create(copyFormat_, w, h));
       if (cairo_surface_status(piece.copy.get()) != CAIRO_STATUS_SUCCESS) {
         piece.copy.reset();
-        DrawMarks(cr, marks, ink_, text_.charset());
+        DrawStraight(cr, marks);
         return;
       }
       piece.x = x0, piece.y = y0, piece.bytes = bytes;
@@ -304,10 +471,13 @@ class LabelPainter {
       cairo_set_matrix(img.get(), &at);
       DrawMarks(img.get(), marks, ink_, text_.charset());
     }
+    const double x = std::round(m.x0) + piece.x, y = std::round(m.y0) + piece.y;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, piece.copy.get(), std::round(m.x0) + piece.x,
-                             std::round(m.y0) + piece.y);
+    if (InkPage() && tiles_.Ink(x, y, x + cairo_image_surface_get_width(piece.copy.get()),
+                                y + cairo_image_surface_get_height(piece.copy.get())))
+      cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_set_source_surface(cr, piece.copy.get(), x, y);
     cairo_paint(cr);
     cairo_restore(cr);
   }
@@ -442,8 +612,9 @@ using PageWork =
     std::function<bool(std::int64_t page, std::span<const int> labels, LabelPainter& painter)>;
 
 // `sound` says whether the drawing is still in order when the cut ends.
-bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, const RenderOptions& options,
-              RenderReport& report, const PageWork& work, const std::function<bool()>& sound) {
+bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, cairo_format_t copies,
+              const RenderOptions& options, RenderReport& report, const PageWork& work,
+              const std::function<bool()>& sound) {
   LabelPainter* painter = nullptr;
   std::int64_t drawn = 0;
   PageCutter cutter(job.measured, job.plan.cells,
@@ -454,7 +625,7 @@ bool CutPages(JobSource& stream, const Job& job, Rgb ink, bool raster, const Ren
                       if (options.progress) options.progress(drawn, job.measured.labelCount);
                       return true;
                     });
-  LabelPainter made(cutter.job(), ink, raster, job.charset, job.text);
+  LabelPainter made(cutter.job(), ink, raster, copies, job.charset, job.text);
   painter = &made;
   StreamSummary summary = InterpretStream(stream, cutter);
   const bool whole = cutter.Finish(summary);
@@ -472,7 +643,7 @@ bool RenderPdf(JobSource& stream, const Job& job, const RenderOptions& options, 
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), PointsPerInch, PointsPerInch);
     CutPages(
-        stream, job, job.proof ? Ink : BlackInk, false, options, report,
+        stream, job, job.proof ? Ink : BlackInk, false, CAIRO_FORMAT_ARGB32, options, report,
         [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
           const PageSize size = PageOf(job.plan, page);
           cairo_pdf_surface_set_size(surface.get(), size.widthInches * PointsPerInch,
@@ -514,9 +685,26 @@ bool RenderPdf(JobSource& stream, const Job& job, const RenderOptions& options, 
 
 // Writes page `page` of the job, encoded; false with `error` set.
 using PageSink = std::function<bool(std::int64_t page, Surface image, std::string& error)>;
+// An image to draw a page on, of a format and size, or null; it may hold an
+// earlier page's pixels.
+using BlankImage = std::function<Surface(cairo_format_t format, int width, int height)>;
+
+Surface NewImage(cairo_format_t format, int width, int height) {
+  Surface image(cairo_image_surface_create(format, width, height));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return image;
+}
+
+// Black on white pages are drawn as their ink alone, a byte a pixel: a
+// quarter of the memory to fill and to paint, and their PNG rows are the
+// image's own. Black on white composes in ink as it does in grey (with
+// ink a, paper is 255 - a in every channel), so the pixels are the same.
+// The outline font's glyphs may be drawn in colour on a colour image.
+bool InkPages(const Job& job) { return !job.proof && job.text == TextStyle::Draft; }
 
 bool RenderPng(JobSource& stream, const Job& job, const RenderOptions& options,
-               const PageSink& sink, std::string& error, RenderReport& report) {
+               const BlankImage& blank, const PageSink& sink, std::string& error,
+               RenderReport& report) {
   const double pixelsPerInch = options.pixelsPerInch;
   // Every page is checked before the first is drawn: the last page of the
   // continuous paper is the shortest, the others are alike.
@@ -530,25 +718,37 @@ bool RenderPng(JobSource& stream, const Job& job, const RenderOptions& options,
             std::to_string(static_cast<int>(pixelsPerInch)) + " pixels per inch";
     return false;
   }
+  const bool ink = InkPages(job);
+  const cairo_format_t format = ink ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24;
   bool ok = true;
   CutPages(
-      stream, job, job.proof ? Ink : BlackInk, true, options, report,
+      stream, job, job.proof ? Ink : BlackInk, true, ink ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32,
+      options, report,
       [&](std::int64_t page, std::span<const int> labels, LabelPainter& painter) {
         const PageSize at = PageOf(job.plan, page);
         const int pw =
             std::max(1, static_cast<int>(std::ceil(at.widthInches * pixelsPerInch - 1e-6)));
         const int ph =
             std::max(1, static_cast<int>(std::ceil(at.heightInches * pixelsPerInch - 1e-6)));
-        Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph));
-        if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+        Surface image = blank(format, pw, ph);
+        if (!image) {
           report.failure = RenderFailure::NoMemory;
           error = "no memory for an image of that size";
           return ok = false;
         }
+        if (ink) {
+          // No ink yet: white paper. (A colour page paints its paper whole.)
+          cairo_surface_flush(image.get());
+          std::memset(cairo_image_surface_get_data(image.get()), 0,
+                      static_cast<std::size_t>(cairo_image_surface_get_stride(image.get())) *
+                          static_cast<std::size_t>(ph));
+          cairo_surface_mark_dirty(image.get());
+          painter.NewInkPage(pw, ph);
+        }
         {
           Context cr(cairo_create(image.get()));
           cairo_scale(cr.get(), pixelsPerInch, pixelsPerInch);
-          DrawPage(cr.get(), job, page, labels, painter, true);
+          DrawPage(cr.get(), job, page, labels, painter, !ink);
         }
         cairo_surface_flush(image.get());
         if (!sink(page, std::move(image), error)) {
@@ -731,7 +931,7 @@ bool RenderLabels(JobSource& stream, const LabelLayout& layout, OutputFormat for
     }
     const bool grey = GreyPages(job);
     return RenderPng(
-        stream, job, options,
+        stream, job, options, NewImage,
         [&](std::int64_t, Surface image, std::string& e) {
           if (WritePngImage(image.get(), out, grey)) return true;
           e = "the PNG image could not be written";
@@ -759,6 +959,12 @@ bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layou
   volatile unsigned char* touch = stack;
   for (std::size_t i = 0; i < Reserve; i += 4096) touch[i] = 0;
   touch[Reserve - 1] = 0;
+}
+
+void KeepDrawingMemory() {
+  // Up to this much free memory at the top of the heap is kept.
+  constexpr int Kept = 16 << 20;
+  mallopt(M_TRIM_THRESHOLD, Kept);
 }
 
 std::filesystem::path PageFile(const std::filesystem::path& out, std::int64_t page,
@@ -810,6 +1016,9 @@ bool RenderLabelsToFile(JobSource& stream, const LabelLayout& layout, OutputForm
     PngWriters writers(GreyPages(job));
     const bool drawn = RenderPng(
         stream, job, options,
+        [&](cairo_format_t kind, int width, int height) {
+          return writers.Blank(kind, width, height);
+        },
         [&](std::int64_t page, Surface image, std::string& e) {
           return writers.Write(PageFile(out, page, pages), std::move(image), e);
         },

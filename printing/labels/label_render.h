@@ -109,6 +109,14 @@ bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layou
 // message that the memory ran out. Called once at the start of main.
 void ReserveStack();
 
+// Keeps memory the drawing frees for its next use instead of giving it back
+// to the system at once: cairo takes and frees a few megabytes for each
+// stroke of dots it rasterizes, and memory given back is faulted in again a
+// page at a time at the next stroke (twice the time of a PNG of dense
+// graphics). Called once at the start of main of a program that draws PNG
+// images.
+void KeepDrawingMemory();
+
 // The file names of a PNG job of `pages` pages: `out` itself for one page,
 // otherwise NAME-1.png, NAME-2.png... beside it (the number padded to the
 // width of the last, so the names sort in page order).

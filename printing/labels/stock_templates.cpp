@@ -152,6 +152,9 @@ void ReadLabel(const xmlNode* label, LabelStock& s) {
     if (s.holeRadius >= radius) throw Unusable{label, "the hole is no smaller than the CD"};
   }
   if (!(s.labelWidth > 0) || !(s.labelHeight > 0)) throw Unusable{label, "a label of no size"};
+  // Each length is within reason, but a radius is half the label.
+  if (s.labelWidth > LargestInches || s.labelHeight > LargestInches)
+    throw Unusable{label, "a label larger than any sheet or roll"};
   s.labelMargin = DefaultLabelMargin;
   std::size_t cells = 0;
   for (const xmlNode* child = label->children; child; child = child->next) {

@@ -59,6 +59,7 @@ WriteResult WriteDrawing(const std::filesystem::path& out, OutputFormat format, 
 // smaller. False when the image is of another format or the stream fails.
 // `grey`: written as grey whatever its colours, each pixel as its Luminance
 // (the continuous paper's tint and ink are near enough to grey).
+// An A8 image is ink on white paper: written grey, each pixel 255 less its ink.
 bool WritePngImage(cairo_surface_t* image, std::ostream& out, bool grey = false);
 // The grey of a 0xRRGGBB colour, 0 to 255, as ITU-R BT.601 weighs it; a grey
 // is itself.
@@ -73,8 +74,13 @@ class PngWriters {
   PngWriters(const PngWriters&) = delete;
   PngWriters& operator=(const PngWriters&) = delete;
 
-  // Queues `image` for `file`, waiting while every writer is busy; false,
-  // with `error` set, when a page before it could not be written.
+  // An image to draw a page on: one a page written before left, still
+  // holding its pixels, when there is one of that format and size, else a
+  // new one (cleared); null when cairo cannot make it.
+  Surface Blank(cairo_format_t format, int width, int height);
+  // Queues `image` (RGB24, or A8 as WritePngImage takes them) for `file`,
+  // waiting while every writer is busy; false, with `error` set, when a
+  // page before it could not be written.
   bool Write(const std::filesystem::path& file, Surface image, std::string& error);
   // Waits for every page; false with `error` set when one failed.
   bool Finish(std::string& error);

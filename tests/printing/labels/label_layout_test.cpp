@@ -59,7 +59,7 @@ TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
       {"a blank label between", A + blank + A, 1, {0, BlankLabel, 0}},
       // Fed back to the first label and printed on: it is no longer the
       // third's, which is what it was.
-      {"paper fed back", A + B + back + back + "X\r" + on + on + A, 1, {2, 1, 0}},
+      {"paper fed back", A + B + back + back + "X\r" + on + on + A, 1, {1, 0, 2}},
       {"two inches a label", A + B + A + B, 2, {0, 0}},
       {"half an inch a label", A, 0.5, {0, 1}},
       {"nothing printed", "\r\n", 1, {BlankLabel}},
@@ -197,6 +197,50 @@ TEST(LabelCut, OverstruckMarksAreKeptOnce) {
     ASSERT_EQ(overstruck.distinct.size(), 1u) << over.size() << " bytes";
     EXPECT_EQ(MarksOf(overstruck, 0), MarksOf(single, 0)) << over.size() << " bytes";
   }
+}
+
+// A band of needles across the edge between two labels strikes each column
+// in both, one after the other: each label is kept once, whole, however
+// often the marks go back and forth, cut whole and cut in pages. (Kept at
+// every turn, the labels' marks were copied a column at a time, and the
+// stores held a version of each for every column.)
+TEST(LabelCut, MarksGoingBackAndForthBetweenTwoLabelsKeepEachOnce) {
+  constexpr int Columns = 400;
+  // Four units above the edge: two needles in the first label, six below.
+  const std::string stream = std::string(LineSpacingLabel) + "\x1bJ" +
+                             static_cast<char>(UnitsPerInchY - 4) + "\x1b*\x03" +
+                             static_cast<char>(Columns % 256) + static_cast<char>(Columns / 256) +
+                             std::string(Columns, '\xFF') + "\r";
+  const std::vector<std::uint8_t> bytes = Bytes(stream);
+  const auto expectTwo = [](const CutJob& job, std::span<const int> labels) {
+    ASSERT_EQ(labels.size(), 2u);
+    ASSERT_NE(labels[0], BlankLabel);
+    ASSERT_NE(labels[1], BlankLabel);
+    EXPECT_EQ(MarksOf(job, labels[0]).dots.size(), 2u * Columns);
+    EXPECT_EQ(MarksOf(job, labels[1]).dots.size(), 6u * Columns);
+    EXPECT_EQ(job.dotSets.size(), 2u);
+  };
+  {
+    SCOPED_TRACE("cut whole");
+    const CutJob whole = CutLabels(bytes, 1);
+    expectTwo(whole, std::span<const int>(whole.labels).first(2));
+  }
+  SCOPED_TRACE("cut in pages");
+  SpanSource source(bytes);
+  const CutJob measured = MeasureLabels(source, 1);
+  PageCutter* cutting = nullptr;
+  int pages = 0;
+  PageCutter cutter(measured, PageCells{0, 2, measured.labelCount},
+                    [&](std::int64_t, std::span<const int> labels, FreedParts&) {
+                      if (pages++ == 0) expectTwo(cutting->job(), labels);
+                      return true;
+                    });
+  cutting = &cutter;
+  ASSERT_TRUE(source.Rewind());
+  StreamSummary summary = InterpretStream(source, cutter);
+  ASSERT_TRUE(cutter.Finish(summary));
+  EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(summary.warnings.empty());
 }
 
 // Cut page by page: every page handed on once, in order, blank ones too,

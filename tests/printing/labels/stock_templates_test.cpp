@@ -146,6 +146,9 @@ TEST(ReadTemplates, ABrokenTemplateIsLeftOutWithItsLineAndTheRestLoad) {
   <Template brand="A" part="7" size="A4">
     <Label-round radius="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="2in" dy="2in"/></Label-round>
   </Template>
+  <Template brand="A" part="8" size="A4">
+    <Label-round radius="175in"><Layout nx="1" ny="1"/></Label-round>
+  </Template>
 </Glabels-templates>)";
   const StockCatalog c = Read(file);
   ASSERT_EQ(c.stocks.size(), 2u);
@@ -157,6 +160,7 @@ TEST(ReadTemplates, ABrokenTemplateIsLeftOutWithItsLineAndTheRestLoad) {
       "t.xml:12: template left out: nx=\"0\" is not a count",
       "t.xml:15: template left out: no Layout",
       "t.xml:17: template left out: equiv=\"99\" is no earlier part",
+      "t.xml:22: template left out: a label larger than any sheet or roll",
   };
   EXPECT_EQ(c.warnings, expected);
 }

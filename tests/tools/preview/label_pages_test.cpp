@@ -741,4 +741,47 @@ TEST(LabelPages, OutlineDrawsEachEdgeAndFillScalesUpToTheMargin) {
 }
 
 }  // namespace
+
+// A label of dense dots, far more than any picture and its text, is an
+// image of its dots in the PDF, where its paths would cost the page forty
+// bytes a dot until it is written; drawn where the dots are. Here every row
+// of an inch struck in stripes of a quarter inch, half the paper's width.
+TEST(LabelPages, ADenseLabelIsAnImageOfItsDotsInThePdf) {
+  constexpr int Columns = 1920, Stripe = 60;  // 240 columns an inch
+  std::string data;
+  for (int c = 0; c < Columns; ++c) data += (c / Stripe) % 2 == 0 ? '\xFF' : '\0';
+  std::string job;
+  for (int band = 0; band < 9; ++band) {
+    for (int pass = 0; pass < 3; ++pass)  // each of the band's three rows of a needle
+      job += std::string("\x1b*\x03") + static_cast<char>(Columns % 256) +
+             static_cast<char>(Columns / 256) + data + "\r\x1bJ\x01";
+    job += "\x1bJ\x15";
+  }
+  ScratchDir dir;
+  const fs::path in = dir.Write("dense.prn", Bytes(job)), pdf = dir.path() / "dense.pdf";
+  const Outcome drawn = Preview({in.string(), "--stock", "dymo-30252", "-o", pdf.string()});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  std::ifstream file(pdf, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+  // The row of the page with the most ink crosses every stripe: 16 inked.
+  const PdfWindow window = RenderPdfWindow(pdf, 1, 150, 0, 0, 3.5, 1.125);
+  const GreyImage& image = window.image;
+  ASSERT_FALSE(image.pixels.empty());
+  int best = 0, runs = 0;
+  for (int y = 0; y < image.height; ++y) {
+    int inked = 0, count = 0;
+    bool inRun = false;
+    for (int x = 0; x < image.width; ++x) {
+      const bool dark = image.pixels[static_cast<std::size_t>(y * image.width + x)] < 128;
+      inked += dark;
+      if (dark && !inRun) ++count;
+      inRun = dark;
+    }
+    if (inked > best) best = inked, runs = count;
+  }
+  EXPECT_EQ(runs, Columns / Stripe / 2);
+  EXPECT_GT(best, image.width / 3);
+}
+
 }  // namespace preview_test

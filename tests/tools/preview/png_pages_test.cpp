@@ -1,7 +1,10 @@
-// PNG pages as they were before they were packed on several cores, grey
-// and by run-length deflate: the fixtures are what tessivo-preview wrote
-// for the same twelve-label job before, and each page decodes to the same
-// pixels (the continuous paper's to their luminance, as it is now grey).
+// PNG pages as they were before they were packed on several cores, grey,
+// drawn as ink alone when black on white, and waiting as their different
+// rows: the fixtures are what tessivo-preview wrote for the same jobs
+// before, and each page decodes to the same pixels (the continuous paper's
+// to their luminance, as it is now grey). The jobs: twelve labels alike,
+// twelve that differ (a numbered street), and twelve different lines of
+// text printed over a picture of scattered dots, where ink falls on ink.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,17 +42,46 @@ std::uint32_t GreyOf(std::uint32_t rgb) {
 
 TEST(PngPages, EveryPageHasThePixelsItHadBefore) {
   struct Case {
+    std::string job;
     std::vector<std::string> options;
     std::vector<std::string> pages, before;
     bool grey;  // the page was colour and is now its luminance
   };
   const std::vector<Case> cases = {
-      {{}, {"out-1.png", "out-2.png"}, {"paper-1-before.png", "paper-2-before.png"}, true},
-      {{"--stock", "avery-5160"}, {"out.png"}, {"sheet-before.png"}, false},
+      {"twelve-labels.prn",
+       {},
+       {"out-1.png", "out-2.png"},
+       {"paper-1-before.png", "paper-2-before.png"},
+       true},
+      {"twelve-labels.prn", {"--stock", "avery-5160"}, {"out.png"}, {"sheet-before.png"}, false},
+      {"twelve-different.prn",
+       {"--stock", "avery-5160"},
+       {"out.png"},
+       {"different-sheet-before.png"},
+       false},
+      {"twelve-different.prn", {}, {"out-1.png"}, {"different-paper-1-before.png"}, false},
+      {"twelve-labels.prn",
+       {"--stock", "avery-5160", "--outline", "--fill", "--offset", "1.5,-2"},
+       {"out.png"},
+       {"outlined-sheet-before.png"},
+       false},
+      {"twelve-labels.prn",
+       {"--stock", "dymo-30252"},
+       {"out-01.png", "out-02.png", "out-12.png"},
+       {"roll-01-before.png", "roll-02-before.png", "roll-12-before.png"},
+       false},
+      {"text-over-picture.prn",
+       {"--stock", "avery-5160"},
+       {"out.png"},
+       {"text-over-picture-sheet-before.png"},
+       false},
   };
   for (const Case& c : cases) {
+    std::string shown = c.job;
+    for (const std::string& o : c.options) shown += " " + o;
+    SCOPED_TRACE(shown);
     ScratchDir dir;
-    std::vector<std::string> args = {(Fixtures / "twelve-labels.prn").string(), "-o",
+    std::vector<std::string> args = {(Fixtures / c.job).string(), "-o",
                                      (dir.path() / "out.png").string(), "--dpi", "72"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::ostringstream out, err;
