@@ -1,8 +1,10 @@
 // The file picker on folders of 1,000, 10,000 and 65,535 files: the time of
-// one call (listing, sort, first page, Esc) by name and in DOS order, against
-// the floor measured in the same process (one readdir sweep and one status
-// call per entry) and against `ls -f -l` and `find -printf` on the same
-// folder; the peak memory of a program that makes that one call, against
+// one call (listing, sort, first page, Esc) by name and in DOS order (the
+// order the label program's F2 opens in), against the floor measured in the
+// same process (one readdir sweep and one status call per entry) and against
+// `ls -f -l` and `find -printf` on the same folder, on DOS names and on
+// 65,535 8.3 names in small letters and long mixed-case names that need
+// aliases; the peak memory of a program that makes that one call, against
 // `ls -f -l`; and what reaches the terminal for one highlight move and one
 // page change: cells sent by the screen diff (a counting headless backend)
 // and bytes written by the real terminal backend into a pseudo-terminal.
@@ -49,14 +51,15 @@ std::string MakeBase() {
 
 // How the files of a folder are named: DOS names exactly (F0000001.SDR),
 // 8.3 in small letters (f0000001.sdr, each needs a table entry for its DOS
-// name), or long names that all need an alias of one stem.
+// name), or long mixed-case names that all need an alias of one stem
+// ("Picture Library 00001.sdr"; PICTUR~1.SDR up to PI~65535.SDR).
 enum class Names { Exact, Small, Long };
 
 // Created in name order; the directory returns them in its own order, so
 // sorting by name has real work to do.
 std::string MakeDirectory(const std::string& base, int entries, Names names = Names::Exact) {
   const char* const prefix[] = {"D", "S", "L"};
-  const char* const format[] = {"F%07d.SDR", "f%07d.sdr", "picture library %05d.sdr"};
+  const char* const format[] = {"F%07d.SDR", "f%07d.sdr", "Picture Library %05d.sdr"};
   std::string name = platform::Concat(prefix[static_cast<int>(names)], std::to_string(entries));
   const std::string host = base + "/" + name;
   std::filesystem::create_directory(host);
@@ -291,6 +294,50 @@ Bytes CountBytes(const char* self, const std::string& base, const std::string& m
   return b;
 }
 
+#ifdef TESSIVO_PROGRAM
+// The label program itself in a pseudo-terminal of 80 x 25, started in the
+// folder: a key past its first screen, F2 (its picker on *.sdr, in DOS
+// order, to the first page), Esc, F10. Its peak resident memory in KiB.
+long ProgramPeakKiB(const std::string& folder) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    execl(TESSIVO_PROGRAM, TESSIVO_PROGRAM, "--printer", "/dev/null", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto send = [&](const char* keys, int quietMs) {
+    if (write(master, keys, std::strlen(keys)) < 0) throw std::runtime_error("pty write failed");
+    return Drain(master, quietMs);
+  };
+  Drain(master, 1500);                            // the first screen, waiting for a key
+  send(" ", 800);                                 // the entry form
+  const std::size_t page = send("\x1bOQ", 1500);  // F2: "Reading files", then the first page
+  send("\x1b", 800);    // Esc, taken once the decoder's wait for more bytes ends
+  send("\x1b[21~", 0);  // F10
+  int status = 0;
+  rusage usage{};
+  for (int waited = 0; wait4(pid, &status, WNOHANG, &usage) == 0; waited += 50) {
+    if (waited > 5000) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    Drain(master, 50);
+  }
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || page < 1000) {
+    throw std::runtime_error("the label program did not list " + folder + " and end with F10");
+  }
+  return usage.ru_maxrss;
+}
+#endif
+
 // In the child: one call of the picker on the folder, as the program makes it.
 int MemoryChild(const std::string& base, const std::string& mask, int order) {
   platform::HeadlessSession session(BenchSettings(base));
@@ -314,70 +361,118 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   try {
     std::vector<std::pair<int, std::string>> dirs;
     for (int n : {1000, 10000, 65535}) dirs.emplace_back(n, MakeDirectory(base, n));
+    const std::string smallNames = MakeDirectory(base, 65535, Names::Small);
+    const std::string longNames = MakeDirectory(base, 65535, Names::Long);
+    // The label program's F2 asks for this mask, in its current folder.
+    const std::string pattern = "*.sdr";
 
     // Memory first, while this process is still small: a forked child
-    // inherits its parent's size into its own peak. The folder the times
-    // are taken on, and two whose names all need a DOS name of their own.
+    // inherits its parent's size into its own peak. The three folders of
+    // 65,535 files: DOS names, and two whose names all need a DOS name of
+    // their own.
     std::printf("Peak memory of one listing of 65,535 files (peak RSS, median of 3, MiB)\n");
-    std::printf("%-24s %10s %10s %10s %10s %8s | %7s %7s\n", "folder", "by name", "DOS", "ls -f -l",
-                "find", "true", "name/ls", "DOS/ls");
+    std::printf("%-24s %10s %10s %10s %10s %10s %8s | %7s %7s %7s\n", "folder", "by name", "DOS",
+                "tessivo F2", "ls -f -l", "find", "true", "name/ls", "DOS/ls", "F2/ls");
     const std::pair<const char*, std::string> memoryDirs[] = {
-        {"DOS names (timed below)", dirs.back().second},
-        {"8.3 in small letters", MakeDirectory(base, 65535, Names::Small)},
-        {"long names, aliases", MakeDirectory(base, 65535, Names::Long)},
+        {"DOS names", dirs.back().second},
+        {"8.3 in small letters", smallNames},
+        {"long mixed-case names", longNames},
     };
     for (const auto& [what, dir] : memoryDirs) {
       const std::string host = base + "/" + dir;
-      const std::string mask = "C:\\" + dir + "\\*.*";
-      std::vector<double> byName, dosOrder, ls, find, none;
+      const std::string mask = "C:\\" + dir + "\\" + pattern;
+      std::vector<double> byName, dosOrder, program, ls, find, none;
       const auto peak = [](const std::vector<std::string>& args) {
         return static_cast<double>(RunProgram(args, Start::Forked)) / 1024.0;
       };
       for (int round = 0; round < 3; ++round) {
         byName.push_back(peak({argv[0], "--memory-child", base, mask, "2"}));
         dosOrder.push_back(peak({argv[0], "--memory-child", base, mask, "1"}));
+#ifdef TESSIVO_PROGRAM
+        program.push_back(static_cast<double>(ProgramPeakKiB(host)) / 1024.0);
+#else
+        program.push_back(0);  // the label program is not built
+#endif
         ls.push_back(peak({"ls", "-f", "-l", host}));
         find.push_back(peak({"find", host, "-printf", "%f %s %T@ %m\\n"}));
         none.push_back(peak({"true"}));
       }
       const double lsPeak = Median(ls);
-      std::printf("%-24s %10.1f %10.1f %10.1f %10.1f %8.1f | %7.2f %7.2f\n", what, Median(byName),
-                  Median(dosOrder), lsPeak, Median(find), Median(none), Median(byName) / lsPeak,
-                  Median(dosOrder) / lsPeak);
+      std::printf("%-24s %10.1f %10.1f %10.1f %10.1f %10.1f %8.1f | %7.2f %7.2f %7.2f\n", what,
+                  Median(byName), Median(dosOrder), Median(program), lsPeak, Median(find),
+                  Median(none), Median(byName) / lsPeak, Median(dosOrder) / lsPeak,
+                  Median(program) / lsPeak);
     }
 
     std::printf(
-        "\nOne call of the picker (median ms of interleaved rounds): list, sort, first page, "
-        "Esc\n");
-    std::printf("%-8s %9s %9s %9s %9s %9s | %7s %7s %7s %7s\n", "files", "floor", "by name", "DOS",
-                "ls -f -l", "find", "name/fl", "DOS/fl", "name/ls", "DOS/ls");
+        "\nOne call of the picker (median ms of interleaved rounds, mask %s): list, sort, first "
+        "page, Esc;\nx/fl: median of the rounds' ratios to their own floor\n",
+        pattern.c_str());
+    std::printf("%-24s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s %7s\n", "folder", "floor",
+                "by name", "DOS", "DOS 1st", "ls -f -l", "find", "name/fl", "DOS/fl", "1st/fl",
+                "name/ls", "DOS/ls");
+    struct Timed {
+      std::string what, dir;
+      int entries;
+    };
+    std::vector<Timed> timed;
+    timed.reserve(dirs.size() + 2);
+    for (const auto& [n, dir] : dirs) timed.push_back({std::to_string(n) + " DOS names", dir, n});
+    timed.push_back({"65535 8.3 small letters", smallNames, 65535});
+    timed.push_back({"65535 long mixed-case", longNames, 65535});
     {
       platform::HeadlessSession session(BenchSettings(base));
       picker::InitPicker();
-      for (const auto& [n, dir] : dirs) {
-        const std::string mask = "C:\\" + dir + "\\*.*";
-        const std::string host = base + "/" + dir;
-        const int rounds = n > 20000 ? 9 : n > 2000 ? 15 : 31;
+      for (const Timed& t : timed) {
+        const std::string mask = "C:\\" + t.dir + "\\" + pattern;
+        const std::string host = base + "/" + t.dir;
+        const int rounds = t.entries > 20000 ? 15 : t.entries > 2000 ? 21 : 31;
         // Page cache, name tables and the programs warm.
         PickOnce(session.backend(), mask);
         for (Floor how : Floors) FloorListing(host, how);
         RunProgram({"ls", "-f", "-l", host});
-        std::vector<double> floors[std::size(Floors)], byName, dosOrder, ls, find;
+        std::vector<double> floors[std::size(Floors)], byName, dosOrder, firstRead, ls, find;
+        // The ratios are taken round by round, against the fastest floor of
+        // the same round, and the floors and the calls change places every
+        // other round: a load that comes and goes moves both.
+        std::vector<double> nameRatio, dosRatio, firstRatio;
         for (int round = 0; round < rounds; ++round) {
-          for (std::size_t f = 0; f < std::size(Floors); ++f)
-            floors[f].push_back(TimeMs([&] { FloorListing(host, Floors[f]); }));
-          picker::Settings().StartOrder = 2;
-          byName.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
-          picker::Settings().StartOrder = 1;
-          dosOrder.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+          double roundFloor = 0;
+          const auto timeFloors = [&] {
+            for (std::size_t f = 0; f < std::size(Floors); ++f) {
+              floors[f].push_back(TimeMs([&] { FloorListing(host, Floors[f]); }));
+              roundFloor = f == 0 ? floors[f].back() : std::min(roundFloor, floors[f].back());
+            }
+          };
+          const auto timeCalls = [&] {
+            picker::Settings().StartOrder = 2;
+            byName.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+            picker::Settings().StartOrder = 1;
+            dosOrder.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+            // As the first call of a run makes it: no DOS names known yet.
+            platform::State().dos.names.clear();
+            firstRead.push_back(TimeMs([&] { PickOnce(session.backend(), mask); }));
+          };
+          if (round % 2 == 0) {
+            timeFloors();
+            timeCalls();
+          } else {
+            timeCalls();
+            timeFloors();
+          }
+          nameRatio.push_back(byName.back() / roundFloor);
+          dosRatio.push_back(dosOrder.back() / roundFloor);
+          firstRatio.push_back(firstRead.back() / roundFloor);
           ls.push_back(TimeMs([&] { RunProgram({"ls", "-f", "-l", host}); }));
           find.push_back(TimeMs([&] { RunProgram({"find", host, "-printf", "%f %s %T@ %m\\n"}); }));
         }
         double fl = Median(floors[0]);
         for (const std::vector<double>& f : floors) fl = std::min(fl, Median(f));
-        const double name = Median(byName), dos = Median(dosOrder), lsMs = Median(ls);
-        std::printf("%-8d %9.2f %9.2f %9.2f %9.2f %9.2f | %7.2f %7.2f %7.2f %7.2f\n", n, fl, name,
-                    dos, lsMs, Median(find), name / fl, dos / fl, name / lsMs, dos / lsMs);
+        const double name = Median(byName), dos = Median(dosOrder), first = Median(firstRead),
+                     lsMs = Median(ls);
+        std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f | %7.2f %7.2f %7.2f %7.2f %7.2f\n",
+                    t.what.c_str(), fl, name, dos, first, lsMs, Median(find), Median(nameRatio),
+                    Median(dosRatio), Median(firstRatio), name / lsMs, dos / lsMs);
       }
       picker::Settings().StartOrder = 1;
     }

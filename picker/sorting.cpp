@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "picker/picker_state.h"
@@ -203,63 +205,41 @@ void HeapSort(const Positions& at, Less less) {
   }
 }
 
-// A quicksort of the payloads in place, for unique keys (no order of equal
-// keys is at stake): the middle of three as the pivot, of which only the
-// key is kept apart; short ranges by insertion, one payload out. Should the
-// splits go so badly that the depth passes twice log2 n, the whole list is
-// heap sorted instead, which holds the time to O(n log n) for any names.
+// Unique keys sorted as a table of key and position, outside the list (16
+// bytes an entry), each payload then moved once, cycle by cycle, with one
+// payload out; each key is packed once rather than at every comparison.
+// False when the table cannot be had: the caller heap sorts in place.
 template <typename KeyOf>
-void QuickSort(const Positions& at, KeyOf key) {
+bool SortByKeyTable(const Positions& at, KeyOf key) {
   using Key = decltype(key(at[0]));
-  const auto less = [&](const FileEntry& a, const FileEntry& b) { return key(a) < key(b); };
-  const auto swapAt = [&](std::size_t i, std::size_t j) {
-    const Payload p = Take(at[i]);
-    Put(at[i], Take(at[j]));
-    Put(at[j], p);
-  };
-  // [lo, hi], both ends included; false when the depth ran out.
-  const auto sortRange = [&](auto& self, std::size_t lo, std::size_t hi, int depth) -> bool {
-    while (hi - lo >= 16) {
-      if (depth-- == 0) return false;
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (less(at[mid], at[lo])) swapAt(mid, lo);
-      if (less(at[hi], at[lo])) swapAt(hi, lo);
-      if (less(at[hi], at[mid])) swapAt(hi, mid);
-      const Key pivot = key(at[mid]);
-      // Hoare's partition: the scans stop at the pivot at the latest, and
-      // the split leaves both parts non-empty.
-      std::size_t i = lo - 1, j = hi + 1;  // unsigned: lo - 1 wraps and the first step unwraps it
-      for (;;) {
-        do {
-          ++i;
-        } while (key(at[i]) < pivot);
-        do {
-          --j;
-        } while (pivot < key(at[j]));
-        if (i >= j) break;
-        swapAt(i, j);
-      }
-      // The smaller part by recursion, the larger in this loop: depth log2 n.
-      if (j - lo < hi - j) {
-        if (!self(self, lo, j, depth)) return false;
-        lo = j + 1;
-      } else {
-        if (!self(self, j + 1, hi, depth)) return false;
-        hi = j;
-      }
-    }
-    for (std::size_t k = lo + 1; k <= hi; ++k) {
-      const Payload p = Take(at[k]);
-      const Key pk = key(at[k]);
-      std::size_t m = k;
-      for (; m > lo && pk < key(at[m - 1]); --m) Put(at[m], Take(at[m - 1]));
-      Put(at[m], p);
-    }
-    return true;
+  struct Keyed {
+    Key key;
+    std::uint32_t from;
   };
   const std::size_t n = at.size();
-  if (n < 2) return;
-  if (!sortRange(sortRange, 0, n - 1, 2 * static_cast<int>(std::bit_width(n)))) HeapSort(at, less);
+  const std::unique_ptr<Keyed[]> table(new (std::nothrow) Keyed[n]);
+  if (!table) return false;
+  for (std::size_t i = 0; i < n; ++i) table[i] = {key(at[i]), static_cast<std::uint32_t>(i)};
+  std::sort(table.get(), table.get() + n,
+            [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  // Place k takes the payload from table[k].from; a place filled is marked
+  // by pointing at itself.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (table[k].from == k) continue;
+    const Payload out = Take(at[k]);
+    std::size_t j = k;
+    for (;;) {
+      const std::size_t from = table[j].from;
+      table[j].from = static_cast<std::uint32_t>(j);
+      if (from == k) {
+        Put(at[j], out);
+        break;
+      }
+      Put(at[j], Take(at[from]));
+      j = from;
+    }
+  }
+  return true;
 }
 
 // The diminishing-gap exchange passes, which decide where equal keys end
@@ -320,7 +300,8 @@ void SortEntries(PickerState& s) {
         return KeyOf(order, a) < KeyOf(order, b);
       };
       if (at.ok()) {
-        QuickSort(at, [order](const FileEntry& e) { return KeyOf(order, e); });
+        if (!SortByKeyTable(at, [order](const FileEntry& e) { return KeyOf(order, e); }))
+          HeapSort(at, byKey);
       } else {
         ExchangePasses(s, [&](const FileEntry& a, const FileEntry& b) { return byKey(b, a); });
       }

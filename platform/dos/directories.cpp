@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,25 +24,28 @@ constexpr int NoMoreEntries = 18;
 // One read of a host directory: its names, their DOS names, and the status
 // of each entry once a search has needed it.
 struct DirectoryRead {
-  // The small fields fill what PackedName's alignment would leave empty:
-  // 32 bytes an entry.
+  // 16 bytes an entry, and 16 more for its DOS name in `dos`.
   struct Entry {
     std::uint32_t name = 0;  // offset of the host name in `names`
     std::uint32_t time = 0;
-    PackedName dos;  // empty: no alias was left for it
     std::uint32_t size = 0;
     std::uint8_t type = DT_UNKNOWN;
     enum : std::uint8_t { NotRead, Read, Gone } status = NotRead;
     std::uint8_t attr = 0;
   };
 
-  static_assert(sizeof(Entry) == 32);
+  static_assert(sizeof(Entry) == 16);
 
   explicit DirectoryRead(const std::string& hostDir) : dir(hostDir) {}
 
+  const char* NameOf(const Entry& e) const { return names->c_str() + e.name; }
+
   HostDirectory dir;  // kept open: status calls are made relative to it
-  std::string names;  // every host name, each ended by a zero byte
+  // Every host name, each ended by a zero byte; the directory's name table
+  // shares it rather than keeping a copy.
+  std::shared_ptr<std::string> names = std::make_shared<std::string>();
   std::vector<Entry> entries;
+  std::vector<PackedName> dos;  // one for each entry; empty: no alias was left for it
   DosTimePacker times;
 };
 
@@ -68,21 +73,21 @@ bool MaskAdmits(std::uint8_t entryAttr, std::uint8_t mask) {
 std::shared_ptr<DirectoryRead> ReadDirectory(DosState& dos, const std::string& hostDir) {
   auto read = std::make_shared<DirectoryRead>(hostDir);
   if (!read->dir.ok()) return nullptr;
+  const HostDirectory::SweepSize reserve = read->dir.ExpectedSweep();
+  std::string& names = *read->names;
+  names.reserve(reserve.nameBytes);
+  read->entries.reserve(reserve.entries);
   read->dir.EachEntry([&](const char* name, unsigned char type) {
     DirectoryRead::Entry e;
-    e.name = static_cast<std::uint32_t>(read->names.size());
+    e.name = static_cast<std::uint32_t>(names.size());
     e.type = type;
     read->entries.push_back(e);
-    read->names += name;
-    read->names += '\0';
+    names.append(name, std::strlen(name) + 1);
   });
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(read->entries.size());
-  for (const DirectoryRead::Entry& e : read->entries)
-    hostNames.emplace_back(read->names.c_str() + e.name);
+  HostDirectory::FitSweep(names);
+  read->dos.resize(read->entries.size());
   NameTable& table = NameTableFor(dos, read->dir.status());
-  const std::vector<PackedName> keys = AssignNameKeys(table, hostNames);
-  for (std::size_t i = 0; i < keys.size(); ++i) read->entries[i].dos = keys[i];
+  AssignNameKeys(table, read->names, read->dos);
   StampNames(table, read->dir.status());
   return read;
 }
@@ -91,13 +96,13 @@ std::shared_ptr<DirectoryRead> ReadDirectory(DosState& dos, const std::string& h
 // followed; one that leads nowhere is no entry at all.
 bool EnsureStatus(DirectoryRead& read, DirectoryRead::Entry& e, const HostUser& user) {
   if (e.status == DirectoryRead::Entry::NotRead) {
-    const char* name = read.names.c_str() + e.name;
+    const char* name = read.NameOf(e);
     HostStatus st;
     if (!ReadHostStatus(read.dir.fd(), name, st)) {
       e.status = DirectoryRead::Entry::Gone;
     } else {
       e.status = DirectoryRead::Entry::Read;
-      e.attr = DosAttributes(name, st, user);
+      e.attr = DosAttributes(name[0] == '.', st, user);
       e.time = read.times.Pack(st.mtime);
       e.size = DosSize(st);
     }
@@ -111,7 +116,7 @@ bool EnsureStatus(DirectoryRead& read, DirectoryRead::Entry& e, const HostUser& 
 // directories, anything that is not a directory or is hidden.
 bool Takes(DirectoryRead& read, DirectoryRead::Entry& e, std::uint8_t mask, SearchFor what,
            const HostUser& user) {
-  const bool hidden = read.names[e.name] == '.';
+  const bool hidden = read.NameOf(e)[0] == '.';
   const bool known = e.type != DT_UNKNOWN && e.type != DT_LNK;
   if (known) {
     std::uint8_t kind = attr::SysFile;
@@ -126,16 +131,6 @@ bool Takes(DirectoryRead& read, DirectoryRead::Entry& e, std::uint8_t mask, Sear
   if (!EnsureStatus(read, e, user) || !MaskAdmits(e.attr, mask)) return false;
   return what == SearchFor::Admitted || e.attr == attr::Directory;
 }
-
-// The pattern as 11 field characters, "?" for any; all "?" takes every name.
-struct PatternForm {
-  explicit PatternForm(std::string_view pattern)
-      : text(pattern),
-        any(MatchesDosPattern(pattern, "") && MatchesDosPattern(pattern, "XXXXXXXX.XXX")) {}
-  std::string_view text;
-  bool any;
-  bool Matches(std::string_view dosName) const { return any || MatchesDosPattern(text, dosName); }
-};
 
 int ListInto(DosState& dos, const std::string& hostDir, bool isRoot, std::string_view pattern,
              std::uint8_t mask, SearchFor what, SearchState& out) {
@@ -152,7 +147,7 @@ int ListInto(DosState& dos, const std::string& hostDir, bool isRoot, std::string
     if (!read) return ioerror::PathNotFound;
     if (shared) dos.sharedRead = read;
   }
-  const PatternForm form(pattern);
+  const DosPattern form(pattern);
   if (!isRoot) {
     const struct stat& dirStat = read->dir.status();
     struct stat parent {};
@@ -163,15 +158,12 @@ int ListInto(DosState& dos, const std::string& hostDir, bool isRoot, std::string
         out.dots.push_back({attr::Directory, read->times.Pack(st->st_mtim.tv_sec), 0, name});
     }
   }
-  std::string dosName;
+  out.found.reserve(read->entries.size());
   for (std::size_t i = 0; i < read->entries.size(); ++i) {
     DirectoryRead::Entry& e = read->entries[i];
     // Names are matched first: a narrow pattern costs no status calls.
-    if (e.dos.Empty()) continue;
-    if (!form.any) {
-      dosName = DosNameOf(e.dos);
-      if (!form.Matches(dosName)) continue;
-    }
+    if (read->dos[i].Empty()) continue;
+    if (!form.Matches(read->dos[i])) continue;
     if (Takes(*read, e, mask, what, dos.user)) out.found.push_back(static_cast<std::uint32_t>(i));
   }
   out.read = std::move(read);
@@ -192,11 +184,12 @@ void Fill(SearchRec& rec) {
     rec.Size = f.size;
     rec.Name = f.name;
   } else {
-    const DirectoryRead::Entry& e = s.read->entries[s.found[s.next - s.dots.size()]];
+    const std::uint32_t i = s.found[s.next - s.dots.size()];
+    const DirectoryRead::Entry& e = s.read->entries[i];
     rec.Attr = e.attr;
     rec.Time = e.time;
     rec.Size = e.size;
-    rec.Name = DosNameOf(e.dos);
+    rec.Name = DosNameOf(s.read->dos[i]);
   }
   ++s.next;
   State().dos.dosError = 0;

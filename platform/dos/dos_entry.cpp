@@ -54,7 +54,7 @@ bool PermitsWriting(const HostStatus& st, const HostUser& user) {
   return (st.mode & S_IWOTH) != 0;
 }
 
-std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user) {
+std::uint8_t DosAttributes(bool dotName, const HostStatus& st, const HostUser& user) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.mode)) {
     a = attr::Directory;
@@ -64,7 +64,7 @@ std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, cons
   } else {
     a = attr::SysFile;
   }
-  if (!hostName.empty() && hostName.front() == '.') a |= attr::Hidden;
+  if (dotName) a |= attr::Hidden;
   return a;
 }
 
@@ -93,17 +93,18 @@ std::uint32_t PackDosTime(std::time_t t) {
 
 std::uint32_t DosTimePacker::Pack(std::time_t t) {
   const std::time_t minute = t - ((t % 60) + 60) % 60;
-  if (minute != minute_) {
+  Minute& m = minutes_[static_cast<std::size_t>(minute / 60) % minutes_.size()];
+  if (m.start != minute) {
     std::tm tm{};
     const std::tm* local = localtime_r(&minute, &tm);
     // Where a minute does not start at second 0 (a time zone that counts
     // leap seconds) nothing is kept.
     if (local == nullptr || tm.tm_sec != 0) return PackDosTime(t);
-    minute_ = minute;
-    clamped_ = Clamped(local);
-    packed_ = PackDosTime(minute);
+    m.start = minute;
+    m.clamped = Clamped(local);
+    m.packed = PackDosTime(minute);
   }
-  return clamped_ ? packed_ : packed_ | static_cast<std::uint32_t>((t - minute) / 2);
+  return m.clamped ? m.packed : m.packed | static_cast<std::uint32_t>((t - minute) / 2);
 }
 
 std::uint32_t DosSize(const HostStatus& st) {

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
-#include <string_view>
 
 namespace platform {
 
@@ -40,23 +40,28 @@ bool ReadHostStatus(int dirFd, const char* name, HostStatus& out);
 bool PermitsWriting(const HostStatus& st, const HostUser& user);
 
 // Directory 16 exactly; regular file 32, +1 when not writable; anything
-// else 4; a name beginning with "." adds 2.
-std::uint8_t DosAttributes(std::string_view hostName, const HostStatus& st, const HostUser& user);
+// else 4; a host name beginning with "." (dotName) adds 2.
+std::uint8_t DosAttributes(bool dotName, const HostStatus& st, const HostUser& user);
 
 // Local time packed as DOS keeps it (date in the high word), years clamped
 // to 1980..2107.
 std::uint32_t PackDosTime(std::time_t t);
 
 // PackDosTime for many times in a row: the entries of a directory mostly
-// share their minute, and local time is worked out once for each minute.
+// share a few minutes (files written in one go), listed in any order, and
+// local time is worked out once for each minute while it stays among the
+// last few, each kept in the slot its minute's number gives.
 class DosTimePacker {
  public:
   std::uint32_t Pack(std::time_t t);
 
  private:
-  std::time_t minute_ = 1;  // no minute starts at 1
-  std::uint32_t packed_ = 0;
-  bool clamped_ = false;
+  struct Minute {
+    std::time_t start = 1;  // no minute starts at 1
+    std::uint32_t packed = 0;
+    bool clamped = false;
+  };
+  std::array<Minute, 8> minutes_{};
 };
 
 // Sizes above what DOS can count are shown as the largest it can.

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/dos/directories.h"
 #include "platform/dos/files.h"
@@ -39,7 +42,10 @@ Refresh RefreshTable(DosState& dos, const std::string& hostDir, bool force, Name
   if (!dir.ok()) return Refresh::Failed;
   table = &NameTableFor(dos, dir.status());
   if (!force && SameStamp(*table, dir.status())) return Refresh::Cached;
-  AssignNames(*table, dir.Names());
+  std::size_t count = 0;
+  std::shared_ptr<std::string> names = dir.Names(count);
+  std::vector<PackedName> keys(count);
+  AssignNameKeys(*table, std::move(names), keys);
   StampNames(*table, dir.status());
   return Refresh::Read;
 }
@@ -76,9 +82,26 @@ HostDirectory::~HostDirectory() {
   if (dir_) closedir(dir_);  // closes fd_ too
 }
 
-std::vector<std::string> HostDirectory::Names() {
-  std::vector<std::string> names;
-  EachEntry([&](const char* name, unsigned char) { names.emplace_back(name); });
+HostDirectory::SweepSize HostDirectory::ExpectedSweep() const {
+  constexpr std::size_t MaxNameBytes = std::size_t{8} << 20, MaxEntries = std::size_t{1} << 18;
+  const auto bytes = static_cast<std::size_t>(std::max<off_t>(status_.st_size, 0));
+  return {std::clamp<std::size_t>(bytes, 4096, MaxNameBytes),
+          std::clamp<std::size_t>(bytes / 12, 64, MaxEntries)};
+}
+
+void HostDirectory::FitSweep(std::string& names) {
+  if (names.capacity() > 2 * names.size() + 4096) names.shrink_to_fit();
+}
+
+std::shared_ptr<std::string> HostDirectory::Names(std::size_t& count) {
+  auto names = std::make_shared<std::string>();
+  names->reserve(ExpectedSweep().nameBytes);
+  count = 0;
+  EachEntry([&](const char* name, unsigned char) {
+    names->append(name, std::strlen(name) + 1);
+    ++count;
+  });
+  FitSweep(*names);
   return names;
 }
 

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +48,21 @@ class HostDirectory {
   bool ok() const { return dir_ != nullptr; }
   int fd() const { return fd_; }
   const struct stat& status() const { return status_; }
-  // One sweep, in the order the directory returns them; "." and ".." left out.
-  std::vector<std::string> Names();
+  // What to reserve for one sweep: on the usual file systems the size of a
+  // directory is at least the length of its names, and every entry takes
+  // at least 12 bytes of it. Kept within bounds, as a directory that once
+  // had many entries stays large; where the file system gives less, the
+  // buffers grow as usual.
+  struct SweepSize {
+    std::size_t nameBytes, entries;
+  };
+  SweepSize ExpectedSweep() const;
+  // Gives back what a sweep reserved well beyond what it used, as the
+  // names are kept in the name table.
+  static void FitSweep(std::string& names);
+  // One sweep, in the order the directory returns them, each name ended by
+  // a zero byte; "." and ".." left out. Sets count to the number of names.
+  std::shared_ptr<std::string> Names(std::size_t& count);
   // The same sweep, each name with the entry type the directory gives
   // (DT_UNKNOWN where it gives none).
   template <typename F>

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -237,6 +239,24 @@ TEST(DosTime, SplitDosTimeReadsTheBitFields) {
   EXPECT_EQ(SplitDosTime(0xFFFFFFFFu).second, 62);  // as the field says, however odd
 }
 
+TEST(DosTime, APackerOfManyTimesPacksEachAsAloneInAnyOrder) {
+  // Times of a few minutes (some 8 minutes apart, which share a slot of
+  // the packer), a day apart, and outside the years DOS dates, in a
+  // scrambled order and again.
+  std::vector<std::time_t> times;
+  const std::time_t base = LocalTime(2026, 3, 7, 14, 5, 0);
+  for (const int minute : {0, 1, 2, 8, 9, 16, 24 * 60})
+    for (const int second : {0, 1, 30, 59}) times.push_back(base + minute * 60 + second);
+  times.push_back(LocalTime(1975, 6, 1, 12, 0, 0));
+  times.push_back(LocalTime(2150, 6, 1, 12, 0, 1));
+  std::mt19937 random(25);
+  DosTimePacker packer;
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(times.begin(), times.end(), random);
+    for (const std::time_t t : times) EXPECT_EQ(packer.Pack(t), PackDosTime(t)) << t;
+  }
+}
+
 TEST_F(DosDirectories, CurrentDirectoryOfEachDrive) {
   testing_support::TempDir other;
   Start(WithDrives({{'c', dir.path()}, {'D', other.path()}}));
@@ -311,6 +331,26 @@ TEST_F(DosDirectories, AFileNamedExactlyAsDosNamesItKeepsThatName) {
   EXPECT_EQ(Names(List("*.SDR", 0)), (std::set<std::string>{"CASE.SDR", "CASE~1.SDR"}));
   EXPECT_EQ(ReadDosFile("C:\\case.sdr"), "upper");
   EXPECT_EQ(ReadDosFile("C:\\CASE~1.SDR"), "lower");
+}
+
+TEST_F(DosDirectories, APassOfASharedReadKeepsItsNamesWhenTheFolderIsReadAgain) {
+  // The passes of one listing share a read, whose names its name table
+  // shares too. Between them the folder changes and a name is looked up,
+  // which reads it again into a new table: the second pass still lists
+  // and reads the entries of the first read, by their names then.
+  dir.WriteFile("Picture Library one.sdr", "one");
+  dir.WriteFile("Picture Library two.sdr", "two");
+  dir.WriteFile("plain.sdr", "plain");
+  const SharedDirectoryRead oneRead;
+  // A pass of plain directories makes no status call for these files.
+  SearchRec rec;
+  FindFirstEntry("*.*", attr::Directory, rec, SearchFor::PlainDirectories);
+  EXPECT_EQ(DosError(), 18);
+  dir.WriteFile("Picture Library three.sdr", "three");
+  EXPECT_EQ(ReadDosFile("C:\\PICTUR~3.SDR"), "three");
+  const std::vector<Listed> second = List("*.SDR", 0);
+  EXPECT_EQ(Names(second), (std::set<std::string>{"PICTUR~1.SDR", "PICTUR~2.SDR", "PLAIN.SDR"}));
+  for (const Listed& e : second) EXPECT_NE(e.size, 0U) << e.name;
 }
 
 }  // namespace
