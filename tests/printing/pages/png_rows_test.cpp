@@ -260,7 +260,9 @@ TEST(PngRows, APageThatCannotBeWrittenIsToldWithItsFile) {
   for (int p = 3; written && p < 50; ++p)
     written = writers.Write(dir / ("page-" + std::to_string(p) + ".png"),
                             MakeImage(CAIRO_FORMAT_A8, 64, 64, Rows::Bands, false), error);
-  if (written) written = writers.Finish(error);
+  // As the programs do: every page waited for, whatever failed before.
+  std::string late;
+  if (!writers.Finish(late) && written) written = false, error = late;
   EXPECT_FALSE(written);
   EXPECT_NE(error.find(missing), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::exists(dir / "page-1.png"));
