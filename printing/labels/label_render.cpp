@@ -907,14 +907,23 @@ bool PlanJob(const LabelLayout& layout, const CutJob& cut, const RenderOptions& 
   return true;
 }
 
-bool RenderLabels(JobSource& stream, const LabelLayout& layout, OutputFormat format,
-                  std::ostream& out, std::string& error, const RenderOptions& options,
-                  RenderReport* report) {
+namespace {
+
+// The stream (its copies), the options with one copy, the prepared job and
+// the report, as a drawing to one target gets them.
+using DrawPrepared =
+    std::function<bool(JobSource&, const RenderOptions&, const Job&, RenderReport&)>;
+
+// What every target shares: copies drawn as the job repeated, the report
+// begun afresh, the job measured and laid out, and memory that runs out
+// told as such.
+bool RenderPrepared(JobSource& stream, const LabelLayout& layout, std::string& error,
+                    const RenderOptions& options, RenderReport* report, const DrawPrepared& draw) {
   if (options.copies > 1) {
     RepeatedSource copies(stream, options.copies);
     RenderOptions once = options;
     once.copies = 1;
-    return RenderLabels(copies, layout, format, out, error, once, report);
+    return RenderPrepared(copies, layout, error, once, report, draw);
   }
   RenderReport local;
   RenderReport& r = report ? *report : local;
@@ -922,27 +931,39 @@ bool RenderLabels(JobSource& stream, const LabelLayout& layout, OutputFormat for
   try {
     Job job;
     if (!Prepare(stream, layout, options, job, error, r)) return false;
-    if (format == OutputFormat::Pdf) return RenderPdf(stream, job, options, out, error, r);
-    if (job.plan.cells.Pages() > 1) {
-      r.failure = RenderFailure::BadJob;
-      error = "this job takes " + std::to_string(job.plan.cells.Pages()) +
-              " pages and a PNG stream holds one; write a PDF, or PNG files";
-      return false;
-    }
-    const bool grey = GreyPages(job);
-    return RenderPng(
-        stream, job, options, NewImage,
-        [&](std::int64_t, Surface image, std::string& e) {
-          if (WritePngImage(image.get(), out, grey)) return true;
-          e = "the PNG image could not be written";
-          return false;
-        },
-        error, r);
+    return draw(stream, options, job, r);
   } catch (const std::bad_alloc&) {
     r.failure = RenderFailure::NoMemory;
     error = "not enough memory to draw the job";
     return false;
   }
+}
+
+}  // namespace
+
+bool RenderLabels(JobSource& stream, const LabelLayout& layout, OutputFormat format,
+                  std::ostream& out, std::string& error, const RenderOptions& options,
+                  RenderReport* report) {
+  return RenderPrepared(
+      stream, layout, error, options, report,
+      [&](JobSource& in, const RenderOptions& once, const Job& job, RenderReport& r) {
+        if (format == OutputFormat::Pdf) return RenderPdf(in, job, once, out, error, r);
+        if (job.plan.cells.Pages() > 1) {
+          r.failure = RenderFailure::BadJob;
+          error = "this job takes " + std::to_string(job.plan.cells.Pages()) +
+                  " pages and a PNG stream holds one; write a PDF, or PNG files";
+          return false;
+        }
+        const bool grey = GreyPages(job);
+        return RenderPng(
+            in, job, once, NewImage,
+            [&](std::int64_t, Surface image, std::string& e) {
+              if (WritePngImage(image.get(), out, grey)) return true;
+              e = "the PNG image could not be written";
+              return false;
+            },
+            error, r);
+      });
 }
 
 bool RenderLabels(std::span<const std::uint8_t> stream, const LabelLayout& layout,
@@ -987,54 +1008,41 @@ std::vector<std::filesystem::path> PageFiles(const std::filesystem::path& out, i
 bool RenderLabelsToFile(JobSource& stream, const LabelLayout& layout, OutputFormat format,
                         const std::filesystem::path& out, std::string& error,
                         const RenderOptions& options, RenderReport* report) {
-  if (options.copies > 1) {
-    RepeatedSource copies(stream, options.copies);
-    RenderOptions once = options;
-    once.copies = 1;
-    return RenderLabelsToFile(copies, layout, format, out, error, once, report);
-  }
-  RenderReport local;
-  RenderReport& r = report ? *report : local;
-  r = {};
-  try {
-    Job job;
-    if (!Prepare(stream, layout, options, job, error, r)) return false;
-    if (format == OutputFormat::Pdf) {
-      std::ofstream file(out, std::ios::binary | std::ios::trunc);
-      if (!file) {
-        r.failure = RenderFailure::Output;
-        error = CannotWrite(out);
-        return false;
-      }
-      if (RenderPdf(stream, job, options, file, error, r)) return true;
-      error = out.string() + ": " + error;
-      return false;
-    }
-    const std::int64_t pages = job.plan.cells.Pages();
-    // Pages are packed on the machine's cores as they are drawn, each to a
-    // file of its own.
-    PngWriters writers(GreyPages(job));
-    const bool drawn = RenderPng(
-        stream, job, options,
-        [&](cairo_format_t kind, int width, int height) {
-          return writers.Blank(kind, width, height);
-        },
-        [&](std::int64_t page, Surface image, std::string& e) {
-          return writers.Write(PageFile(out, page, pages), std::move(image), e);
-        },
-        error, r);
-    std::string late;
-    const bool written = writers.Finish(late);
-    if (drawn && !written) {
-      r.failure = RenderFailure::Output;
-      error = late;
-    }
-    return drawn && written;
-  } catch (const std::bad_alloc&) {
-    r.failure = RenderFailure::NoMemory;
-    error = "not enough memory to draw the job";
-    return false;
-  }
+  return RenderPrepared(
+      stream, layout, error, options, report,
+      [&](JobSource& in, const RenderOptions& once, const Job& job, RenderReport& r) {
+        if (format == OutputFormat::Pdf) {
+          std::ofstream file(out, std::ios::binary | std::ios::trunc);
+          if (!file) {
+            r.failure = RenderFailure::Output;
+            error = CannotWrite(out);
+            return false;
+          }
+          if (RenderPdf(in, job, once, file, error, r)) return true;
+          error = out.string() + ": " + error;
+          return false;
+        }
+        const std::int64_t pages = job.plan.cells.Pages();
+        // Pages are packed on the machine's cores as they are drawn, each to
+        // a file of its own.
+        PngWriters writers(GreyPages(job));
+        const bool drawn = RenderPng(
+            in, job, once,
+            [&](cairo_format_t kind, int width, int height) {
+              return writers.Blank(kind, width, height);
+            },
+            [&](std::int64_t page, Surface image, std::string& e) {
+              return writers.Write(PageFile(out, page, pages), std::move(image), e);
+            },
+            error, r);
+        std::string late;
+        const bool written = writers.Finish(late);
+        if (drawn && !written) {
+          r.failure = RenderFailure::Output;
+          error = late;
+        }
+        return drawn && written;
+      });
 }
 
 bool RenderLabelsToFile(std::span<const std::uint8_t> stream, const LabelLayout& layout,
