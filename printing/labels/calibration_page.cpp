@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "printing/labels/label_edge.h"
 #include "printing/stream/draft_font.h"
 
 namespace printing {
@@ -22,26 +22,8 @@ struct Cell {
 };
 
 Cell CellAt(const LabelLayout& l, CellOrigin at) {
-  if (l.quarterTurn) return {at.x, at.y, l.labelHeight, l.labelWidth};
-  return {at.x, at.y, l.labelWidth, l.labelHeight};
-}
-
-void Edge(cairo_t* cr, const LabelLayout& l, const Cell& c) {
-  if (l.shape == LabelShape::Rectangle) {
-    cairo_rectangle(cr, c.x, c.y, c.width, c.height);
-  } else {
-    cairo_save(cr);
-    cairo_translate(cr, c.x + c.width / 2, c.y + c.height / 2);
-    cairo_scale(cr, c.width / 2, c.height / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
-    cairo_restore(cr);
-    if (l.shape == LabelShape::Cd && l.holeRadius > 0) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, c.x + c.width / 2, c.y + c.height / 2, l.holeRadius, 0, 2 * std::numbers::pi);
-    }
-  }
-  cairo_stroke(cr);
+  const PageSize cell = CellOnPage(l);
+  return {at.x, at.y, cell.widthInches, cell.heightInches};
 }
 
 // A ruler's number in the printer's draft font, half size, centred on
@@ -142,7 +124,8 @@ void DrawCalibration(cairo_t* cr, const LabelLayout& layout, const PageAdjust& a
   cairo_set_line_width(cr, LineWidth);
   for (const CellOrigin& at : CellsOf(l)) {
     const Cell c = CellAt(l, at);
-    Edge(cr, l, c);
+    LabelEdge(cr, l, at);
+    cairo_stroke(cr);
     Cross(cr, c);
     // At each corner a ruler across the side edge (reads X) and one across
     // the top or bottom edge (reads Y), a little in from the corner.

@@ -16,6 +16,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "printing/labels/label_edge.h"
 #include "printing/pages/paper_drawing.h"
 #include "printing/stream/draft_font.h"
 
@@ -492,33 +493,6 @@ struct Job {
 };
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
-
-// The cell of a label on the page, as wide and high as it stands there.
-PageSize CellOnPage(const LabelLayout& l) {
-  if (l.quarterTurn) return {l.labelHeight, l.labelWidth};
-  return {l.labelWidth, l.labelHeight};
-}
-
-// A label's edge in its cell: a rectangle, or the ellipse of a round,
-// elliptic or CD label (with the CD's hole).
-void LabelEdge(cairo_t* cr, const LabelLayout& l, CellOrigin at) {
-  const PageSize cell = CellOnPage(l);
-  if (l.shape == LabelShape::Rectangle) {
-    cairo_rectangle(cr, at.x, at.y, cell.widthInches, cell.heightInches);
-    return;
-  }
-  cairo_save(cr);
-  cairo_translate(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2);
-  cairo_scale(cr, cell.widthInches / 2, cell.heightInches / 2);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
-  cairo_restore(cr);
-  if (l.shape == LabelShape::Cd && l.holeRadius > 0) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, at.x + cell.widthInches / 2, at.y + cell.heightInches / 2, l.holeRadius, 0,
-              2 * std::numbers::pi);
-  }
-}
 
 void DrawOutlines(cairo_t* cr, const Job& job, PageSize page, Rgb colour) {
   const LabelLayout& l = job.plan.layout;
