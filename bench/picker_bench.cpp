@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "picker/picker.h"
 #include "platform/headless_backend.h"
 #include "platform/state.h"
@@ -144,28 +145,22 @@ enum class Start { Forked, Spawned };
 // A program run to its end, its standard output to /dev/null; its peak
 // resident memory in KiB.
 long RunProgram(const std::vector<std::string>& args, Start how = Start::Spawned) {
+  if (how == Start::Forked) {
+    const bench::ProcessRun run = bench::RunProcess(args);
+    if (run.exit != 0) throw std::runtime_error(args[0] + " failed");
+    return run.peakKiB;
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (how == Start::Forked) {
-    pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-      const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-      if (out >= 0) dup2(out, STDOUT_FILENO);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  } else {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot run " + args[0]);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error("cannot run " + args[0]);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
