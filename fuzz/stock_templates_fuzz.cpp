@@ -22,7 +22,8 @@ using fuzzing::Check;
 void CheckStock(const printing::StockCatalog& catalog, const printing::LabelStock& s) {
   Check(!s.name.empty(), "a stock without a name");
   for (char c : s.name) {
-    Check(c != ' ' && c != '/' && c != '\t', "a blank or a slash in a stock's name");
+    Check(c != ' ' && c != '/' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+          "a blank, a slash or a control character in a stock's name");
     Check(!(c >= 'A' && c <= 'Z'), "a capital in a stock's name");
   }
   std::string upper = s.name;

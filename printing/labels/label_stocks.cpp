@@ -208,8 +208,13 @@ std::vector<const LabelStock*> SearchStocks(const StockCatalog& catalog,
 
 std::string StockName(std::string_view brand, std::string_view part) {
   std::string name = LowerText(brand) + "-" + LowerText(part);
-  for (char& c : name)
-    if (c == ' ' || c == '/' || c == '\t') c = '-';
+  // One word on a command line or in a message: a line break or another
+  // control character (an XML character reference may hold one) is a dash
+  // as a blank is.
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '/' || byte < 0x20 || byte == 0x7F) c = '-';
+  }
   return name;
 }
 

@@ -165,6 +165,19 @@ TEST(ReadTemplates, ABrokenTemplateIsLeftOutWithItsLineAndTheRestLoad) {
   EXPECT_EQ(c.warnings, expected);
 }
 
+// A stock's name is one word whatever the file's brand and part hold: a
+// line break given as a character reference would otherwise end a message
+// line where a name is printed.
+TEST(ReadTemplates, ANameIsOneWordOfNoControlCharacter) {
+  const StockCatalog c = Read(R"(<Glabels-templates>
+  <Template brand="Shop&#10;Co" part="R&#13;1/2" size="A4">
+    <Label-rectangle width="2in" height="1in"><Layout nx="1" ny="1"/></Label-rectangle>
+  </Template>
+</Glabels-templates>)");
+  ASSERT_EQ(c.stocks.size(), 1u) << (c.warnings.empty() ? "" : c.warnings[0]);
+  EXPECT_EQ(c.stocks[0].name, "shop-co-r-1-2");
+}
+
 TEST(ReadTemplates, AFileThatIsNotXmlWarnsWithItsLineAndAddsNothing) {
   const struct {
     const char* what;
