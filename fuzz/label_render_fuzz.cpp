@@ -3,15 +3,15 @@
 // first bytes choose the layout (a stock, the continuous paper or a page
 // size a print queue could give), the pitch, the first label and the
 // output; the rest is the stream.
-// Invariants: the cut keeps every dot of the stream, each in the label its
-// top falls in; the job has as many labels as the paper is long (up to
-// the limit, past which it is refused); the plan
-// puts label k in cell first + k - 1, pages in order, as many pages as the
-// cells need; each cell lies inside its page, every mark inside the
+// Invariants: the cut keeps every dot of the stream once, each in the label
+// its top falls in, in the order first struck; the job has as many labels
+// as the paper is long (up to the limit, past which it is refused); the
+// plan puts label k in cell first + k - 1, pages in order, as many pages
+// as the cells need; each cell lies inside its page, every mark inside the
 // content, on a stock every label's ink inside its label (at its own size,
 // the content inside its cell); content is never scaled up, nor away to
-// nothing; the PDF
-// has the planned pages at the planned sizes, the PNG the planned pixels.
+// nothing; the PDF has the planned pages at the planned sizes, the PNG the
+// planned pixels.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -91,16 +91,16 @@ double Inches(std::int64_t units, std::int64_t perInch) {
   return static_cast<double>(units) / static_cast<double>(perInch);
 }
 
-// Every dot of the stream once, by the label its top falls in, in label units.
+// Every dot of the stream once, by the label its top falls in, in label
+// units, in the order first struck (the order a label's dots are drawn in).
 std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> DotsByLabel(
     const Printout& out, std::int64_t pitch, std::int64_t limit) {
   std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> by;
-  for (const Position& d : out.dots) by[d.y / pitch].push_back({d.x, d.y % pitch});
-  for (auto& [label, dots] : by) {
-    std::sort(dots.begin(), dots.end());
-    dots.erase(std::unique(dots.begin(), dots.end()), dots.end());
+  std::set<std::pair<std::int64_t, std::int64_t>> seen;
+  for (const Position& d : out.dots) {
+    if (d.y / pitch < limit && seen.insert({d.x, d.y}).second)
+      by[d.y / pitch].push_back({d.x, d.y % pitch});
   }
-  std::erase_if(by, [&](const auto& entry) { return entry.first >= limit; });
   return by;
 }
 
@@ -139,10 +139,9 @@ void CheckCut(const CutJob& job, const Printout& out, double pitchInches) {
     for (const LabelDot& d : m.dots) dots.push_back({d.x, d.y});
     glyphs += m.glyphs.size();
   }
-  for (auto& [label, dots] : cut) std::sort(dots.begin(), dots.end());
   std::erase_if(cut, [](const auto& entry) { return entry.second.empty(); });
   Check(cut == DotsByLabel(out, job.pitch, limit),
-        "the labels do not hold the stream's dots, each once");
+        "the labels do not hold the stream's dots, each once, in the order first struck");
   // A character struck again in the same place, at the same width, is one.
   std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t, int>> kept;
   for (const Glyph& g : out.glyphs) {

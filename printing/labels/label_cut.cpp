@@ -27,12 +27,7 @@ class Hasher {
   std::uint64_t h_ = 14695981039346656037ull;
 };
 
-std::uint64_t Hash(const std::vector<LabelDot>& dots) {
-  Hasher h;
-  h.Mix(static_cast<std::int64_t>(dots.size()));
-  for (const LabelDot& d : dots) h.Mix((std::int64_t{d.x} << 32) ^ d.y);
-  return h.Value();
-}
+std::uint64_t Hash(const LabelDots& dots) { return dots.Hash(); }
 
 std::uint64_t Hash(const std::vector<LabelGlyph>& glyphs) {
   Hasher h;
@@ -53,6 +48,8 @@ template <typename T>
 std::size_t BytesOf(const std::vector<T>& v) {
   return v.size() * sizeof(T) + 64;
 }
+// Packed: what a dense set costs is its packed bytes, not eight a dot.
+std::size_t BytesOf(const LabelDots& dots) { return dots.Bytes() + 64; }
 std::size_t BytesOf(LabelParts) { return 64; }
 
 // Each different value once, at a slot of `kept`; a slot let go is taken
@@ -139,22 +136,23 @@ class DotSet {
       }
       used_.push_back(y);
     }
-    std::uint64_t& word = row[static_cast<std::size_t>(x) / 64];
+    const std::size_t w = static_cast<std::size_t>(x) / 64;
+    first_ = std::min(first_, w);
+    last_ = std::max(last_, w);
+    std::uint64_t& word = row[w];
     const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(x) % 64);
     if (word & bit) return false;
     word |= bit;
     return true;
   }
 
-  // `dots` are every dot added since the last Clear: their bits are
-  // cleared one by one, far fewer than the rows' words.
-  void Clear(const std::vector<LabelDot>& dots) {
-    for (const LabelDot& d : dots) {
-      if (d.x < 0 || d.x >= RowBits || d.y < 0 || d.y >= MaxRows) continue;
-      rows_[static_cast<std::size_t>(d.y)][static_cast<std::size_t>(d.x) / 64] = 0;
-    }
+  // Every dot taken out, the rows kept for the next label. Only the words
+  // across that dots were added in are cleared: a picture reaches a few
+  // of a row's 128.
+  void Clear() {
     for (std::int32_t y : used_) {
       std::unique_ptr<std::uint64_t[]>& row = rows_[static_cast<std::size_t>(y)];
+      std::fill(row.get() + first_, row.get() + last_ + 1, 0);
       if (pool_.size() < PoolRows) {
         pool_.push_back(std::move(row));
       } else {
@@ -163,6 +161,18 @@ class DotSet {
     }
     used_.clear();
     others_.clear();
+    first_ = RowWords, last_ = 0;
+  }
+
+  // Every dot taken out and the rows let go. The index of the rows stays,
+  // eight bytes a row reached, so that a label taken up again and let go
+  // at every turn costs its rows, not its reach.
+  void Release() {
+    for (std::int32_t y : used_) rows_[static_cast<std::size_t>(y)].reset();
+    used_ = decltype(used_){};
+    pool_ = decltype(pool_){};
+    others_ = decltype(others_){};
+    first_ = RowWords, last_ = 0;
   }
 
  private:
@@ -176,6 +186,7 @@ class DotSet {
   std::vector<std::int32_t> used_;
   std::vector<std::unique_ptr<std::uint64_t[]>> pool_;
   std::unordered_set<std::uint64_t> others_;
+  std::size_t first_ = RowWords, last_ = 0;  // the words across any dot was added in
 };
 
 bool GlyphBefore(const LabelGlyph& a, const LabelGlyph& b) {
@@ -188,7 +199,36 @@ class OpenLabel {
   LabelMarks marks;
 
   void AddDot(LabelDot d) {
-    if (dots_.Add(d.x, d.y)) marks.dots.push_back(d);
+    if (!dots_.Add(d.x, d.y)) return;
+    marks.dots.Add(d);
+    if (!whole_) {
+      repeats_ = true;
+      if (marks.dots.size() >= settleAt_) Settle();
+    }
+  }
+  // While the label waits, its rows are let go and its dots kept: the rows
+  // of a label struck in every row are some 200 KB, its packed dots a few.
+  // A mark that comes back is then tested only against those struck since
+  // and may repeat an older one; Settle takes the repeats out when the
+  // label is kept, and whenever its dots have doubled since the rows were
+  // let go, so that marks coming back cost a few tests each however often
+  // they come.
+  void LetGoRows() {
+    if (whole_) settleAt_ = 2 * marks.dots.size() + FewDots;
+    whole_ = false;
+    dots_.Release();
+    marks.dots.Shrink();
+  }
+  // Each dot once, the first of each kept where it was.
+  void Settle() {
+    if (!repeats_) return;
+    dots_.Clear();
+    LabelDots once;
+    for (const LabelDot& d : marks.dots)
+      if (dots_.Add(d.x, d.y)) once.Add(d);
+    marks.dots = std::move(once);
+    whole_ = true;
+    repeats_ = false;
   }
   // Characters are few a label: a repeat is taken out when there are twice
   // as many as the last time, so an overstruck line costs at most twice
@@ -217,21 +257,29 @@ class OpenLabel {
     }
     all.resize(kept);
   }
-  void Reopen(const LabelMarks& kept) {
-    for (const LabelDot& d : kept.dots) AddDot(d);
+  // `kept` into a cleared label.
+  void Reopen(LabelMarks kept) {
+    marks.dots = std::move(kept.dots);
+    for (const LabelDot& d : marks.dots) dots_.Add(d.x, d.y);
     for (const LabelGlyph& g : kept.glyphs) AddGlyph(g);
   }
   bool Empty() const { return marks.dots.empty() && marks.glyphs.empty(); }
   void Clear() {
-    dots_.Clear(marks.dots);
+    dots_.Clear();
     marks.dots.clear();
     marks.glyphs.clear();
     compactAt_ = FewGlyphs;
+    whole_ = true;
+    repeats_ = false;
   }
 
  private:
   static constexpr std::size_t FewGlyphs = 256;
+  static constexpr std::size_t FewDots = 4096;
   DotSet dots_;
+  bool whole_ = true;         // the rows hold every dot of the label
+  bool repeats_ = false;      // a dot may be in marks.dots twice
+  std::size_t settleAt_ = 0;  // dots at which repeats are taken out, when not whole
   std::size_t compactAt_ = FewGlyphs;
   std::vector<std::uint32_t> order_;
   std::vector<bool> repeat_;
@@ -288,7 +336,10 @@ struct CutterState {
   std::vector<Waiting> waiting;
   std::vector<OpenLabel> spare;  // cleared, their rows ready for another label
   static constexpr std::size_t WholeWaiting = 8, Spares = 2;
-  Store<std::vector<LabelDot>> dotStore;
+  // Waiting labels that keep their rows: the last ones left, which marks
+  // going back and forth between two labels find again at once.
+  static constexpr std::size_t HotWaiting = 2;
+  Store<LabelDots> dotStore;
   Store<std::vector<LabelGlyph>> textStore;
   Store<LabelParts> labelStore;
 
@@ -357,6 +408,7 @@ struct CutterState {
     waiting.push_back({openIndex, std::move(open)});
     open = TakeSpare();
     openIndex = -1;
+    if (waiting.size() > HotWaiting) waiting[waiting.size() - 1 - HotWaiting].label.LetGoRows();
     if (!paged && waiting.size() > WholeWaiting) {
       KeepWaiting(waiting.front());
       waiting.erase(waiting.begin());
@@ -372,8 +424,14 @@ struct CutterState {
 
   void KeepWaiting(Waiting& w) {
     Slot(w.index) = Keep(w.label);
-    w.label.Clear();
-    if (spare.size() < Spares) spare.push_back(std::move(w.label));
+    if (spare.size() < Spares) {
+      w.label.Clear();
+      spare.push_back(std::move(w.label));
+    } else {
+      // Let go now, not with the rest of the page: the page's dots would
+      // be held twice, kept and waiting.
+      w.label = OpenLabel{};
+    }
   }
 
   OpenLabel TakeSpare() {
@@ -386,6 +444,7 @@ struct CutterState {
   int Keep(OpenLabel& label) {
     if (label.Empty()) return BlankLabel;
     label.Compact();
+    label.Settle();
     LabelParts parts;
     if (!label.marks.dots.empty()) parts.dots = dotStore.Keep(label.marks.dots, job.dotSets, page);
     if (!label.marks.glyphs.empty())

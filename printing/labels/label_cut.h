@@ -11,17 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "printing/labels/label_dots.h"
 #include "printing/stream/printer_stream.h"
 
 namespace printing {
 
-// Marks of one label, in printer units (see printer_stream.h) from its top
-// left corner. 32 bits: a label is a few inches of paper at most.
-struct LabelDot {
-  std::int32_t x = 0, y = 0;
-  friend bool operator==(const LabelDot&, const LabelDot&) = default;
-};
-
+// A character of a label, in printer units from its top left corner.
 struct LabelGlyph {
   std::int32_t x = 0, y = 0;
   std::int32_t width = 0;
@@ -32,7 +27,7 @@ struct LabelGlyph {
 // The marks of one label as the printer made them, each once, in the order
 // they were first struck.
 struct LabelMarks {
-  std::vector<LabelDot> dots;
+  LabelDots dots;
   std::vector<LabelGlyph> glyphs;
   friend bool operator==(const LabelMarks&, const LabelMarks&) = default;
 };
@@ -81,7 +76,7 @@ struct CutJob {
   // a job mostly share their picture, and a run of labels its text too.
   // Cut page by page, a set no page uses any more may be let go, and its
   // place taken by another (see PageCutter).
-  std::vector<std::vector<LabelDot>> dotSets;
+  std::vector<LabelDots> dotSets;
   std::vector<std::vector<LabelGlyph>> texts;
   std::vector<LabelParts> distinct;  // each different label once
   // Label k of the job, from the top, is distinct[labels[k]], or blank:

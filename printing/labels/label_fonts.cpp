@@ -197,7 +197,7 @@ void LabelText::ShowRun(cairo_t* cr, std::span<const LabelGlyph> run) {
 }
 
 struct PictureFont::Drawings {
-  std::vector<std::vector<LabelDot>> glyphs;
+  std::vector<LabelDots> glyphs;
 };
 
 namespace {
@@ -205,7 +205,7 @@ namespace {
 cairo_status_t PictureGlyph(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* cr,
                             cairo_text_extents_t* extents) {
   extents->x_advance = 0;
-  const auto* drawings = static_cast<const std::vector<std::vector<LabelDot>>*>(
+  const auto* drawings = static_cast<const std::vector<LabelDots>*>(
       cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &FaceDataKey));
   if (glyph >= drawings->size() || (*drawings)[glyph].empty()) return CAIRO_STATUS_SUCCESS;
   StrokeDots(cr, [&](auto dot) {
@@ -240,9 +240,9 @@ PictureFont::PictureFont()
                                 [](void* p) { delete static_cast<std::shared_ptr<Drawings>*>(p); });
 }
 
-unsigned long PictureFont::Glyph(int key, std::span<const LabelDot> dots) {
+unsigned long PictureFont::Glyph(int key, const LabelDots& dots) {
   const auto [at, added] = glyphs_.try_emplace(key, drawings_->glyphs.size());
-  if (added) drawings_->glyphs.emplace_back(dots.begin(), dots.end());
+  if (added) drawings_->glyphs.push_back(dots);
   return at->second;
 }
 

@@ -69,7 +69,7 @@ class PictureFont {
 
   // The glyph of a set of dots, in points from its top left corner; `key`
   // names the set (the same key, the same glyph).
-  unsigned long Glyph(int key, std::span<const LabelDot> dots);
+  unsigned long Glyph(int key, const LabelDots& dots);
   // Paints the glyph with its top left corner at the origin of `cr`.
   void Show(cairo_t* cr, unsigned long glyph);
 

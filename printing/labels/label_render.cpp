@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -61,8 +62,12 @@ struct DotPen {
 
 // What a piece of a label holds: dots, glyphs, or both.
 struct Marks {
-  std::span<const LabelDot> dots;
+  const LabelDots* dots = nullptr;
   std::span<const LabelGlyph> glyphs;
+  const LabelDots& Dots() const {
+    static const LabelDots None;
+    return dots ? *dots : None;
+  }
 };
 
 void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
@@ -71,7 +76,7 @@ void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_width(cr, 2 * DotRadiusPoints);
   DotPen pen{cr};
-  for (const LabelDot& d : marks.dots) pen.Dot(d.x, d.y);
+  for (const LabelDot& d : marks.Dots()) pen.Dot(d.x, d.y);
   for (const LabelGlyph& g : marks.glyphs) {
     for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}, charset))
       pen.Dot(static_cast<double>(p.x), static_cast<double>(p.y));
@@ -83,7 +88,7 @@ void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
 // Where a piece's ink lies, in points from its top left corner.
 cairo_rectangle_t InkExtents(Marks marks) {
   double right = 0, bottom = 0;
-  for (const LabelDot& d : marks.dots) {
+  for (const LabelDot& d : marks.Dots()) {
     right = std::max(right, d.x * PointsPerUnitX);
     bottom = std::max(bottom, d.y * PointsPerUnitY);
   }
@@ -108,22 +113,32 @@ constexpr double MaskPixelsPerPoint = 4;
 // drawing of a dot stamped at its nearest pixel (a 576th of an inch off at
 // most), in whole pixels, so that dots that overlap make one blot as on
 // paper; drawing each with cairo would take seconds a label.
-// The image of a dense set: its pixels, and where its corner is in points
-// from the label's. Empty where none of the set is seen.
+// The image of a dense set: where its corner is in points from the
+// label's and its size in pixels, the part of the set within the clip at
+// its first use (none where none of it is seen there), and its pixels
+// while they are kept.
 struct DotImage {
-  Surface mask;
   double x = 0, y = 0;
+  int width = 0, height = 0;
+  Surface mask;
 };
 
-DotImage MakeDotImage(cairo_t* cr, Marks marks, Charset charset) {
+DotImage PlaceDotImage(cairo_t* cr, Marks marks) {
   const cairo_rectangle_t e = InkExtents(marks);
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
   const double x0 = std::max(e.x, std::floor(cx0)), y0 = std::max(e.y, std::floor(cy0));
   const double x1 = std::min(e.x + e.width, cx1), y1 = std::min(e.y + e.height, cy1);
   if (x1 <= x0 || y1 <= y0) return {};  // nothing of it is seen
-  const int w = static_cast<int>(std::ceil((x1 - x0) * MaskPixelsPerPoint));
-  const int h = static_cast<int>(std::ceil((y1 - y0) * MaskPixelsPerPoint));
+  return {x0, y0, static_cast<int>(std::ceil((x1 - x0) * MaskPixelsPerPoint)),
+          static_cast<int>(std::ceil((y1 - y0) * MaskPixelsPerPoint)), nullptr};
+}
+
+// The pixels of a placed image, named `key` for the PDF: an image made
+// again under the same name is the PDF's same image, written once.
+void MakeDotImage(DotImage& image, Marks marks, Charset charset, const std::string& key) {
+  const int w = image.width, h = image.height;
+  const double x0 = image.x, y0 = image.y;
   Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
   // Half a pixel wider than the dot, so that dots that touch on paper touch
   // in whole pixels too.
@@ -163,13 +178,21 @@ DotImage MakeDotImage(cairo_t* cr, Marks marks, Charset charset) {
       }
     }
   };
-  for (const LabelDot& d : marks.dots) stamp(d.x, d.y);
+  for (const LabelDot& d : marks.Dots()) stamp(d.x, d.y);
   for (const LabelGlyph& g : marks.glyphs) {
     for (const Position& p : GlyphDots({{g.x, g.y}, g.width, g.code}, charset))
       stamp(static_cast<double>(p.x), static_cast<double>(p.y));
   }
   cairo_surface_mark_dirty(mask.get());
-  return {std::move(mask), x0, y0};
+  const auto name = static_cast<unsigned char*>(std::malloc(key.size()));
+  if (name == nullptr) throw std::bad_alloc();
+  std::memcpy(name, key.data(), key.size());
+  if (cairo_surface_set_mime_data(mask.get(), CAIRO_MIME_TYPE_UNIQUE_ID, name, key.size(),
+                                  std::free, name) != CAIRO_STATUS_SUCCESS) {
+    std::free(name);
+    throw std::bad_alloc();
+  }
+  image.mask = std::move(mask);
 }
 
 void PaintDotImage(cairo_t* cr, const DotImage& image, Rgb ink) {
@@ -268,11 +291,16 @@ class LabelPainter {
     labels_.resize(job_.distinct.size());
     dotSets_.resize(job_.dotSets.size());
     texts_.resize(job_.texts.size());
+    ++page_;
     for (int id : labels) {
       if (id == BlankLabel) continue;
       ++labels_[static_cast<std::size_t>(id)].uses;
       const LabelParts parts = job_.distinct[static_cast<std::size_t>(id)];
-      if (parts.dots != NoPart) ++dotSets_[static_cast<std::size_t>(parts.dots)].uses;
+      if (parts.dots != NoPart) {
+        Piece& set = dotSets_[static_cast<std::size_t>(parts.dots)];
+        ++set.uses;
+        set.page = page_;
+      }
       if (parts.text == NoPart) continue;
       ++texts_[static_cast<std::size_t>(parts.text)].uses;
       for (const LabelGlyph& g : job_.texts[static_cast<std::size_t>(parts.text)]) {
@@ -281,6 +309,11 @@ class LabelPainter {
         ++at->second.uses;
       }
     }
+    // The pixels of dense sets this page does not paint are let go: the
+    // cutter may keep a page's worth of such sets, each some kilobytes
+    // packed and its image hundreds.
+    for (Piece& set : dotSets_)
+      if (set.image && set.page != page_) set.image->mask.reset();
   }
 
   // Paints label `id` with the user space of `cr` in points from the
@@ -316,7 +349,7 @@ class LabelPainter {
       const LabelGlyph atCorner{0, 0, g.width, g.code};
       cairo_save(cr);
       cairo_translate(cr, g.x * PointsPerUnitX, g.y * PointsPerUnitY);
-      PaintPiece(cr, glyph, {{}, std::span(&atCorner, 1)});
+      PaintPiece(cr, glyph, {nullptr, std::span(&atCorner, 1)});
       cairo_restore(cr);
     }
   }
@@ -338,7 +371,12 @@ class LabelPainter {
     // Which glyph of the picture font a set of dots is: a number of its own
     // rather than its place, which another set may take later.
     int fontKey = -1;
-    std::optional<DotImage> image;  // of a dense set in a PDF, once made
+    // Of a dense set in a PDF, placed at its first use. Its pixels are kept
+    // while the pages use the set; made again under the same key, the PDF
+    // names its first image.
+    std::optional<DotImage> image;
+    int imageKey = -1;
+    std::int64_t page = -1;  // the last page that paints it
   };
 
   const CutJob& job_;
@@ -350,8 +388,9 @@ class LabelPainter {
   std::vector<Piece> labels_, dotSets_, texts_;
   std::unordered_map<std::int64_t, Piece> glyphs_;
   std::size_t budget_ = ImageBudget;
-  int nextFontKey_ = 0;
-  InkTiles tiles_;  // of a page of ink
+  int nextFontKey_ = 0, nextImageKey_ = 0;
+  std::int64_t page_ = -1;  // pages begun, less one
+  InkTiles tiles_;          // of a page of ink
 
   bool InkPage() const { return copyFormat_ == CAIRO_FORMAT_A8; }
 
@@ -383,11 +422,11 @@ class LabelPainter {
   }
   Marks DotsOf(LabelParts p) const {
     if (p.dots == NoPart) return {};
-    return {job_.dotSets[static_cast<std::size_t>(p.dots)], {}};
+    return {&job_.dotSets[static_cast<std::size_t>(p.dots)], {}};
   }
   Marks TextOf(LabelParts p) const {
     if (p.text == NoPart) return {};
-    return {{}, job_.texts[static_cast<std::size_t>(p.text)]};
+    return {nullptr, job_.texts[static_cast<std::size_t>(p.text)]};
   }
 
   void ShowText(cairo_t* cr, Marks text) {
@@ -403,14 +442,22 @@ class LabelPainter {
       // A dense set is an image, made at its first use and painted at each
       // (the PDF holds it once): as a glyph of the picture font its paths
       // would stay until the end of the job.
-      if (dots.dots.size() > DenseDots) {
-        if (!set.image) set.image = MakeDotImage(cr, dots, text_.charset());
-        if (set.image->mask) PaintDotImage(cr, *set.image, ink_);
+      if (dots.Dots().size() > DenseDots) {
+        if (!set.image) {
+          set.image = PlaceDotImage(cr, dots);
+          set.imageKey = nextImageKey_++;
+        }
+        if (set.image->width > 0) {
+          if (!set.image->mask)
+            MakeDotImage(*set.image, dots, text_.charset(),
+                         "tessivo-dots-" + std::to_string(set.imageKey));
+          PaintDotImage(cr, *set.image, ink_);
+        }
       } else if (set.uses >= PictureGlyphFrom) {
         if (set.fontKey < 0) set.fontKey = nextFontKey_++;
         cairo_save(cr);
         cairo_set_source_rgb(cr, ink_.r, ink_.g, ink_.b);
-        pictures_.Show(cr, pictures_.Glyph(set.fontKey, dots.dots));
+        pictures_.Show(cr, pictures_.Glyph(set.fontKey, dots.Dots()));
         cairo_restore(cr);
       } else {
         DrawMarks(cr, dots, ink_, text_.charset());

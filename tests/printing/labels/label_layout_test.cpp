@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "printing/labels/label_bands.h"
@@ -86,10 +88,11 @@ TEST(LabelCut, EachPitchOfPaperIsOneLabelAndARepeatIsKeptOnce) {
   const CutJob job = CutLabels(Bytes(std::string(LineSpacingLabel) + A + B), 1);
   ASSERT_EQ(job.distinct.size(), 2u);
   const LabelMarks second = MarksOf(job, 1);
-  ASSERT_EQ(second.dots.size(), alone.dots.size());
+  const std::vector<LabelDot> dots(second.dots.begin(), second.dots.end());
+  ASSERT_EQ(dots.size(), alone.dots.size());
   for (std::size_t i = 0; i < alone.dots.size(); ++i) {
-    EXPECT_EQ(second.dots[i], (LabelDot{static_cast<std::int32_t>(alone.dots[i].x),
-                                        static_cast<std::int32_t>(alone.dots[i].y)}));
+    EXPECT_EQ(dots[i], (LabelDot{static_cast<std::int32_t>(alone.dots[i].x),
+                                 static_cast<std::int32_t>(alone.dots[i].y)}));
   }
   EXPECT_EQ(second.glyphs.size(), alone.glyphs.size());
 
@@ -240,6 +243,72 @@ TEST(LabelCut, MarksGoingBackAndForthBetweenTwoLabelsKeepEachOnce) {
   StreamSummary summary = InterpretStream(source, cutter);
   ASSERT_TRUE(cutter.Finish(summary));
   EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(summary.warnings.empty());
+}
+
+// Marks that come back, round after round, to four labels of one page,
+// each round striking dots new and old: a waiting label keeps its rows
+// only while it is one of the last left, so most rounds find a label
+// without them. Each label still holds every dot of the stream once, in
+// the order first struck (the order its dots are drawn in), cut whole and
+// cut in pages.
+TEST(LabelCut, MarksComingBackToManyLabelsKeepEachDotOnceInTheOrderFirstStruck) {
+  constexpr int Labels = 4, Rounds = 7, Columns = 700;
+  std::string stream;
+  std::int64_t head = 0;
+  const auto feedTo = [&](std::int64_t y) {
+    for (; head < y; head += std::min<std::int64_t>(255, y - head))
+      stream += "\x1bJ"s + static_cast<char>(std::min<std::int64_t>(255, y - head));
+    for (; head > y; head -= std::min<std::int64_t>(255, head - y))
+      stream += "\x1bj"s + static_cast<char>(std::min<std::int64_t>(255, head - y));
+  };
+  for (int round = 0; round < Rounds; ++round) {
+    for (int label = 0; label < Labels; ++label) {
+      feedTo(label * UnitsPerInchY + 20 + round % 3);
+      stream += "\x1b*\x03"s + static_cast<char>(Columns % 256) + static_cast<char>(Columns / 256);
+      for (int c = 0; c < Columns; ++c)
+        stream += static_cast<char>(round % 2 ? 0x5A ^ (c * (round + label)) : 0xFF);
+      stream += "\r";
+    }
+  }
+  const std::vector<std::uint8_t> bytes = Bytes(stream);
+  // Each label's dots from the printer's own, the first of each.
+  std::vector<std::vector<LabelDot>> expected(Labels);
+  std::set<std::tuple<std::int64_t, std::int64_t>> seen;
+  for (const Position& d : InterpretStream(bytes).dots) {
+    if (!seen.insert({d.x, d.y}).second) continue;
+    expected[static_cast<std::size_t>(d.y / UnitsPerInchY)].push_back(
+        {static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y % UnitsPerInchY)});
+  }
+  const auto expectLabels = [&](const CutJob& job, std::span<const int> labels) {
+    ASSERT_GE(labels.size(), static_cast<std::size_t>(Labels));
+    for (int k = 0; k < Labels; ++k) {
+      SCOPED_TRACE("label " + std::to_string(k + 1));
+      ASSERT_NE(labels[static_cast<std::size_t>(k)], BlankLabel);
+      const LabelDots dots = MarksOf(job, labels[static_cast<std::size_t>(k)]).dots;
+      EXPECT_EQ(std::vector<LabelDot>(dots.begin(), dots.end()),
+                expected[static_cast<std::size_t>(k)]);
+    }
+  };
+  {
+    SCOPED_TRACE("cut whole");
+    const CutJob whole = CutLabels(bytes, 1);
+    expectLabels(whole, whole.labels);
+  }
+  SCOPED_TRACE("cut in pages");
+  SpanSource source(bytes);
+  const CutJob measured = MeasureLabels(source, 1);
+  PageCutter* cutting = nullptr;
+  int pages = 0;
+  PageCutter cutter(measured, PageCells{0, Labels, measured.labelCount},
+                    [&](std::int64_t, std::span<const int> labels, FreedParts&) {
+                      if (pages++ == 0) expectLabels(cutting->job(), labels);
+                      return true;
+                    });
+  cutting = &cutter;
+  ASSERT_TRUE(source.Rewind());
+  StreamSummary summary = InterpretStream(source, cutter);
+  ASSERT_TRUE(cutter.Finish(summary));
   EXPECT_TRUE(summary.warnings.empty());
 }
 
