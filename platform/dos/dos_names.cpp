@@ -142,13 +142,14 @@ std::int32_t& AliasCounter(NameTable& table, const PackedName& stem) {
 }
 
 // The DOS name of a host name that is not its own exactly and was not in
-// the table; empty when no alias is left for its stem. `own` is the name
-// in capitals when the host name is 8.3, else empty. `taken` tells whether
-// a DOS name is held already.
+// the table; empty when no alias is left for its stem. `taken` tells
+// whether a DOS name is held already.
 template <typename Taken>
-PackedName NewDosName(NameTable& table, std::string_view hostName, const PackedName& own,
-                      Taken taken) {
-  if (!own.Empty() && !taken(own)) return own;  // else a case twin: it gets an alias
+PackedName NewDosName(NameTable& table, std::string_view hostName, Taken taken) {
+  if (IsShortName(hostName)) {
+    const PackedName key = UpperKeyOf(hostName);
+    if (!taken(key)) return key;  // else a case twin: it gets an alias
+  }
   const AliasStem stem = StemOf(hostName);
   std::int32_t& next = AliasCounter(table, StemKey(stem));
   // The counter only grows, so each name costs O(1) amortised.
@@ -182,8 +183,6 @@ class IndexSet {
       if (at == NoIndex || same(at)) return at;
     }
   }
-  // Brings the slot a Find of this hash starts at into the cache.
-  void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
   // Precondition: no member equal to `index` is in the set.
   void Insert(std::uint32_t index) {
     if ((count_ + 1) * 2 > slots_.size()) {
@@ -371,7 +370,6 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
   // that the passes after this one go over them alone.
   struct Other {
     std::uint32_t index, offset, size;
-    PackedName own;  // the name in capitals when it is 8.3, else empty
   };
   std::vector<Other> others;
   std::size_t exactCount = 0;
@@ -385,9 +383,8 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
         ++exactCount;
       } else {
         if (others.empty()) others.reserve(n - i);
-        others.push_back({static_cast<std::uint32_t>(i), offset,
-                          static_cast<std::uint32_t>(host.size()),
-                          IsShortName(host) ? UpperKeyOf(host) : PackedName{}});
+        others.push_back(
+            {static_cast<std::uint32_t>(i), offset, static_cast<std::uint32_t>(host.size())});
       }
     }
   }
@@ -463,19 +460,12 @@ void AssignNameKeys(NameTable& table, std::shared_ptr<const std::string> names,
     const auto isTaken = [&](const PackedName& k) { return holder(k) != NoIndex; };
     const bool anyNew = std::any_of(others.begin(), others.end(),
                                     [&](const Other& o) { return keys[o.index].Empty(); });
-    // The set is larger than the caches and its slots are met in no
-    // order: the slot of a name a few ahead is fetched while this one is
-    // looked up.
-    constexpr std::size_t Ahead = 8;
     for (const bool shortNamesOnly : {true, false}) {
       if (!anyNew) break;
-      for (std::size_t j = 0; j < others.size(); ++j) {
-        if (shortNamesOnly && j + Ahead < others.size() && !others[j + Ahead].own.Empty())
-          taken.Prefetch(HashOf(others[j + Ahead].own));
-        const Other& o = others[j];
+      for (const Other& o : others) {
         PackedName& key = keys[o.index];
-        if (!key.Empty() || (shortNamesOnly && o.own.Empty())) continue;
-        key = NewDosName(table, hostOf(o), o.own, isTaken);
+        if (!key.Empty() || (shortNamesOnly && !IsShortName(hostOf(o)))) continue;
+        key = NewDosName(table, hostOf(o), isTaken);
         if (!key.Empty()) taken.Insert(o.index);
       }
     }
