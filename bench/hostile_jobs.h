@@ -4,6 +4,7 @@
 // of the preview and the filter measure again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,23 +34,48 @@ inline std::string DenseGraphics(std::size_t bytes) {
   return job;
 }
 
-// Every row of the paper struck across its width, each band of needles
-// across the edge between two labels: the marks go back and forth between
-// them at every column.
-inline std::string DenseAcrossLabels(std::size_t bytes) {
-  std::string band;
-  for (int pass = 0; pass < 3; ++pass) {  // the three rows of a needle
-    band += "\x1b*\x03";
-    band += static_cast<char>(1920 % 256);
-    band += static_cast<char>(1920 / 256);
-    band += std::string(1920, '\xFF');
-    band += "\r\x1bJ\x01";
-  }
-  band += "\x1bJ\x15";
-  std::string job = "\x1bJ\x14";  // 20/216 inch down: bands from 212 to 236 cross 216
+// Every row of the paper struck across its width, after `start`: bands of
+// 1,920 columns at 240 dots per inch, each struck three times a row lower
+// (needles are three rows apart), `byte` giving the needles of each column.
+template <typename Byte>
+std::string EveryRow(std::size_t bytes, const std::string& start, Byte byte) {
+  std::string job = start;
   job.reserve(bytes);
-  while (job.size() + band.size() <= bytes) job += band;
+  const std::size_t band = 3 * (5 + 1920 + 4) + 3;
+  while (job.size() + band <= bytes) {
+    for (int pass = 0; pass < 3; ++pass) {  // the three rows of a needle
+      job += "\x1b*\x03";
+      job += static_cast<char>(1920 % 256);
+      job += static_cast<char>(1920 / 256);
+      for (int i = 0; i < 1920; ++i) job += byte();
+      job += "\r\x1bJ\x01";
+    }
+    job += "\x1bJ\x15";
+  }
   return job;
+}
+
+// Every row struck, the bands within their labels (one of an inch is nine
+// bands): every label alike, 414,720 dots.
+inline std::string DenseRows(std::size_t bytes) {
+  return EveryRow(bytes, "", [] { return '\xFF'; });
+}
+
+// Every row struck, each band of needles across the edge between two
+// labels: the marks go back and forth between them at every column.
+inline std::string DenseAcrossLabels(std::size_t bytes) {
+  // 20/216 inch down: bands from 212 to 236 cross 216.
+  return EveryRow(bytes, "\x1bJ\x14", [] { return '\xFF'; });
+}
+
+// Every row struck with bytes of no pattern: every label a different set
+// of some 200,000 dots, which packs to no less than a few bits a dot.
+inline std::string DenseDistinct(std::size_t bytes) {
+  std::uint32_t seed = 1;
+  return EveryRow(bytes, "", [&] {
+    seed = seed * 1103515245u + 12345u;  // the same bytes every run
+    return static_cast<char>(seed >> 23);
+  });
 }
 
 // A letter and then unknown ESC commands, two bytes each.
@@ -66,7 +92,9 @@ inline std::vector<std::pair<std::string, std::string>> HostileJobs() {
       {"1 MB overstruck text", OverstruckText(1 << 20)},
       {"16 MB overstruck text", OverstruckText(16 << 20)},
       {"4 MB dense graphics", DenseGraphics(4 << 20)},
+      {"4 MB dense graphics, every row", DenseRows(4 << 20)},
       {"4 MB dense graphics across labels", DenseAcrossLabels(4 << 20)},
+      {"4 MB dense graphics, labels unalike", DenseDistinct(4 << 20)},
       {"1 MB unknown ESC commands", UnknownCommands(1 << 20)},
   };
 }

@@ -71,13 +71,15 @@ void LabelDots::Pack() {
   deflateEnd(&z);
   Check(status);
   PutVarint(blocks_, length);
-  blocks_.insert(blocks_.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(length));
+  blocks_.insert(blocks_.end(), packed.begin(),
+                 packed.begin() + static_cast<std::ptrdiff_t>(length));
   steps_.clear();
 }
 
 void LabelDots::clear() {
   size_ = 0;
   last_ = {};
+  bounds_ = {};
   blocks_.clear();
   steps_.clear();
 }

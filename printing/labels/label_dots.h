@@ -4,6 +4,7 @@
 // bytes a dot would hold a hundred megabytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +18,11 @@ namespace printing {
 struct LabelDot {
   std::int32_t x = 0, y = 0;
   friend bool operator==(const LabelDot&, const LabelDot&) = default;
+};
+
+// The box the dots lie in, their edges included.
+struct DotBounds {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Each dot is kept as the step from the one before: a byte for a step of
@@ -42,11 +48,20 @@ class LabelDots {
       AddLong(dx, dy);
     }
     last_ = d;
+    if (size_ == 0) {
+      bounds_ = {d.x, d.y, d.x, d.y};
+    } else {
+      bounds_.left = std::min(bounds_.left, d.x), bounds_.right = std::max(bounds_.right, d.x);
+      bounds_.top = std::min(bounds_.top, d.y), bounds_.bottom = std::max(bounds_.bottom, d.y);
+    }
     ++size_;
     if (steps_.size() >= BlockBytes) Pack();
   }
 
   std::size_t size() const { return size_; }
+  // Of a set that is not empty: kept as the dots are added, so that where
+  // a set lies is known without reading it.
+  DotBounds Bounds() const { return bounds_; }
   bool empty() const { return size_ == 0; }
   void clear();
   // The memory the dots are kept in (without what a vector keeps spare).
@@ -79,6 +94,7 @@ class LabelDots {
 
   std::size_t size_ = 0;
   LabelDot last_;
+  DotBounds bounds_;
   // Deflated blocks, each its length as a varint and its bytes.
   std::vector<std::uint8_t> blocks_;
   std::vector<std::uint8_t> steps_;  // after the last block, not yet deflated

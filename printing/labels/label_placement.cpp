@@ -52,8 +52,10 @@ InkBox JobInk(const CutJob& job) {
     if (p.text != NoPart) textUsed[static_cast<std::size_t>(p.text)] = true;
   }
   for (std::size_t s = 0; s < job.dotSets.size(); ++s) {
-    if (!dotsUsed[s]) continue;
-    for (const LabelDot& d : job.dotSets[s]) box.Add(d.x, d.y);
+    if (!dotsUsed[s] || job.dotSets[s].empty()) continue;
+    const DotBounds b = job.dotSets[s].Bounds();
+    box.Add(b.left, b.top);
+    box.Add(b.right, b.bottom);
   }
   // A character's ink, from one drawing of it at the corner: blanks have none.
   std::unordered_map<std::int64_t, InkUnits> glyphInk;

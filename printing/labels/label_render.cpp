@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -88,9 +87,10 @@ void DrawMarks(cairo_t* cr, Marks marks, Rgb ink, Charset charset) {
 // Where a piece's ink lies, in points from its top left corner.
 cairo_rectangle_t InkExtents(Marks marks) {
   double right = 0, bottom = 0;
-  for (const LabelDot& d : marks.Dots()) {
-    right = std::max(right, d.x * PointsPerUnitX);
-    bottom = std::max(bottom, d.y * PointsPerUnitY);
+  if (!marks.Dots().empty()) {
+    const DotBounds b = marks.Dots().Bounds();
+    right = std::max(right, b.right * PointsPerUnitX);
+    bottom = std::max(bottom, b.bottom * PointsPerUnitY);
   }
   for (const LabelGlyph& g : marks.glyphs) {
     right = std::max(right, (g.x + g.width) * PointsPerUnitX);
@@ -184,12 +184,12 @@ void MakeDotImage(DotImage& image, Marks marks, Charset charset, const std::stri
       stamp(static_cast<double>(p.x), static_cast<double>(p.y));
   }
   cairo_surface_mark_dirty(mask.get());
-  const auto name = static_cast<unsigned char*>(std::malloc(key.size()));
-  if (name == nullptr) throw std::bad_alloc();
-  std::memcpy(name, key.data(), key.size());
-  if (cairo_surface_set_mime_data(mask.get(), CAIRO_MIME_TYPE_UNIQUE_ID, name, key.size(),
-                                  std::free, name) != CAIRO_STATUS_SUCCESS) {
-    std::free(name);
+  auto* name = new std::string(key);
+  if (cairo_surface_set_mime_data(
+          mask.get(), CAIRO_MIME_TYPE_UNIQUE_ID,
+          reinterpret_cast<const unsigned char*>(name->data()), name->size(),
+          [](void* p) { delete static_cast<std::string*>(p); }, name) != CAIRO_STATUS_SUCCESS) {
+    delete name;
     throw std::bad_alloc();
   }
   image.mask = std::move(mask);

@@ -1,8 +1,11 @@
 // A label's dots packed: they come back as they went in, in their order,
-// and a dense label is kept in a sliver of the eight bytes a dot it once
-// cost.
+// within the box the set tells, and a dense label is kept in a sliver of the eight bytes a dot it
+// once cost.
+#include "printing/labels/label_dots.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -10,7 +13,6 @@
 #include <vector>
 
 #include "printing/labels/label_cut.h"
-#include "printing/labels/label_dots.h"
 #include "support/preview_fixtures.h"
 
 namespace printing {
@@ -66,10 +68,23 @@ TEST(LabelDots, DotsComeBackInTheirOrder) {
     EXPECT_EQ(packed.size(), c.dots.size());
     EXPECT_EQ(packed.empty(), c.dots.empty());
     EXPECT_EQ(Unpacked(packed), c.dots) << Text(Unpacked(packed));
-    // A copy reads alike, and two cursors of one set read it each whole.
-    const LabelDots copy = packed;
+    if (!c.dots.empty()) {
+      const auto [left, right] = std::minmax_element(
+          c.dots.begin(), c.dots.end(), [](LabelDot a, LabelDot b) { return a.x < b.x; });
+      const auto [top, bottom] = std::minmax_element(
+          c.dots.begin(), c.dots.end(), [](LabelDot a, LabelDot b) { return a.y < b.y; });
+      const DotBounds box = packed.Bounds();
+      EXPECT_EQ((std::vector{box.left, box.top, box.right, box.bottom}),
+                (std::vector{left->x, top->y, right->x, bottom->y}));
+    }
+    // A copy reads alike and grows on its own, and two cursors of one set
+    // read it each whole.
+    LabelDots copy = packed;
     EXPECT_EQ(copy, packed);
     EXPECT_EQ(copy.Hash(), packed.Hash());
+    copy.Add({7, 7});
+    EXPECT_NE(copy, packed);
+    EXPECT_EQ(Unpacked(packed), c.dots);
     LabelDots::Cursor first = packed.begin(), second = packed.begin();
     std::size_t read = 0;
     for (; first != packed.end(); ++first, ++second, ++read) ASSERT_EQ(*first, *second);
@@ -113,8 +128,9 @@ TEST(LabelDots, ALabelStruckInEveryRowIsKeptInAFewKilobytes) {
   EXPECT_LT(set.Bytes(), set.size() / 32) << set.Bytes() << " bytes";
   // In the order struck: the first column's needles top down, then the next.
   const std::vector<LabelDot> first(set.begin(), std::next(set.begin(), 9));
-  EXPECT_EQ(first, (std::vector<LabelDot>{
-                       {0, 0}, {0, 3}, {0, 6}, {0, 9}, {0, 12}, {0, 15}, {0, 18}, {0, 21}, {3, 0}}));
+  EXPECT_EQ(first,
+            (std::vector<LabelDot>{
+                {0, 0}, {0, 3}, {0, 6}, {0, 9}, {0, 12}, {0, 15}, {0, 18}, {0, 21}, {3, 0}}));
 }
 
 }  // namespace
