@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
           static_cast<double>(peer.peakKiB) / 1024, havePeer ? filter.seconds / peer.seconds : 0.0);
     }
   }
-  std::printf("\n%-26s %9s %9s %6s | %7s %9s %6s\n", "job on avery-5160", "time", "memory", "pages",
+  std::printf("\n%-38s %9s %9s %6s | %7s %9s %6s\n", "job on avery-5160", "time", "memory", "pages",
               "floor", "memory", "x");
   {
     // Written before any is run, and let go: a spawned child's peak counts
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
       const std::string hostile = dir / ("hostile" + std::to_string(n) + ".prn");
       const Run filter = Measure(SlowRuns, FilterArgs("avery-5160", hostile), pdf);
       failed = failed || floor.exit != 0 || filter.exit != 0;
-      std::printf("%-26s %9s %5.1f MiB %6d | %7s %5.1f MiB %6.1f\n", name.c_str(),
+      std::printf("%-38s %9s %5.1f MiB %6d | %7s %5.1f MiB %6.1f\n", name.c_str(),
                   Milliseconds(filter.seconds).c_str(), static_cast<double>(filter.peakKiB) / 1024,
                   Pages(pdf), Milliseconds(floor.seconds).c_str(),
                   static_cast<double>(floor.peakKiB) / 1024, filter.seconds / floor.seconds);
