@@ -179,37 +179,45 @@ class RowStore {
   }
 };
 
-// Whether row `y` of an image is byte for byte the row above it.
-bool AsAbove(const unsigned char* data, int stride, int y, std::size_t bytes) {
-  const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-  return y > 0 && std::memcmp(row, row - stride, bytes) == 0;
-}
+// An image's pixels as they stand once cairo has finished drawing them.
+struct ImageRows {
+  const unsigned char* data;
+  int width, height, stride;
+
+  explicit ImageRows(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    data = cairo_image_surface_get_data(image);
+    width = cairo_image_surface_get_width(image);
+    height = cairo_image_surface_get_height(image);
+    stride = cairo_image_surface_get_stride(image);
+  }
+  const unsigned char* Row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
+  // Whether row `y`'s first `bytes` are byte for byte the row above's.
+  bool AsAbove(int y, std::size_t bytes) const {
+    return y > 0 && std::memcmp(Row(y), Row(y - 1), bytes) == 0;
+  }
+};
 
 // The pixels of an RGB24 image as the PNG's rows: grey, or RGB.
 PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey, std::vector<unsigned char> memory) {
   PngPixels px;
-  cairo_surface_flush(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const bool grey = forceGrey || AllGrey(data, width, height, stride);
-  RowStore store(px, width, height, grey, false, std::move(memory));
-  const std::size_t inBytes = static_cast<std::size_t>(width) * 4;
+  const ImageRows in(image);
+  const bool grey = forceGrey || AllGrey(in.data, in.width, in.height, in.stride);
+  RowStore store(px, in.width, in.height, grey, false, std::move(memory));
+  const std::size_t inBytes = static_cast<std::size_t>(in.width) * 4;
   std::vector<unsigned char> converted(px.rowBytes);
-  for (int y = 0; y < height; ++y) {
-    if (AsAbove(data, stride, y, inBytes)) {
+  for (int y = 0; y < in.height; ++y) {
+    if (in.AsAbove(y, inBytes)) {
       store.Again();
       continue;
     }
-    const auto* in =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(in.Row(y));
     unsigned char* out = converted.data();
     if (grey) {
-      GreyRow(in, out, width);
+      GreyRow(row, out, in.width);
     } else {
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t p = in[x];
+      for (int x = 0; x < in.width; ++x) {
+        const std::uint32_t p = row[x];
         *out++ = static_cast<unsigned char>((p >> 16) & 0xFF);
         *out++ = static_cast<unsigned char>((p >> 8) & 0xFF);
         *out++ = static_cast<unsigned char>(p & 0xFF);
@@ -223,18 +231,14 @@ PngPixels PixelsOf(cairo_surface_t* image, bool forceGrey, std::vector<unsigned 
 // The pixels of an A8 image of ink as the PNG's rows.
 PngPixels InkPixels(cairo_surface_t* image, std::vector<unsigned char> memory) {
   PngPixels px;
-  cairo_surface_flush(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  RowStore store(px, width, height, true, true, std::move(memory));
-  const auto bytes = static_cast<std::size_t>(width);
-  for (int y = 0; y < height; ++y) {
-    if (AsAbove(data, stride, y, bytes)) {
+  const ImageRows in(image);
+  RowStore store(px, in.width, in.height, true, true, std::move(memory));
+  const auto bytes = static_cast<std::size_t>(in.width);
+  for (int y = 0; y < in.height; ++y) {
+    if (in.AsAbove(y, bytes)) {
       store.Again();
     } else {
-      store.Add(data + static_cast<std::ptrdiff_t>(y) * stride);
+      store.Add(in.Row(y));
     }
   }
   return px;
