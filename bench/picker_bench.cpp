@@ -247,42 +247,62 @@ std::size_t Drain(int fd, int quietMs) {
   }
 }
 
-struct Bytes {
-  std::size_t start, move, page;
-};
-
-Bytes CountBytes(const char* self, const std::string& base, const std::string& mask, bool longBox) {
+// Starts a child on a pseudo-terminal of 80 x 25 with TERM=xterm-256color,
+// in which `run` execs the program; the terminal's other end in `master`.
+template <typename Exec>
+pid_t StartInPty(int& master, Exec run) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
-    execl(self, self, "--pty-child", base.c_str(), mask.c_str(), longBox ? "long" : "short",
-          static_cast<char*>(nullptr));
+    run();
     _exit(127);
   }
-  Bytes b{};
-  b.start = Drain(master, 1500);
-  const auto send = [&](const char* keys) {
-    if (write(master, keys, std::strlen(keys)) < 0) throw std::runtime_error("pty write failed");
-    return Drain(master, 500);
-  };
-  b.move = send("\x1b[B");   // Down
-  b.page = send("\x1b[6~");  // PgDn
-  send("\x1b");              // Esc, taken once the decoder's wait for more bytes ends
+  return pid;
+}
+
+// Types `keys`; what the child writes then, until it has been quiet for quietMs.
+std::size_t Send(int master, const char* keys, int quietMs) {
+  if (write(master, keys, std::strlen(keys)) < 0) throw std::runtime_error("pty write failed");
+  return Drain(master, quietMs);
+}
+
+// Waits for the child, reading what it writes meanwhile, and kills it after
+// 5 s; its status, and its usage in `usage`.
+int WaitEnded(pid_t pid, int master, rusage& usage) {
   int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 50) {
+  for (int waited = 0; wait4(pid, &status, WNOHANG, &usage) == 0; waited += 50) {
     if (waited > 5000) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      wait4(pid, &status, 0, &usage);
       break;
     }
     Drain(master, 50);
   }
   close(master);
+  return status;
+}
+
+struct Bytes {
+  std::size_t start, move, page;
+};
+
+Bytes CountBytes(const char* self, const std::string& base, const std::string& mask, bool longBox) {
+  int master = -1;
+  const pid_t pid = StartInPty(master, [&] {
+    execl(self, self, "--pty-child", base.c_str(), mask.c_str(), longBox ? "long" : "short",
+          static_cast<char*>(nullptr));
+  });
+  Bytes b{};
+  b.start = Drain(master, 1500);
+  b.move = Send(master, "\x1b[B", 500);   // Down
+  b.page = Send(master, "\x1b[6~", 500);  // PgDn
+  Send(master, "\x1b", 500);              // Esc, taken once the decoder's wait for more bytes ends
+  rusage usage{};
+  const int status = WaitEnded(pid, master, usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("the picker in the pseudo-terminal did not end with Esc");
   }
@@ -294,38 +314,19 @@ Bytes CountBytes(const char* self, const std::string& base, const std::string& m
 // folder: a key past its first screen, F2 (its picker on *.sdr, in DOS
 // order, to the first page), Esc, F10. Its peak resident memory in KiB.
 long ProgramPeakKiB(const std::string& folder) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
+  const pid_t pid = StartInPty(master, [&] {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
     execl(TESSIVO_PROGRAM, TESSIVO_PROGRAM, "--printer", "/dev/null", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto send = [&](const char* keys, int quietMs) {
-    if (write(master, keys, std::strlen(keys)) < 0) throw std::runtime_error("pty write failed");
-    return Drain(master, quietMs);
-  };
-  Drain(master, 1500);                            // the first screen, waiting for a key
-  send(" ", 800);                                 // the entry form
-  const std::size_t page = send("\x1bOQ", 1500);  // F2: "Reading files", then the first page
-  send("\x1b", 800);    // Esc, taken once the decoder's wait for more bytes ends
-  send("\x1b[21~", 0);  // F10
-  int status = 0;
+  });
+  Drain(master, 1500);     // the first screen, waiting for a key
+  Send(master, " ", 800);  // the entry form
+  const std::size_t page =
+      Send(master, "\x1bOQ", 1500);  // F2: "Reading files", then the first page
+  Send(master, "\x1b", 800);         // Esc, taken once the decoder's wait for more bytes ends
+  Send(master, "\x1b[21~", 0);       // F10
   rusage usage{};
-  for (int waited = 0; wait4(pid, &status, WNOHANG, &usage) == 0; waited += 50) {
-    if (waited > 5000) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      break;
-    }
-    Drain(master, 50);
-  }
-  close(master);
+  const int status = WaitEnded(pid, master, usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || page < 1000) {
     throw std::runtime_error("the label program did not list " + folder + " and end with F10");
   }
