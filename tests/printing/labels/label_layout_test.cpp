@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -202,6 +203,35 @@ TEST(LabelCut, OverstruckMarksAreKeptOnce) {
   }
 }
 
+// The stream cut whole and cut in pages of `cells` labels: `expect` sees
+// the whole cut's first `cells` labels and the first page's, and neither
+// cut warns. `pages` counts the pages the cut in pages handed on.
+void ExpectCutsAlike(const std::vector<std::uint8_t>& bytes, std::int64_t cells,
+                     const std::function<void(const CutJob&, std::span<const int>)>& expect,
+                     int& pages) {
+  {
+    SCOPED_TRACE("cut whole");
+    const CutJob whole = CutLabels(bytes, 1);
+    const std::span<const int> labels(whole.labels);
+    expect(whole, labels.first(std::min(labels.size(), static_cast<std::size_t>(cells))));
+  }
+  SCOPED_TRACE("cut in pages");
+  SpanSource source(bytes);
+  const CutJob measured = MeasureLabels(source, 1);
+  PageCutter* cutting = nullptr;
+  pages = 0;
+  PageCutter cutter(measured, PageCells{0, cells, measured.labelCount},
+                    [&](std::int64_t, std::span<const int> labels, FreedParts&) {
+                      if (pages++ == 0) expect(cutting->job(), labels);
+                      return true;
+                    });
+  cutting = &cutter;
+  ASSERT_TRUE(source.Rewind());
+  StreamSummary summary = InterpretStream(source, cutter);
+  ASSERT_TRUE(cutter.Finish(summary));
+  EXPECT_TRUE(summary.warnings.empty());
+}
+
 // A band of needles across the edge between two labels strikes each column
 // in both, one after the other: each label is kept once, whole, however
 // often the marks go back and forth, cut whole and cut in pages. (Kept at
@@ -223,27 +253,9 @@ TEST(LabelCut, MarksGoingBackAndForthBetweenTwoLabelsKeepEachOnce) {
     EXPECT_EQ(MarksOf(job, labels[1]).dots.size(), 6u * Columns);
     EXPECT_EQ(job.dotSets.size(), 2u);
   };
-  {
-    SCOPED_TRACE("cut whole");
-    const CutJob whole = CutLabels(bytes, 1);
-    expectTwo(whole, std::span<const int>(whole.labels).first(2));
-  }
-  SCOPED_TRACE("cut in pages");
-  SpanSource source(bytes);
-  const CutJob measured = MeasureLabels(source, 1);
-  PageCutter* cutting = nullptr;
   int pages = 0;
-  PageCutter cutter(measured, PageCells{0, 2, measured.labelCount},
-                    [&](std::int64_t, std::span<const int> labels, FreedParts&) {
-                      if (pages++ == 0) expectTwo(cutting->job(), labels);
-                      return true;
-                    });
-  cutting = &cutter;
-  ASSERT_TRUE(source.Rewind());
-  StreamSummary summary = InterpretStream(source, cutter);
-  ASSERT_TRUE(cutter.Finish(summary));
+  ExpectCutsAlike(bytes, 2, expectTwo, pages);
   EXPECT_EQ(pages, 1);
-  EXPECT_TRUE(summary.warnings.empty());
 }
 
 // Marks that come back, round after round, to four labels of one page,
@@ -290,26 +302,8 @@ TEST(LabelCut, MarksComingBackToManyLabelsKeepEachDotOnceInTheOrderFirstStruck) 
                 expected[static_cast<std::size_t>(k)]);
     }
   };
-  {
-    SCOPED_TRACE("cut whole");
-    const CutJob whole = CutLabels(bytes, 1);
-    expectLabels(whole, whole.labels);
-  }
-  SCOPED_TRACE("cut in pages");
-  SpanSource source(bytes);
-  const CutJob measured = MeasureLabels(source, 1);
-  PageCutter* cutting = nullptr;
   int pages = 0;
-  PageCutter cutter(measured, PageCells{0, Labels, measured.labelCount},
-                    [&](std::int64_t, std::span<const int> labels, FreedParts&) {
-                      if (pages++ == 0) expectLabels(cutting->job(), labels);
-                      return true;
-                    });
-  cutting = &cutter;
-  ASSERT_TRUE(source.Rewind());
-  StreamSummary summary = InterpretStream(source, cutter);
-  ASSERT_TRUE(cutter.Finish(summary));
-  EXPECT_TRUE(summary.warnings.empty());
+  ExpectCutsAlike(bytes, Labels, expectLabels, pages);
 }
 
 // Cut page by page: every page handed on once, in order, blank ones too,
